@@ -1,0 +1,141 @@
+#include "core/ContentBuilder.h"
+
+#include "core/SqlDates.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <stdexcept>
+
+ContentBuilder::ContentBuilder(QString connectionName) : m_connection(std::move(connectionName)) {}
+
+void ContentBuilder::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+}
+
+QVariant ContentBuilder::scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int ContentBuilder::insert(const QString &table, const QMap<QString, QVariant> &values)
+{
+    QStringList names, marks;
+    QVariantList bound;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        names << it.key();
+        marks << QStringLiteral("?");
+        bound << it.value();
+    }
+    exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+         bound);
+    return scalar(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+}
+
+int ContentBuilder::addBank(const QString &name, const QString &author, const QString &description)
+{
+    const int order = scalar(QStringLiteral("SELECT count(*) FROM test_banks")).toInt() + 1;
+    return insert(QStringLiteral("test_banks"), {{QStringLiteral("order_no"), order},
+                                                 {QStringLiteral("test_bank_name"), name},
+                                                 {QStringLiteral("test_bank_author"), author},
+                                                 {QStringLiteral("test_bank_description"), description}});
+}
+
+int ContentBuilder::addTest(int bankId, const Test &t)
+{
+    const int order = scalar(QStringLiteral("SELECT count(*) FROM tests WHERE No_ID=?"), {bankId}).toInt() + 1;
+    QMap<QString, QVariant> v{{QStringLiteral("order_no"), order},
+                              {QStringLiteral("No_ID"), bankId},
+                              {QStringLiteral("test_name"), t.questionRtf},
+                              {QStringLiteral("test_type"), t.type},
+                              {QStringLiteral("test_point"), t.points},
+                              {QStringLiteral("test_hidden"), 0},
+                              {QStringLiteral("test_explanation_mode"), t.explanationMode}};
+    if (!t.introductionRtf.isEmpty()) v.insert(QStringLiteral("test_introduction"), t.introductionRtf);
+    if (!t.explanationRightRtf.isEmpty()) v.insert(QStringLiteral("test_explanation_right"), t.explanationRightRtf);
+    if (!t.explanationWrongRtf.isEmpty()) v.insert(QStringLiteral("test_explanation_wrong"), t.explanationWrongRtf);
+    const int id = insert(QStringLiteral("tests"), v);
+    for (const Answer &a : t.answers)
+        insert(QStringLiteral("answers"), {{QStringLiteral("No_ID"), id},
+                                           {QStringLiteral("answer"), a.rtf},
+                                           {QStringLiteral("correct"), a.correct}});
+    return id;
+}
+
+int ContentBuilder::addStudentGroup(const QString &name, const QString &description)
+{
+    return insert(QStringLiteral("student_groups"), {{QStringLiteral("group_name"), name},
+                                                     {QStringLiteral("group_desc"), description}});
+}
+
+int ContentBuilder::addStudent(int groupId, const QString &firstName, const QString &lastName, const QString &studentId)
+{
+    return insert(QStringLiteral("students"), {{QStringLiteral("No_ID"), groupId},
+                                               {QStringLiteral("student_first_name"), firstName},
+                                               {QStringLiteral("student_last_name"), lastName},
+                                               {QStringLiteral("student_ID"), studentId}});
+}
+
+int ContentBuilder::addTestGroup(const QString &name, const QMap<QString, QVariant> &columns)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QMap<QString, QVariant> v{
+        {QStringLiteral("test_group_active"), 1},
+        {QStringLiteral("test_group_name"), name},
+        {QStringLiteral("test_group_act_date_from"), SqlDates::DateTimeValue(now.addDays(-30))},
+        {QStringLiteral("test_group_act_date_to"), SqlDates::DateTimeValue(now.addDays(30))},
+        {QStringLiteral("time_limit"), 0},
+        {QStringLiteral("test_group_time_limit"), 1},
+        {QStringLiteral("test_time_limit"), 0},
+        {QStringLiteral("test_group_time_limit_value"), QStringLiteral("120")},
+        {QStringLiteral("test_time_limit_value"), QStringLiteral("40")},
+        {QStringLiteral("shuffle_questions"), 0},
+        {QStringLiteral("shuffle_answers"), 0},
+        {QStringLiteral("show_all_tests"), 1},
+        {QStringLiteral("max_tests"), 0},
+        {QStringLiteral("notify_correct_answer"), 0},
+        {QStringLiteral("show_correct_answer"), 0},
+        {QStringLiteral("bypass_questions"), 0},
+        {QStringLiteral("show_explanation"), 0},
+        {QStringLiteral("show_mistakes"), 1},
+        {QStringLiteral("show_points"), 1},
+        {QStringLiteral("test_is_active"), 0},
+        {QStringLiteral("fill_students"), 1},
+        {QStringLiteral("test_group_limit_retakes"), 0},
+        {QStringLiteral("show_question_introduction"), 0},
+        {QStringLiteral("show_question_explanation"), 0},
+    };
+    for (auto it = columns.begin(); it != columns.end(); ++it)
+        v.insert(it.key(), it.value());
+    return insert(QStringLiteral("test_groups"), v);
+}
+
+void ContentBuilder::linkBank(int testGroupId, int bankId)
+{
+    const QString name = scalar(QStringLiteral("SELECT test_bank_name FROM test_banks WHERE ID=?"), {bankId}).toString();
+    insert(QStringLiteral("test_group_tests"), {{QStringLiteral("No_ID"), testGroupId},
+                                                {QStringLiteral("test_group_test_ID"), bankId},
+                                                {QStringLiteral("test_group_test"), name.left(100)}});
+}
+
+void ContentBuilder::linkStudentGroup(int testGroupId, int studentGroupId)
+{
+    const QString name = scalar(QStringLiteral("SELECT group_name FROM student_groups WHERE ID=?"), {studentGroupId}).toString();
+    insert(QStringLiteral("test_group_students"), {{QStringLiteral("No_ID"), testGroupId},
+                                                   {QStringLiteral("test_group_student_group_ID"), studentGroupId},
+                                                   {QStringLiteral("test_group_student_group"), name.left(50)}});
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Inserts content rows (banks, tests, answers, groups, students, test groups and their links)
+// on an open connection. Used by the demonstration database and by test fixtures, so both
+// write rows exactly as the administrator program does. Rich columns take RTF text.
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+class ContentBuilder
+{
+public:
+    explicit ContentBuilder(QString connectionName);
+
+    struct Answer {
+        QString rtf;
+        int correct = 0; // 1/0 for choice tests, the position for an ordered set
+    };
+    struct Test {
+        QString questionRtf;
+        int type = 1; // 1 single, 2 multiple, 3 essay, 4 ordered
+        int points = 1;
+        QList<Answer> answers;
+        QString introductionRtf;
+        int explanationMode = 0;
+        QString explanationRightRtf;
+        QString explanationWrongRtf;
+    };
+
+    // Each returns the new row's ID; a failed insert throws std::runtime_error with the
+    // engine's message (builders are used by tools and tests, where failing loudly is right).
+    int addBank(const QString &name, const QString &author = {}, const QString &description = {});
+    int addTest(int bankId, const Test &test);
+    int addStudentGroup(const QString &name, const QString &description = {});
+    int addStudent(int groupId, const QString &firstName, const QString &lastName, const QString &studentId);
+
+    // Columns of test_groups by name; unset columns take the values a new, activated test
+    // group gets in the administrator program (see defaults in the source).
+    int addTestGroup(const QString &name, const QMap<QString, QVariant> &columns = {});
+    void linkBank(int testGroupId, int bankId);
+    void linkStudentGroup(int testGroupId, int studentGroupId);
+
+    // Runs an arbitrary statement with positional values (fixtures that break the rules on purpose).
+    void exec(const QString &sql, const QVariantList &values = {});
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+
+private:
+    int insert(const QString &table, const QMap<QString, QVariant> &values);
+    QString m_connection;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Locating and opening the shared database file. Every connection of both programs and of
+// the command-line tool is opened here, so all of them share one set of engine settings.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace Database {
+
+inline constexpr const char *FileName = "Quorinth.mdb";
+
+// How long a writer waits for another process's lock before giving up.
+inline constexpr int BusyTimeoutMs = 30000;
+
+// The file `name` in `folder`, matched without regard to case (the station asks for
+// "quorinth.mdb"; the file is "Quorinth.mdb"). When no file matches, the path as asked.
+// A folder given with a trailing separator is accepted.
+QString LocateFile(const QString &folder, const QString &name = QString::fromLatin1(FileName));
+
+// Opens an existing database file on the named connection (replacing an earlier one of the
+// same name). Never creates a file: a missing, unreadable or non-database file fails with
+// a reason in `error`. Shared mode: rollback journal (no WAL, the file may be on a network
+// share), busy timeout, and the case-folding function registered (see FoldCaseSql).
+bool Open(const QString &connectionName, const QString &filePath, QString *error = nullptr);
+
+// Creates a new, empty database file and opens it like Open(). Refuses an existing file.
+bool Create(const QString &connectionName, const QString &filePath, QString *error = nullptr);
+
+// Closes and removes the named connection.
+void Close(const QString &connectionName);
+
+// Case-insensitive comparison that also holds for non-ASCII letters: the same folding in
+// C++ and in SQL. The SQL function "fold_case(x)" exists on every connection opened here;
+// it is not stored in the file, so other SQLite tools still read it.
+QString FoldCase(const QString &text);
+QString FoldCaseSql(const QString &expression);
+
+} // namespace Database

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh" --test
+"$root/scripts/build.sh"
+build="${BUILD_DIR:-$root/build}"
+cd "$build"
+ctest --output-on-failure -j2 --timeout 900
+# Further stages (sanitizers, fuzzing) live in their own scripts, run when present.
+for stage in "$root"/scripts/test-stages/*.sh; do
+  [[ -e "$stage" ]] || continue
+  echo "== $(basename "$stage")"
+  bash "$stage"
+done

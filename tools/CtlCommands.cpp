@@ -1,0 +1,125 @@
+#include "CtlCommands.h"
+
+#include "DemoDatabase.h"
+#include "core/Database.h"
+#include "core/InitialDatabase.h"
+#include "core/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <functional>
+
+namespace {
+
+const QString ReadConnection = QStringLiteral("quorinthctl-read");
+
+struct Command {
+    const char *name;
+    const char *arguments;
+    const char *help;
+    std::function<int(const QStringList &, QTextStream &, QTextStream &)> run;
+};
+
+bool openFolder(const QString &folder, QTextStream &err)
+{
+    const QString path = Database::LocateFile(folder);
+    QString error;
+    if (!Database::Open(ReadConnection, path, &error)) {
+        err << "Could not open the database: " << error << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+int init(const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    QString error;
+    if (!InitialDatabase::Create(a[0], &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << "Created " << QDir(a[0]).filePath(QString::fromLatin1(Database::FileName)) << Qt::endl
+        << "  " << Schema::Tables().size() << " tables (schema version " << Schema::CurrentVersion << ")" << Qt::endl
+        << "  designations: Group, Groups, Student, Students" << Qt::endl
+        << "  administrator account \"" << InitialDatabase::FirstAdminLogin << "\" without a password" << Qt::endl;
+    return 0;
+}
+
+int demo(const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    QString error;
+    if (!CreateDemoDatabase(a[0], &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << "Created " << QDir(a[0]).filePath(QString::fromLatin1(Database::FileName))
+        << " with demonstration content" << Qt::endl
+        << "  administrator account \"" << InitialDatabase::FirstAdminLogin << "\" without a password" << Qt::endl;
+    return 0;
+}
+
+int schema(const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    if (!openFolder(a[0], err))
+        return 1;
+    QString error;
+    const QString listing = Schema::ListingOf(QSqlDatabase::database(ReadConnection), &error);
+    Database::Close(ReadConnection);
+    if (!error.isEmpty()) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << listing << Qt::endl;
+    return 0;
+}
+
+int version(const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    if (!openFolder(a[0], err))
+        return 1;
+    out << Schema::VersionOf(QSqlDatabase::database(ReadConnection)) << Qt::endl;
+    Database::Close(ReadConnection);
+    return 0;
+}
+
+const QList<Command> &commands()
+{
+    static const QList<Command> list = {
+        {"init", "FOLDER", "create FOLDER/Quorinth.mdb: empty schema, designations, account \"admin\"", init},
+        {"demo", "FOLDER", "create FOLDER/Quorinth.mdb with demonstration banks, students and test groups", demo},
+        {"schema", "FOLDER", "print the schema listing of FOLDER/Quorinth.mdb", schema},
+        {"version", "FOLDER", "print the schema version of FOLDER/Quorinth.mdb (2.5 or Unknown)", version},
+    };
+    return list;
+}
+
+void usage(QTextStream &s)
+{
+    s << "usage: quorinthctl COMMAND ARGUMENTS" << Qt::endl;
+    for (const Command &c : commands())
+        s << "  " << QString::fromLatin1(c.name).leftJustified(14) << QString::fromLatin1(c.arguments).leftJustified(8)
+          << c.help << Qt::endl;
+}
+
+} // namespace
+
+int RunCtlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
+        usage(args.isEmpty() ? err : out);
+        return args.isEmpty() ? 2 : 0;
+    }
+    for (const Command &c : commands()) {
+        if (args[0] != QLatin1String(c.name))
+            continue;
+        const QStringList rest = args.mid(1);
+        if (rest.size() != 1) {
+            err << "usage: quorinthctl " << c.name << " " << c.arguments << Qt::endl;
+            return 2;
+        }
+        return c.run(rest, out, err);
+    }
+    err << "unknown command: " << args[0] << Qt::endl;
+    usage(err);
+    return 2;
+}
