@@ -34,6 +34,12 @@ bool setUp(QSqlDatabase &db, QString *error)
         if (error) *error = QStringLiteral("The database engine could not be prepared.");
         return false;
     }
+    // Both programs write; a file the system only lets us read is refused here rather than
+    // at the first answer a student gives.
+    if (sqlite3_db_readonly(raw, "main") == 1) {
+        if (error) *error = QStringLiteral("The database file is read-only.");
+        return false;
+    }
     QSqlQuery q(db);
     // Reading the catalogue proves the file is a database, not just any file.
     for (const char *sql : {"PRAGMA journal_mode=DELETE", "PRAGMA foreign_keys=OFF",

@@ -18,7 +18,7 @@ inline constexpr int BusyTimeoutMs = 30000;
 QString LocateFile(const QString &folder, const QString &name = QString::fromLatin1(FileName));
 
 // Opens an existing database file on the named connection (replacing an earlier one of the
-// same name). Never creates a file: a missing, unreadable or non-database file fails with
+// same name). Never creates a file: a missing, unreadable, read-only or non-database file fails with
 // a reason in `error`. Shared mode: rollback journal (no WAL, the file may be on a network
 // share), busy timeout, and the case-folding function registered (see FoldCaseSql).
 bool Open(const QString &connectionName, const QString &filePath, QString *error = nullptr);
