@@ -1,0 +1,62 @@
+#include "PrepareRules.h"
+
+#include <QCoreApplication>
+
+namespace PrepareRules {
+
+bool IsWithinActivePeriod(const TestGroupRow &group, const QDateTime &now)
+{
+    if (group.activeFrom.isValid() && now < group.activeFrom)
+        return false;
+    if (!group.activeTo.isValid() || now > group.activeTo)
+        return false;
+    return true;
+}
+
+QString StudentGroupCondition(const QList<int> &ids)
+{
+    QString condition;
+    for (int i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            condition += QStringLiteral("OR");
+        condition += QStringLiteral("(ID=%1)").arg(ids[i]);
+    }
+    return condition;
+}
+
+bool RetakeLimitApplies(const TestGroupRow &group)
+{
+    return group.fillStudents && group.limitRetakes > 0;
+}
+
+bool RetakeLimitReached(const TestGroupRow &group, int retakeCount)
+{
+    return RetakeLimitApplies(group) && retakeCount >= group.limitRetakes;
+}
+
+QString RetakeRefusal(int retakeCount)
+{
+    return QCoreApplication::translate("TfrmPrepare", "Sorry, You have already taken this test %1 times.")
+        .arg(retakeCount);
+}
+
+TypedStudentProblem CheckTypedStudent(const QString &firstName, const QString &lastName)
+{
+    if (firstName.trimmed().isEmpty())
+        return TypedStudentProblem::FirstName;
+    if (lastName.trimmed().isEmpty())
+        return TypedStudentProblem::LastName;
+    return TypedStudentProblem::None;
+}
+
+int FindDefaultTestGroup(const QStringList &names, const QString &defaultName)
+{
+    return int(names.indexOf(defaultName));
+}
+
+bool IsBlankFolder(const QString &folder)
+{
+    return folder.trimmed().isEmpty();
+}
+
+} // namespace PrepareRules

@@ -1,0 +1,34 @@
+#pragma once
+// The administrator lock in front of the station settings: three tries per opening.
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class TfrmSettings;
+
+class TfrmAdminLogin : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmAdminLogin(QWidget *parent = nullptr);
+
+    void setSettingsWindow(TfrmSettings *settings) { m_settings = settings; }
+    // "Program Settings...": an empty password box, three fresh tries.
+    void ShowFromWizard();
+    void btnLoginClick();
+    int triesLeft() const { return m_triesLeft; }
+
+Q_SIGNALS:
+    void stationEndRequested(); // the third wrong password
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TfrmSettings *m_settings = nullptr;
+    int m_triesLeft = 3;
+    QLineEdit *edtPassword;
+    QPushButton *btnOK;
+    QPushButton *btnCancel;
+};
