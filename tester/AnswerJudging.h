@@ -1,0 +1,56 @@
+#pragma once
+// Judging what a student gave on one test, the display order of its answers and the
+// choices an order box offers. Plain data in, plain data out; the testing window reads its
+// controls into these lists and shows what comes back.
+
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+namespace TestType {
+inline constexpr int SingleChoice = 1;
+inline constexpr int MultipleChoice = 2;
+inline constexpr int Essay = 3;
+inline constexpr int OrderedAnswerSet = 4;
+}
+
+// The station shows at most this many answer rows.
+inline constexpr int MaxAnswerRows = 10;
+
+// Types whose answers are shown in rows with a selector (single, multiple, ordered).
+bool HasAnswerRows(int testType);
+
+// One answer of the test on screen, in display order.
+struct AnswerEntry {
+    int id = 0;
+    int correct = 0; // 1/0 for choice tests, the position for an ordered set
+};
+
+// A permutation of 0..count-1: the identity, or a uniformly random order.
+QList<int> DisplayOrder(int count, bool shuffle, QRandomGenerator &rng);
+
+// `given` holds one entry per shown row: "1"/"0" for the radio button or check box of a
+// choice row, the order box's text for an ordered row.
+// Whether the student gave an answer at all: one radio button, at least one check box,
+// every order box filled. A test with no rows cannot take an answer and passes.
+bool AnswerGiven(int testType, const QStringList &given);
+
+struct Judgement {
+    bool correct = false;
+    QString rightAnswersText; // "2" or "1, 4" (rows as shown), "3, 1, 2" (positions)
+};
+
+// All or nothing: the given list must equal the expected one row for row. An essay counts
+// as correct (only for choosing its explanation; it is never scored here). A test of
+// unknown type, or a choice test without answers, is never correct.
+Judgement JudgeAnswer(int testType, const QList<AnswerEntry> &answerOrder, const QStringList &given);
+
+// What an order box offers when its list opens: the empty entry, then every number from 1
+// to answerCount that no other box holds, in ascending order (the box's own number stays
+// offered); `selected` is the index of the box's current number, or 0 (the empty entry).
+struct OrderOffer {
+    QStringList items;
+    int selected = 0;
+};
+OrderOffer OrderChoices(int answerCount, const QStringList &boxTexts, int row);

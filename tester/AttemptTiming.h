@@ -1,0 +1,36 @@
+#pragma once
+// Clock arithmetic of a running attempt: which limit runs, how a countdown ticks, how
+// seconds are shown. No timers here; the testing window owns those and calls in.
+
+#include <QString>
+
+struct TestGroupRow;
+
+enum class TimeMode { None = 0, WholeAttempt = 1, PerTest = 2 };
+
+// hh:mm:ss with at least two digits each. Negative input shows 00:00:00 (a clock never
+// shows a negative time); hours are not wrapped at 24.
+QString FormatSeconds(int seconds);
+
+// Whole-attempt limit in seconds (test_group_time_limit_value holds minutes) and per-test
+// limit in seconds (test_time_limit_value). A value that is not a positive whole number
+// (empty, text, zero, negative) reads as the administrator program's defaults, 120 minutes
+// and 40 seconds, so a damaged option never ends an attempt at its first second.
+int WholeAttemptLimitSeconds(const TestGroupRow &group);
+int PerTestLimitSeconds(const TestGroupRow &group);
+
+struct TimeLimit {
+    TimeMode mode = TimeMode::None;
+    int seconds = 0; // countdown start value; 0 with TimeMode::None
+};
+
+// The whole-attempt limit wins when both kinds are set.
+TimeLimit SetupTimeLimit(const TestGroupRow &group);
+
+// One tick of a countdown: false when time has run out (secondsLeft already 0 or less),
+// otherwise counts one second down and returns true. A limit of 30 thus runs out on the
+// 31st tick.
+bool CountdownTick(int &secondsLeft);
+
+// The spent time shown at the end: never more than the whole-attempt limit.
+int ShownSpentSeconds(int attemptSeconds, TimeMode mode, int wholeAttemptLimitSeconds);

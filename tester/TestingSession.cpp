@@ -1,0 +1,272 @@
+#include "TestingSession.h"
+
+#include "core/SqlDates.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace {
+QString idText(int id)
+{
+    return QString::number(id);
+}
+
+bool fail(QString *error, const QSqlQuery &q)
+{
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+bool isBusy(const QSqlError &e)
+{
+    // SQLite's SQLITE_BUSY (5) and SQLITE_LOCKED (6): another station holds the file.
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+int clampToInt(qint64 n)
+{
+    return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+} // namespace
+
+QList<int> ComputeQuotas(const QList<int> &bankSizes, bool showAllTests, int maxTests)
+{
+    QList<int> quotas;
+    qint64 capacity = 0;
+    for (int size : bankSizes)
+        capacity += qMax(0, size);
+    if (showAllTests) {
+        for (int size : bankSizes)
+            quotas << qMax(0, size);
+        return quotas;
+    }
+    const qsizetype banks = bankSizes.size();
+    if (banks == 0)
+        return quotas;
+    const qint64 target = qMin<qint64>(qMax(0, maxTests), capacity);
+    const int share = int(qMax(0, maxTests) / banks);
+    qint64 sum = 0;
+    for (int size : bankSizes) {
+        quotas << qMin(qMax(0, size), share);
+        sum += quotas.last();
+    }
+    for (qsizetype k = 0; sum < target; k = (k + 1) % banks) {
+        if (quotas[k] < bankSizes[k]) {
+            ++quotas[k];
+            ++sum;
+        }
+    }
+    return quotas;
+}
+
+QList<int> PickDistinctPositions(int size, int count, QRandomGenerator &rng)
+{
+    size = qMax(0, size);
+    count = qBound(0, count, size);
+    QList<int> positions(size);
+    std::iota(positions.begin(), positions.end(), 0);
+    for (int i = 0; i < count; ++i)
+        positions.swapItemsAt(i, i + qsizetype(rng.bounded(quint32(size - i))));
+    positions.resize(count);
+    return positions;
+}
+
+std::optional<int> TotalPoints(const QList<int> &testIds, const QSqlDatabase &db, QString *error)
+{
+    if (testIds.isEmpty())
+        return std::nullopt;
+    // In slices, so that a very large attempt stays within the engine's statement length.
+    constexpr qsizetype Slice = 500;
+    qint64 total = 0;
+    for (qsizetype from = 0; from < testIds.size(); from += Slice) {
+        QStringList ids;
+        for (qsizetype i = from; i < qMin(from + Slice, testIds.size()); ++i)
+            ids << idText(testIds[i]);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select sum(test_point) from tests where ID IN (") + ids.join(QLatin1Char(',')) +
+                    QLatin1Char(')')) ||
+            !q.next()) {
+            fail(error, q);
+            return std::nullopt;
+        }
+        total += q.value(0).toLongLong(); // NULL reads as 0
+    }
+    return clampToInt(total);
+}
+
+bool ExecWrite(QSqlQuery &query, QString *error)
+{
+    constexpr int ExtraTries = 3;
+    for (int attempt = 0;; ++attempt) {
+        if (query.exec())
+            return true;
+        if (!isBusy(query.lastError()) || attempt == ExtraTries)
+            return fail(error, query);
+        QThread::msleep(200);
+    }
+}
+
+int TestingSession::testsTotal() const
+{
+    qint64 sum = 0;
+    for (int q : bankQuotas)
+        sum += q;
+    return clampToInt(sum);
+}
+
+bool TestingSession::DrawTests(const QSqlDatabase &db, QString *error)
+{
+    correctCount = 0;
+    earnedPoints = 0;
+    shownCount = 0;
+    bankIds.clear();
+    bankQuotas.clear();
+    testsLeft.clear();
+    drawnTests.clear();
+    rng.seed(m_fixedSeed ? *m_fixedSeed : QRandomGenerator::system()->generate());
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select * from test_group_tests where No_ID=") + idText(group.id) +
+                QStringLiteral(" order by ID")))
+        return fail(error, q);
+    while (q.next())
+        bankIds << q.value(QStringLiteral("test_group_test_ID")).toInt();
+
+    // Each bank's candidates in order_no order, read once. A test already offered by an
+    // earlier bank (the same bank linked twice) is not offered again, so no test repeats and
+    // the sizes count only what can be drawn.
+    QList<QList<int>> candidates;
+    QList<int> sizes;
+    QSet<int> seen;
+    for (int bankId : bankIds) {
+        QList<int> ids;
+        if (!q.exec(QStringLiteral("select ID from tests where No_ID=") + idText(bankId) +
+                    QStringLiteral(" order by order_no")))
+            return fail(error, q);
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids << id;
+            }
+        }
+        sizes << int(ids.size());
+        candidates << ids;
+    }
+
+    bankQuotas = ComputeQuotas(sizes, group.showAllTests, group.maxTests);
+    shuffleQuestions = group.shuffleQuestions;
+    shuffleAnswers = group.shuffleAnswers;
+
+    for (qsizetype j = 0; j < bankIds.size(); ++j) {
+        const QList<int> &bank = candidates[j];
+        QList<int> positions;
+        if (group.showAllTests && !shuffleQuestions) {
+            positions.resize(bank.size());
+            std::iota(positions.begin(), positions.end(), 0);
+        } else {
+            // Outside the all-tests mode the pick is random whatever the shuffle option says;
+            // without shuffling the picked tests are then shown in order_no order.
+            positions = PickDistinctPositions(int(bank.size()), bankQuotas[j], rng);
+            if (!shuffleQuestions)
+                std::sort(positions.begin(), positions.end());
+        }
+        for (int p : positions)
+            testsLeft << bank[p];
+    }
+    drawnTests = testsLeft;
+    return true;
+}
+
+void TestingSession::ResetForStart()
+{
+    attemptSeconds = 0;
+    testSeconds = 0;
+    currentIndex = 0;
+    timedOut = false;
+    correctCount = 0;
+    earnedPoints = 0;
+    shownCount = 0;
+}
+
+bool TestingSession::CreateAttempt(const QSqlDatabase &db, QString *error, const QDateTime &moment)
+{
+    const QDateTime now = moment.isValid() ? moment : QDateTime::currentDateTime();
+    const std::optional<int> total = TotalPoints(drawnTests, db, error);
+    if (!total)
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "insert into results_students (test_group_ID, SID, result_date, result_start_time, result_student_ID,"
+        " result_last_name, result_first_name, result_group, result_test_group_name, result_max_points,"
+        " result_tests_count, result_test_finished) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+    q.addBindValue(group.id);
+    q.addBindValue(student.sid);
+    q.addBindValue(SqlDates::DateValue(now.date()));
+    q.addBindValue(SqlDates::TimeValue(now.time()));
+    q.addBindValue(student.studentId);
+    q.addBindValue(student.lastName);
+    q.addBindValue(student.firstName);
+    q.addBindValue(student.group);
+    q.addBindValue(group.name);
+    q.addBindValue(*total);
+    q.addBindValue(testsTotal());
+    if (!ExecWrite(q, error))
+        return false;
+    attemptId = q.lastInsertId().toInt();
+    maxPoints = *total;
+    return true;
+}
+
+bool TestingSession::FinishAttemptRow(const QSqlDatabase &db, bool stopped, QString *error, const QTime &finishTime) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update results_students set result_finish_time=?, result_earned_points=?,"
+                             " result_correct_tests=?") +
+              (stopped ? QString() : QStringLiteral(", result_test_finished=1")) + QStringLiteral(" where ID=") +
+              idText(attemptId));
+    q.addBindValue(SqlDates::TimeValue(finishTime.isValid() ? finishTime : QTime::currentTime()));
+    q.addBindValue(earnedPoints);
+    q.addBindValue(correctCount);
+    return ExecWrite(q, error);
+}
+
+bool TestingSession::RecordTestAnswer(const QSqlDatabase &db, bool correct, int testPoint, int seconds,
+                                      const QVariant &testName, const QString &bankName, QString *error) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into results_tests (No_ID, result_correct, result_point, result_time,"
+                             " result_test_name, result_test_bank) values (?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(attemptId);
+    q.addBindValue(correct ? 1 : 0);
+    q.addBindValue(qBound(0, testPoint, 255));
+    q.addBindValue(SqlDates::SecondsAsTimeValue(seconds));
+    q.addBindValue(testName);
+    q.addBindValue(bankName);
+    return ExecWrite(q, error);
+}
+
+bool TestingSession::RecordEssayAnswer(const QSqlDatabase &db, const QVariant &question, const QString &answerRtf,
+                                       int testPoint, QString *error) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into results_essay (No_ID, result_essay_question, result_essay_answer,"
+                             " result_essay_checkedup, result_essay_score, result_essay_points)"
+                             " values (?, ?, ?, 0, 0, ?)"));
+    q.addBindValue(attemptId);
+    q.addBindValue(question);
+    q.addBindValue(answerRtf);
+    q.addBindValue(testPoint);
+    return ExecWrite(q, error);
+}
