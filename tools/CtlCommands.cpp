@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <functional>
 
+int StationDatabaseCommand(const QStringList &args, QTextStream &out, QTextStream &err); // StationCommands.cpp
+
 namespace {
 
 const QString ReadConnection = QStringLiteral("quorinthctl-read");
@@ -89,6 +91,7 @@ const QList<Command> &commands()
         {"demo", "FOLDER", "create FOLDER/Quorinth.mdb with demonstration banks, students and test groups", demo},
         {"schema", "FOLDER", "print the schema listing of FOLDER/Quorinth.mdb", schema},
         {"version", "FOLDER", "print the schema version of FOLDER/Quorinth.mdb (2.5 or Unknown)", version},
+        {"station-db", "FOLDER|--show", "point the testing station at FOLDER, or show its folder (exit 1: unusable)", StationDatabaseCommand},
     };
     return list;
 }

@@ -1,0 +1,47 @@
+#pragma once
+// The station's windows and data module, created once at start and reused until the station
+// ends, wired to each other. main.cpp and the whole-station tests both start the station here.
+
+#include <QObject>
+
+class Tdm;
+class TfrmAbout;
+class TfrmAdminLogin;
+class TfrmChangePassword;
+class TfrmDefaultTestGroup;
+class TfrmPrepare;
+class TfrmResult;
+class TfrmSettings;
+class TfrmTester;
+
+namespace Station {
+// Names the single-instance server of the station (one per user session).
+inline constexpr const char *InstanceKey = "Corvane.Tester";
+} // namespace Station
+
+class StationWindows : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StationWindows(QObject *parent = nullptr);
+    ~StationWindows() override;
+
+    // Shows the wizard, which runs its start (settings, connection, test groups).
+    void Start();
+    // Another copy was started: bring forward whichever station window is in use.
+    void BringRunningWindowToFront();
+
+    Tdm *dm;
+    TfrmPrepare *frmPrepare;
+    TfrmTester *frmTester;
+    TfrmResult *frmResult;
+    TfrmAbout *frmAbout;
+    TfrmSettings *frmSettings;
+    TfrmAdminLogin *frmAdminLogin;
+    TfrmChangePassword *frmChangePassword;
+    TfrmDefaultTestGroup *frmDefaultTestGroup;
+
+Q_SIGNALS:
+    // Exit in the wizard, the wizard or result window closed, the third wrong password.
+    void stationEndRequested();
+};

@@ -1,0 +1,36 @@
+// The testing station: one copy per user session, the preparation wizard as main window.
+
+#include "StationWindows.h"
+#include "ui/ErrorReport.h"
+#include "ui/SingleInstance.h"
+#include "ui/WheelAsArrowKeys.h"
+
+int main(int argc, char **argv)
+{
+    GuardedApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tester"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
+                                                .arg(QUORINTH_VERSION_MAJOR)
+                                                .arg(QUORINTH_VERSION_MINOR)
+                                                .arg(QUORINTH_VERSION_PATCH)
+                                                .arg(QUORINTH_VERSION_BUILD));
+    SetErrorReportCaption(QStringLiteral("Tester"));
+
+    SingleInstance instance(QString::fromLatin1(Station::InstanceKey));
+    if (instance.tryActivateRunning())
+        return 0; // the running copy comes to the front
+    instance.listen();
+
+    InstallWheelAsArrowKeys(app);
+    // The wizard hides while an attempt runs; the station ends only as its windows say.
+    app.setQuitOnLastWindowClosed(false);
+
+    StationWindows station;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &station,
+                     &StationWindows::BringRunningWindowToFront);
+    QObject::connect(&station, &StationWindows::stationEndRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    station.Start();
+    return app.exec();
+}
