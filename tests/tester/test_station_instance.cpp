@@ -1,0 +1,81 @@
+// One station per user session, with real processes: a second `tester` started while one
+// runs asks the first to come to the front and exits; the first stays.
+
+#include "StationWindows.h"
+#include "fixtures/TempDatabase.h"
+#include "fixtures/TestEnvironment.h"
+#include "ui/SingleInstance.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+
+class StationInstanceTest : public QObject
+{
+    Q_OBJECT
+
+    static bool serverAnswers(const QString &name)
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        const bool up = probe.waitForConnected(200);
+        probe.abort();
+        return up;
+    }
+
+    static void startStation(QProcess &p)
+    {
+        // The child inherits this test's private settings folder and the offscreen platform.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(TESTER_PATH), {});
+    }
+
+private Q_SLOTS:
+    void secondCopyExitsFirstStays()
+    {
+        TempDatabase db;
+        db.builder().addTestGroup(QStringLiteral("Exam"));
+        {
+            QSettings s(QStringLiteral("Corvane"), QStringLiteral("Tester"));
+            s.setValue(QStringLiteral("DB"), db.folder());
+        }
+        const QString server = SingleInstance(QString::fromLatin1(Station::InstanceKey)).serverName();
+        QVERIFY2(!serverAnswers(server), "a station is already running in this session");
+
+        QProcess first;
+        startStation(first);
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(serverAnswers(server), 20000);
+
+        QProcess second;
+        startStation(second);
+        QVERIFY(second.waitForStarted());
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+
+        // The first copy is still running and still answers.
+        QTest::qWait(200);
+        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(serverAnswers(server));
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!serverAnswers(server), 5000);
+
+        // With the first gone, a new copy runs instead of exiting.
+        QProcess third;
+        startStation(third);
+        QVERIFY(third.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(serverAnswers(server), 20000);
+        QCOMPARE(third.state(), QProcess::Running);
+        third.terminate();
+        QVERIFY(third.waitForFinished(10000));
+    }
+};
+
+QUORINTH_TEST_MAIN(StationInstanceTest)
+#include "test_station_instance.moc"
