@@ -104,14 +104,24 @@ std::optional<int> TotalPoints(const QList<int> &testIds, const QSqlDatabase &db
     return clampToInt(total);
 }
 
-bool ExecWrite(QSqlQuery &query, QString *error)
+bool ExecWrite(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error, QVariant *insertedId)
 {
     constexpr int ExtraTries = 3;
     for (int attempt = 0;; ++attempt) {
-        if (query.exec())
+        QSqlQuery q(db);
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        if (ok) {
+            if (insertedId)
+                *insertedId = q.lastInsertId();
             return true;
-        if (!isBusy(query.lastError()) || attempt == ExtraTries)
-            return fail(error, query);
+        }
+        if (!isBusy(q.lastError()) || attempt == ExtraTries)
+            return fail(error, q);
         QThread::msleep(200);
     }
 }
@@ -206,67 +216,51 @@ bool TestingSession::CreateAttempt(const QSqlDatabase &db, QString *error, const
     const std::optional<int> total = TotalPoints(drawnTests, db, error);
     if (!total)
         return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "insert into results_students (test_group_ID, SID, result_date, result_start_time, result_student_ID,"
-        " result_last_name, result_first_name, result_group, result_test_group_name, result_max_points,"
-        " result_tests_count, result_test_finished) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
-    q.addBindValue(group.id);
-    q.addBindValue(student.sid);
-    q.addBindValue(SqlDates::DateValue(now.date()));
-    q.addBindValue(SqlDates::TimeValue(now.time()));
-    q.addBindValue(student.studentId);
-    q.addBindValue(student.lastName);
-    q.addBindValue(student.firstName);
-    q.addBindValue(student.group);
-    q.addBindValue(group.name);
-    q.addBindValue(*total);
-    q.addBindValue(testsTotal());
-    if (!ExecWrite(q, error))
+    QVariant id;
+    if (!ExecWrite(db,
+                   QStringLiteral("insert into results_students (test_group_ID, SID, result_date, result_start_time,"
+                                  " result_student_ID, result_last_name, result_first_name, result_group,"
+                                  " result_test_group_name, result_max_points, result_tests_count, result_test_finished)"
+                                  " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                   {group.id, student.sid, SqlDates::DateValue(now.date()), SqlDates::TimeValue(now.time()),
+                    student.studentId, student.lastName, student.firstName, student.group, group.name, *total,
+                    testsTotal()},
+                   error, &id))
         return false;
-    attemptId = q.lastInsertId().toInt();
+    attemptId = id.toInt();
     maxPoints = *total;
     return true;
 }
 
 bool TestingSession::FinishAttemptRow(const QSqlDatabase &db, bool stopped, QString *error, const QTime &finishTime) const
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("update results_students set result_finish_time=?, result_earned_points=?,"
-                             " result_correct_tests=?") +
-              (stopped ? QString() : QStringLiteral(", result_test_finished=1")) + QStringLiteral(" where ID=") +
-              idText(attemptId));
-    q.addBindValue(SqlDates::TimeValue(finishTime.isValid() ? finishTime : QTime::currentTime()));
-    q.addBindValue(earnedPoints);
-    q.addBindValue(correctCount);
-    return ExecWrite(q, error);
+    return ExecWrite(db,
+                     QStringLiteral("update results_students set result_finish_time=?, result_earned_points=?,"
+                                    " result_correct_tests=?") +
+                         (stopped ? QString() : QStringLiteral(", result_test_finished=1")) +
+                         QStringLiteral(" where ID=") + idText(attemptId),
+                     {SqlDates::TimeValue(finishTime.isValid() ? finishTime : QTime::currentTime()), earnedPoints,
+                      correctCount},
+                     error);
 }
 
 bool TestingSession::RecordTestAnswer(const QSqlDatabase &db, bool correct, int testPoint, int seconds,
                                       const QVariant &testName, const QString &bankName, QString *error) const
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into results_tests (No_ID, result_correct, result_point, result_time,"
-                             " result_test_name, result_test_bank) values (?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(attemptId);
-    q.addBindValue(correct ? 1 : 0);
-    q.addBindValue(qBound(0, testPoint, 255));
-    q.addBindValue(SqlDates::SecondsAsTimeValue(seconds));
-    q.addBindValue(testName);
-    q.addBindValue(bankName);
-    return ExecWrite(q, error);
+    return ExecWrite(db,
+                     QStringLiteral("insert into results_tests (No_ID, result_correct, result_point, result_time,"
+                                    " result_test_name, result_test_bank) values (?, ?, ?, ?, ?, ?)"),
+                     {attemptId, correct ? 1 : 0, qBound(0, testPoint, 255), SqlDates::SecondsAsTimeValue(seconds),
+                      testName, bankName},
+                     error);
 }
 
 bool TestingSession::RecordEssayAnswer(const QSqlDatabase &db, const QVariant &question, const QString &answerRtf,
                                        int testPoint, QString *error) const
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into results_essay (No_ID, result_essay_question, result_essay_answer,"
-                             " result_essay_checkedup, result_essay_score, result_essay_points)"
-                             " values (?, ?, ?, 0, 0, ?)"));
-    q.addBindValue(attemptId);
-    q.addBindValue(question);
-    q.addBindValue(answerRtf);
-    q.addBindValue(testPoint);
-    return ExecWrite(q, error);
+    return ExecWrite(db,
+                     QStringLiteral("insert into results_essay (No_ID, result_essay_question, result_essay_answer,"
+                                    " result_essay_checkedup, result_essay_score, result_essay_points)"
+                                    " values (?, ?, ?, 0, 0, ?)"),
+                     {attemptId, question, answerRtf, testPoint}, error);
 }

@@ -1,0 +1,36 @@
+#include "RichViews.h"
+
+#include "richtext/RichText.h"
+
+#include <QTextBrowser>
+#include <QTextEdit>
+
+namespace RichViews {
+
+QTextBrowser *CreateViewer(QWidget *parent, const QString &objectName)
+{
+    auto *view = new QTextBrowser(parent);
+    view->setObjectName(objectName);
+    view->setReadOnly(true);
+    view->setOpenLinks(false);
+    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    view->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+    return view;
+}
+
+QTextEdit *CreateEditor(QWidget *parent, const QString &objectName)
+{
+    auto *editor = new QTextEdit(parent);
+    editor->setObjectName(objectName);
+    editor->setAcceptRichText(true);
+    editor->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+    return editor;
+}
+
+void Load(QTextBrowser *view, const QVariant &value)
+{
+    view->clear();
+    RichText::LoadRtfOnly(*view->document(), value);
+}
+
+} // namespace RichViews

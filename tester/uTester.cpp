@@ -1,0 +1,850 @@
+#include "uTester.h"
+
+#include "RichViews.h"
+#include "StationConnection.h"
+#include "richtext/RichText.h"
+#include "uRV.h"
+#include "uResult.h"
+#include "uTemp.h"
+#include "ui/ErrorReport.h"
+#include "ui/MyDialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int RowPitch = 48;
+constexpr int RowHeight = 44;
+constexpr int AreaHeightPerAnswer = 50;
+constexpr int SelectorColumnWidth = 60;
+constexpr int ScrollBarRoom = 17;
+
+QString rowName(const char *prefix, int index)
+{
+    return QString::fromLatin1(prefix) + QString::number(index + 1).rightJustified(2, QLatin1Char('0'));
+}
+
+QString caption()
+{
+    return QStringLiteral("Tester");
+}
+
+int intValue(const QSqlRecord &r, const char *column)
+{
+    return r.value(QString::fromLatin1(column)).toInt(); // NULL and text read as 0
+}
+} // namespace
+
+void OrderComboBox::showPopup()
+{
+    Q_EMIT aboutToOffer();
+    QComboBox::showPopup();
+}
+
+void OrderComboBox::focusInEvent(QFocusEvent *event)
+{
+    Q_EMIT aboutToOffer();
+    QComboBox::focusInEvent(event);
+}
+
+TfrmTester::TfrmTester(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmTester"));
+    setWindowTitle(tr("Tester"));
+    setMinimumSize(450, 450);
+    resize(800, 600);
+
+    buildMenuAndToolbar();
+
+    splTester = new QSplitter(Qt::Vertical, this);
+    splTester->setObjectName(QStringLiteral("splTester"));
+    splTester->setOpaqueResize(true);
+    splTester->setChildrenCollapsible(false);
+    splTester->addWidget(buildUpperPart());
+    splTester->addWidget(buildAnswers());
+
+    pnlBottom = new QWidget(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    btnQuestionIntroDuction = new QPushButton(tr("Question Introduction"), pnlBottom);
+    btnQuestionIntroDuction->setObjectName(QStringLiteral("btnQuestionIntroDuction"));
+    auto *bottomLayout = new QHBoxLayout(pnlBottom);
+    bottomLayout->addStretch();
+    bottomLayout->addWidget(btnQuestionIntroDuction);
+    bottomLayout->addStretch();
+    connect(btnQuestionIntroDuction, &QPushButton::clicked, this, &TfrmTester::btnQuestionIntroDuctionClick);
+
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(splTester, 1);
+    centralLayout->addWidget(pnlBottom);
+    setCentralWidget(central);
+
+    buildStatusBar();
+
+    auto makeTimer = [this](const char *name, void (TfrmTester::*tick)()) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(1000);
+        connect(t, &QTimer::timeout, this, tick);
+        return t;
+    };
+    tmrSpentTestGroup = makeTimer("tmrSpentTestGroup", &TfrmTester::tmrSpentTestGroupTimer);
+    tmrSpentTest = makeTimer("tmrSpentTest", &TfrmTester::tmrSpentTestTimer);
+    tmrTests = makeTimer("tmrTests", &TfrmTester::tmrTestsTimer);
+
+    m_rv = new TfrmRV(nullptr);
+    m_temp = new TfrmTemp(nullptr);
+    clearDisplay();
+}
+
+TfrmTester::~TfrmTester()
+{
+    delete m_rv;
+    delete m_temp;
+    if (m_ownsResult)
+        delete m_result;
+}
+
+void TfrmTester::buildMenuAndToolbar()
+{
+    QMenuBar *mmAdmin = menuBar();
+    mmAdmin->setObjectName(QStringLiteral("mmAdmin"));
+    QMenu *tests = mmAdmin->addMenu(tr("Tests"));
+    tests->setObjectName(QStringLiteral("mnuTests"));
+    mnuAnswer = tests->addAction(tr("Answer this test"));
+    mnuBypass = tests->addAction(tr("Bypass this test"));
+    tests->addSeparator();
+    mnuStop = tests->addAction(tr("Stop testing"));
+    QMenu *help = mmAdmin->addMenu(tr("Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    mnuAbout = help->addAction(tr("About"));
+    mnuAnswer->setObjectName(QStringLiteral("mnuAnswer"));
+    mnuBypass->setObjectName(QStringLiteral("mnuBypass"));
+    mnuStop->setObjectName(QStringLiteral("mnuStop"));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    connect(mnuAnswer, &QAction::triggered, this, &TfrmTester::tbtnAnswerClick);
+    connect(mnuBypass, &QAction::triggered, this, &TfrmTester::tbtnBypassClick);
+    connect(mnuStop, &QAction::triggered, this, &TfrmTester::tbtnStopClick);
+    connect(mnuAbout, &QAction::triggered, this, &TfrmTester::mnuAboutClick);
+
+    auto *bar = addToolBar(tr("Tests"));
+    bar->setObjectName(QStringLiteral("tbTester"));
+    bar->setMovable(false);
+    auto makeButton = [this, bar](const char *name, const QString &text, const QString &hint, void (TfrmTester::*click)()) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setFocusPolicy(Qt::TabFocus);
+        QAction *place = bar->addWidget(b);
+        connect(b, &QToolButton::clicked, this, click);
+        return std::make_pair(b, place);
+    };
+    tbtnAnswer = makeButton("tbtnAnswer", tr("Answer"), tr("Submit Answer"), &TfrmTester::tbtnAnswerClick).first;
+    std::tie(tbtnBypass, m_bypassPlace) =
+        makeButton("tbtnBypass", tr("Bypass"), tr("Skip this test"), &TfrmTester::tbtnBypassClick);
+    tbtnStop = makeButton("tbtnStop", tr("Stop"), tr("Stop testing"), &TfrmTester::tbtnStopClick).first;
+}
+
+QWidget *TfrmTester::buildUpperPart()
+{
+    auto *upper = new QWidget(this);
+    upper->setObjectName(QStringLiteral("pnlUpper"));
+    lblTestGroup = new QLabel(upper);
+    lblTestGroup->setObjectName(QStringLiteral("lblTestGroup"));
+    lblTestGroup->setFrameShape(QFrame::StyledPanel);
+    QFont f = lblTestGroup->font();
+    f.setBold(true);
+    lblTestGroup->setFont(f);
+    rvTestName = RichViews::CreateViewer(upper, QStringLiteral("rvTestName"));
+    rvTestName->setAccessibleName(tr("Question"));
+    auto *layout = new QVBoxLayout(upper);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addWidget(lblTestGroup);
+    layout->addWidget(rvTestName, 1);
+    return upper;
+}
+
+QWidget *TfrmTester::buildAnswers()
+{
+    gbAnswers = new QGroupBox(tr("Answers"), this);
+    gbAnswers->setObjectName(QStringLiteral("gbAnswers"));
+    scbAnswers = new QScrollArea(gbAnswers);
+    scbAnswers->setObjectName(QStringLiteral("scbAnswers"));
+    scbAnswers->setWidgetResizable(false);
+    scbAnswers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("pnlAnswersContent"));
+    pnlAnswerTypes = new QWidget(content);
+    pnlAnswerTypes->setObjectName(QStringLiteral("pnlAnswerTypes"));
+    pnlAnswersText = new QWidget(content);
+    pnlAnswersText->setObjectName(QStringLiteral("pnlAnswersText"));
+    scbAnswers->setWidget(content);
+
+    for (int i = 0; i < MaxAnswerRows; ++i) {
+        AnswerRow &r = m_rows[size_t(i)];
+        const QString number = QString::number(i + 1);
+        const QString accessible = tr("Answer %1").arg(i + 1);
+        const int top = i * RowPitch;
+
+        r.pnlAns = new QFrame(pnlAnswersText);
+        r.pnlAns->setObjectName(rowName("pnlAns", i));
+        r.pnlAns->setFrameShape(QFrame::Box);
+        r.pnlAns->setGeometry(0, top, 100, RowHeight);
+        r.rvAns = RichViews::CreateViewer(r.pnlAns, rowName("rvAns", i));
+        r.rvAns->setAccessibleName(accessible);
+        r.rvAns->setFrameShape(QFrame::NoFrame);
+        r.rvAns->setFocusPolicy(Qt::NoFocus);
+        QPalette white = r.rvAns->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        r.rvAns->setPalette(white);
+        auto *ansLayout = new QVBoxLayout(r.pnlAns);
+        ansLayout->setContentsMargins(1, 1, 1, 1);
+        ansLayout->addWidget(r.rvAns);
+
+        auto selectorPanel = [&](const char *prefix) {
+            auto *panel = new QWidget(pnlAnswerTypes);
+            panel->setObjectName(rowName(prefix, i));
+            panel->setGeometry(0, top, SelectorColumnWidth, RowHeight);
+            return panel;
+        };
+        r.pnlRadioAns = selectorPanel("pnlRadioAns");
+        r.rbAns = new QRadioButton(r.pnlRadioAns);
+        r.rbAns->setObjectName(rowName("rbAns", i));
+        r.rbAns->setAccessibleName(accessible);
+        // Each radio button sits alone on its panel; exclusivity is ours (rbAnsMouseDown).
+        r.rbAns->setAutoExclusive(false);
+        connect(r.rbAns, &QRadioButton::clicked, this, [this, i] { rbAnsMouseDown(i); });
+        auto *radioLayout = new QHBoxLayout(r.pnlRadioAns);
+        radioLayout->addWidget(new QLabel(number, r.pnlRadioAns));
+        radioLayout->addWidget(r.rbAns);
+
+        r.pnlChbAns = selectorPanel("pnlChbAns");
+        r.chbAns = new QCheckBox(r.pnlChbAns);
+        r.chbAns->setObjectName(rowName("chbAns", i));
+        r.chbAns->setAccessibleName(accessible);
+        auto *chbLayout = new QHBoxLayout(r.pnlChbAns);
+        chbLayout->addWidget(new QLabel(number, r.pnlChbAns));
+        chbLayout->addWidget(r.chbAns);
+
+        r.pnlCbOrder = selectorPanel("pnlCbOrder");
+        r.cbOrder = new OrderComboBox(r.pnlCbOrder);
+        r.cbOrder->setObjectName(rowName("cbOrder", i));
+        r.cbOrder->setAccessibleName(accessible);
+        r.cbOrder->setEditable(false);
+        connect(r.cbOrder, &OrderComboBox::aboutToOffer, this, [this, i] { cbOrderDropDown(i); });
+        auto *cbLayout = new QHBoxLayout(r.pnlCbOrder);
+        cbLayout->setContentsMargins(2, 2, 2, 2);
+        cbLayout->addWidget(r.cbOrder);
+    }
+
+    pnlEssay = new QWidget(gbAnswers);
+    pnlEssay->setObjectName(QStringLiteral("pnlEssay"));
+    rvEssayAnswer = RichViews::CreateEditor(pnlEssay, QStringLiteral("rvEssayAnswer"));
+    rvEssayAnswer->setAccessibleName(tr("Answer"));
+    auto *essayLayout = new QVBoxLayout(pnlEssay);
+    essayLayout->setContentsMargins(0, 0, 0, 0);
+    essayLayout->addWidget(rvEssayAnswer);
+
+    auto *layout = new QVBoxLayout(gbAnswers);
+    layout->addWidget(scbAnswers, 1);
+    layout->addWidget(pnlEssay, 1);
+    return gbAnswers;
+}
+
+void TfrmTester::buildStatusBar()
+{
+    QStatusBar *stbTester = statusBar();
+    stbTester->setObjectName(QStringLiteral("stbTester"));
+    auto pane = [this](const char *name, const QString &text, const QString &hint) {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setToolTip(hint);
+        label->setMinimumWidth(110);
+        return label;
+    };
+    spnlTests = pane("spnlTests", tr("Test: 0 from 0"), {});
+    spnlUser = pane("spnlUser", {}, {});
+    spnlTestTime = pane("spnlTestTime", {}, tr("Time remains before completion current test"));
+    spnlTestGroupTime = pane("spnlTestGroupTime", tr("Time remains:"), tr("Time remains before completion testing"));
+    stbTester->addWidget(spnlTests);
+    stbTester->addWidget(spnlUser, 1);
+    stbTester->addPermanentWidget(spnlTestTime);
+    stbTester->addPermanentWidget(spnlTestGroupTime);
+}
+
+QSqlDatabase TfrmTester::db() const
+{
+    return Station::Connection();
+}
+
+void TfrmTester::setResultWindow(TfrmResult *window)
+{
+    if (m_ownsResult)
+        delete m_result;
+    m_result = window;
+    m_ownsResult = false;
+}
+
+TfrmResult *TfrmTester::resultWindow()
+{
+    if (!m_result) {
+        m_result = new TfrmResult(nullptr);
+        m_ownsResult = true;
+    }
+    return m_result;
+}
+
+QString TfrmTester::studentDesignation() const
+{
+    QSqlQuery q(db());
+    if (q.exec(QStringLiteral("select Student_S from system_settings order by ID")) && q.next())
+        return q.value(0).toString();
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// Starting an attempt
+
+bool TfrmTester::BeginAttempt(const TestGroupRow &group, const StudentIdentity &student, int retakeCount)
+{
+    if (m_session.running)
+        return false; // one attempt at a time
+    m_session.group = group;
+    m_session.student = student;
+    m_session.retakeCount = retakeCount;
+    QString error;
+    if (!m_session.DrawTests(db(), &error)) {
+        ReportUnhandledError(error);
+        return false;
+    }
+    return BeginTesting();
+}
+
+bool TfrmTester::BeginTesting()
+{
+    TestingSession &s = m_session;
+    if (s.drawnTests.isEmpty()) {
+        ShowMessageDialog(QStringLiteral("Quorinth"), tr("There are no tests to take."), MessageKind::Warning, mbOK);
+        return false;
+    }
+    QString error;
+    if (!TotalPoints(s.drawnTests, db(), &error)) {
+        ReportUnhandledError(error);
+        return false;
+    }
+
+    m_bypassPlace->setVisible(s.group.bypassQuestions); // a tool bar shows its widgets through their actions
+    mnuBypass->setVisible(s.group.bypassQuestions);
+    lblTestGroup->setText(s.group.name);
+    spnlTestTime->clear();
+    spnlTestGroupTime->clear();
+
+    const TimeLimit limit = SetupTimeLimit(s.group);
+    s.timeMode = limit.mode;
+    s.secondsLeft = limit.seconds;
+    if (limit.mode == TimeMode::WholeAttempt)
+        spnlTestGroupTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+    else if (limit.mode == TimeMode::PerTest)
+        spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+
+    if (ShowMessageDialog(caption(), tr("Are you ready to begin testing?"), MessageKind::Confirmation, mbOKCancel) !=
+        DialogResult::OK)
+        return false;
+
+    spnlUser->setText(studentDesignation() + QStringLiteral(": ") + s.student.firstName + QLatin1Char(' ') +
+                      s.student.lastName);
+    s.ResetForStart();
+    if (!s.CreateAttempt(db(), &error)) {
+        ReportUnhandledError(error);
+        return false;
+    }
+    s.running = true;
+    tmrSpentTestGroup->start();
+    tmrSpentTest->start();
+    ShowNextTest();
+    if (s.running) {
+        if (const QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+        show();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Showing a test
+
+void TfrmTester::clearInput()
+{
+    for (AnswerRow &r : m_rows) {
+        r.rbAns->setChecked(false);
+        r.chbAns->setChecked(false);
+        r.cbOrder->clear();
+    }
+    rvEssayAnswer->clear();
+}
+
+void TfrmTester::clearDisplay()
+{
+    gbAnswers->hide();
+    for (AnswerRow &r : m_rows) {
+        r.pnlRadioAns->hide();
+        r.pnlChbAns->hide();
+        r.pnlCbOrder->hide();
+        r.pnlAns->hide();
+    }
+    clearInput();
+    pnlEssay->hide();
+}
+
+void TfrmTester::ShowNextTest()
+{
+    TestingSession &s = m_session;
+    s.answerOrder.clear();
+    s.answerCount = 0;
+    m_testLoaded = false;
+    clearDisplay();
+
+    QSqlQuery q(db());
+    for (;;) {
+        if (s.testsLeft.isEmpty()) {
+            endAttemptAndShowResult(false);
+            return;
+        }
+        if (s.currentIndex < 0 || s.currentIndex >= s.testsLeft.size())
+            s.currentIndex = 0;
+        if (!q.exec(QStringLiteral("select * from tests where ID=") + QString::number(s.testsLeft[s.currentIndex]))) {
+            ReportUnhandledError(q.lastError().text());
+            return; // Answer or Bypass reads again
+        }
+        if (q.next())
+            break;
+        // Deleted since the draw: nothing to show or record, the next one comes.
+        s.testsLeft.removeAt(s.currentIndex);
+    }
+    m_test = q.record();
+    RichViews::Load(rvTestName, m_test.value(QStringLiteral("test_name")));
+    s.currentPoints = intValue(m_test, "test_point");
+    s.currentType = intValue(m_test, "test_type");
+
+    if (s.currentType == TestType::Essay) {
+        pnlEssay->show();
+        scbAnswers->hide();
+        rvEssayAnswer->clear();
+    } else {
+        // Answers beyond the tenth have no row on screen and are left out.
+        struct Stored {
+            int id;
+            int correct;
+            QVariant text;
+        };
+        QList<Stored> stored;
+        if (!q.exec(QStringLiteral("select * from answers where No_ID=") + QString::number(intValue(m_test, "ID")) +
+                    QStringLiteral(" order by ID"))) {
+            ReportUnhandledError(q.lastError().text());
+            return;
+        }
+        while (q.next() && stored.size() < MaxAnswerRows)
+            stored.append({q.value(QStringLiteral("ID")).toInt(), q.value(QStringLiteral("correct")).toInt(),
+                           q.value(QStringLiteral("answer"))});
+        s.answerCount = int(stored.size());
+        const QList<int> order = DisplayOrder(s.answerCount, s.shuffleAnswers, s.rng);
+        for (int n = 0; n < s.answerCount; ++n) {
+            const Stored &a = stored[order[n]];
+            s.answerOrder.append({a.id, a.correct});
+            AnswerRow &r = m_rows[size_t(n)];
+            r.pnlAns->show();
+            RichViews::Load(r.rvAns, a.text);
+            if (s.currentType == TestType::SingleChoice)
+                r.pnlRadioAns->show();
+            else if (s.currentType == TestType::MultipleChoice)
+                r.pnlChbAns->show();
+            else if (s.currentType == TestType::OrderedAnswerSet)
+                r.pnlCbOrder->show();
+            // A test of unknown type shows its answers without selectors.
+        }
+        pnlAnswerTypes->setFixedHeight(s.answerCount * AreaHeightPerAnswer);
+        pnlAnswersText->setFixedHeight(s.answerCount * AreaHeightPerAnswer);
+        pnlAnswerTypes->show();
+        pnlAnswersText->show();
+        scbAnswers->show();
+    }
+    gbAnswers->setTitle(s.currentType == TestType::Essay ? tr("Answer") : tr("Answers"));
+
+    if (s.timeMode == TimeMode::PerTest) {
+        s.secondsLeft = PerTestLimitSeconds(s.group);
+        spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+    }
+    if (s.timeMode != TimeMode::None)
+        tmrTests->start();
+    s.testSeconds = 0;
+    tmrSpentTest->start();
+
+    ++s.shownCount;
+    spnlTests->setText(tr("Test: ") + QString::number(qMin(s.shownCount, s.testsTotal())) + tr(" from ") +
+                       QString::number(s.testsTotal()));
+    m_testLoaded = true;
+
+    gbAnswers->show();
+    FormConstrainedResize();
+    if (s.group.showQuestionIntroduction && !m_temp->IsRichFieldEmpty(m_test.value(QStringLiteral("test_introduction")))) {
+        pnlBottom->show();
+        btnQuestionIntroDuctionClick();
+    } else {
+        pnlBottom->hide();
+    }
+}
+
+void TfrmTester::btnQuestionIntroDuctionClick()
+{
+    m_rv->ShowDocument(tr("Question Instruction"), m_test.value(QStringLiteral("test_introduction")));
+    m_rv->setModal(false);
+    m_rv->show();
+    m_rv->raise();
+}
+
+void TfrmTester::cbOrderDropDown(int index)
+{
+    if (index < 0 || index >= MaxAnswerRows)
+        return;
+    QStringList texts;
+    for (const AnswerRow &r : m_rows)
+        texts << r.cbOrder->currentText();
+    const OrderOffer offer = OrderChoices(m_session.answerCount, texts, index);
+    OrderComboBox *box = m_rows[size_t(index)].cbOrder;
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(offer.items);
+    box->setCurrentIndex(offer.selected);
+}
+
+void TfrmTester::rbAnsMouseDown(int index)
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i].rbAns->setChecked(int(i) == index);
+}
+
+void TfrmTester::mnuAboutClick()
+{
+    Q_EMIT aboutRequested();
+}
+
+void TfrmTester::FormConstrainedResize()
+{
+    const int rowsHeight = m_session.answerCount * AreaHeightPerAnswer;
+    const int frame = 2 * scbAnswers->frameWidth();
+    int width = scbAnswers->width() - frame - SelectorColumnWidth;
+    if (rowsHeight > scbAnswers->height() - frame)
+        width -= ScrollBarRoom;
+    width = qMax(width, 40);
+    pnlAnswerTypes->setGeometry(0, 0, SelectorColumnWidth, rowsHeight);
+    pnlAnswersText->setGeometry(SelectorColumnWidth, 0, width, rowsHeight);
+    for (AnswerRow &r : m_rows)
+        r.pnlAns->resize(width, RowHeight);
+    scbAnswers->widget()->resize(SelectorColumnWidth + width, rowsHeight);
+}
+
+void TfrmTester::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormConstrainedResize();
+}
+
+void TfrmTester::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_splitterPlaced) {
+        const int h = splTester->height();
+        splTester->setSizes({h * 43 / 100, h - h * 43 / 100});
+        m_splitterPlaced = true;
+    }
+    FormConstrainedResize();
+}
+
+// ---------------------------------------------------------------------------------------
+// Answering
+
+QStringList TfrmTester::givenAnswers() const
+{
+    QStringList given;
+    const int type = m_session.currentType;
+    if (!HasAnswerRows(type))
+        return given;
+    for (int n = 0; n < m_session.answerCount; ++n) {
+        const AnswerRow &r = m_rows[size_t(n)];
+        if (type == TestType::SingleChoice)
+            given << QString::number(r.rbAns->isChecked() ? 1 : 0);
+        else if (type == TestType::MultipleChoice)
+            given << QString::number(r.chbAns->isChecked() ? 1 : 0);
+        else
+            given << r.cbOrder->currentText();
+    }
+    return given;
+}
+
+bool TfrmTester::IsAnswerCorrect()
+{
+    const Judgement j = JudgeAnswer(m_session.currentType, m_session.answerOrder, givenAnswers());
+    m_session.rightAnswersText = j.rightAnswersText;
+    return j.correct;
+}
+
+void TfrmTester::restartClocksAfterRefusal()
+{
+    tmrSpentTest->start();
+    if (m_session.timeMode != TimeMode::None)
+        tmrTests->start();
+}
+
+void TfrmTester::closeViewer()
+{
+    if (m_rv->isVisible())
+        m_rv->close();
+}
+
+bool TfrmTester::recordAnswer(bool correct, QString *error)
+{
+    const TestingSession &s = m_session;
+    if (s.currentType == TestType::Essay)
+        return s.RecordEssayAnswer(db(), m_test.value(QStringLiteral("test_name")),
+                                   RichText::SaveRichTextToField(*rvEssayAnswer->document()), s.currentPoints, error);
+    QString bankName;
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("select ID, test_bank_name from test_banks where ID=") +
+                QString::number(intValue(m_test, "No_ID")))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (q.next())
+        bankName = q.value(1).toString();
+    return s.RecordTestAnswer(db(), correct, s.currentPoints, s.testSeconds, m_test.value(QStringLiteral("test_name")),
+                              bankName, error);
+}
+
+void TfrmTester::tbtnAnswerClick()
+{
+    TestingSession &s = m_session;
+    if (!s.running)
+        return;
+    if (!m_testLoaded) {
+        ShowNextTest(); // the last read failed: read again
+        return;
+    }
+    tmrTests->stop();
+    tmrSpentTest->stop();
+
+    const bool timedOut = s.timedOut;
+    const bool correct = IsAnswerCorrect() && !timedOut;
+    const bool judged = !timedOut && HasAnswerRows(s.currentType);
+    if (judged) {
+        if (!AnswerGiven(s.currentType, givenAnswers())) {
+            ShowMessageDialog(caption(), tr("Please select the answer."), MessageKind::Warning, mbOK);
+            restartClocksAfterRefusal();
+            return;
+        }
+        closeViewer();
+        if (s.group.notifyCorrectAnswer) {
+            QString text;
+            if (correct)
+                text = tr("Your answer is correct.");
+            else if (s.group.showCorrectAnswer)
+                text = tr("Your answer is not correct. Right answer(s): ") + s.rightAnswersText;
+            else
+                text = tr("Your answer is not correct.");
+            ShowMessageDialog(caption(), text, MessageKind::Confirmation, mbOK);
+        }
+    }
+    s.timedOut = false;
+    closeViewer();
+
+    QString error;
+    if (!recordAnswer(correct, &error)) {
+        // Nothing was counted and the test stays on screen with what the student gave, so
+        // Answer can store it once the database is back.
+        ReportUnhandledError(error);
+        s.timedOut = timedOut;
+        tmrSpentTest->start();
+        if (s.timeMode != TimeMode::None && !timedOut)
+            tmrTests->start();
+        return;
+    }
+    if (judged && correct) {
+        ++s.correctCount;
+        s.earnedPoints += s.currentPoints;
+    }
+
+    if (s.group.showQuestionExplanation)
+        showExplanation(s.currentType == TestType::Essay || correct);
+    if (!s.running)
+        return; // the attempt ended while the explanation was open
+    if (s.currentIndex >= 0 && s.currentIndex < s.testsLeft.size())
+        s.testsLeft.removeAt(s.currentIndex);
+    ShowNextTest();
+}
+
+void TfrmTester::showExplanation(bool correct)
+{
+    const int mode = intValue(m_test, "test_explanation_mode");
+    const char *column = nullptr;
+    if (mode == 1)
+        column = "test_explanation_right";
+    else if (mode == 2)
+        column = correct ? "test_explanation_right" : "test_explanation_wrong";
+    if (!column)
+        return;
+    const QVariant value = m_test.value(QString::fromLatin1(column));
+    if (m_temp->IsRichFieldEmpty(value))
+        return;
+    m_rv->ShowDocument(tr("Question Explanation"), value);
+    m_rv->exec();
+}
+
+void TfrmTester::tbtnBypassClick()
+{
+    if (!m_session.running)
+        return;
+    closeViewer();
+    ++m_session.currentIndex;
+    ShowNextTest();
+}
+
+bool TfrmTester::confirmQuit()
+{
+    return ShowMessageDialog(caption(), tr("Testing is not completed. You wish to quit?"), MessageKind::Confirmation,
+                             mbOKCancel) == DialogResult::OK;
+}
+
+void TfrmTester::tbtnStopClick()
+{
+    if (!m_session.running)
+        return;
+    // The clocks run on while the question is open; time may end the attempt meanwhile.
+    if (confirmQuit() && m_session.running)
+        endAttemptAndShowResult(true);
+}
+
+void TfrmTester::closeEvent(QCloseEvent *event)
+{
+    if (!m_session.running) {
+        event->accept();
+        return;
+    }
+    if (!confirmQuit()) {
+        event->ignore();
+        return;
+    }
+    if (m_session.running)
+        endAttemptAndShowResult(true);
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------------------
+// Clocks
+
+void TfrmTester::tmrSpentTestGroupTimer()
+{
+    ++m_session.attemptSeconds;
+}
+
+void TfrmTester::tmrSpentTestTimer()
+{
+    ++m_session.testSeconds;
+}
+
+void TfrmTester::tmrTestsTimer()
+{
+    TestingSession &s = m_session;
+    if (!s.running) {
+        tmrTests->stop();
+        return;
+    }
+    if (s.timeMode == TimeMode::WholeAttempt) {
+        if (CountdownTick(s.secondsLeft)) {
+            spnlTestGroupTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+            spnlTestTime->clear();
+            return;
+        }
+        tmrTests->stop();
+        tmrSpentTestGroup->stop();
+        ShowMessageDialog(caption(), tr("Time is over."), MessageKind::Warning, mbOK);
+        if (s.running)
+            endAttemptAndShowResult(false);
+    } else if (s.timeMode == TimeMode::PerTest) {
+        if (CountdownTick(s.secondsLeft)) {
+            spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+            spnlTestGroupTime->clear();
+            return;
+        }
+        tmrTests->stop();
+        ShowMessageDialog(caption(), tr("Time for this test is over."), MessageKind::Warning, mbOK);
+        if (!s.running)
+            return;
+        s.timedOut = true;
+        clearInput();
+        tbtnAnswerClick();
+    } else {
+        tmrTests->stop();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Ending
+
+void TfrmTester::FinishAttempt(bool stopped)
+{
+    TestingSession &s = m_session;
+    tmrSpentTestGroup->stop();
+    tmrSpentTest->stop();
+    tmrTests->stop();
+    s.running = false;
+    closeViewer();
+
+    s.attemptSeconds = ShownSpentSeconds(s.attemptSeconds, s.timeMode, WholeAttemptLimitSeconds(s.group));
+    ResultSummary summary;
+    summary.testGroupName = s.group.name;
+    summary.spentSeconds = s.attemptSeconds;
+    summary.showMistakes = s.group.showMistakes;
+    summary.correctCount = s.correctCount;
+    summary.testsTotal = s.testsTotal();
+    summary.showPoints = s.group.showPoints;
+    summary.earnedPoints = s.earnedPoints;
+    summary.maxPoints = TotalPoints(s.drawnTests, db()).value_or(s.maxPoints);
+    summary.group = s.student.group;
+    summary.studentDesignation = studentDesignation();
+    summary.firstName = s.student.firstName;
+    summary.lastName = s.student.lastName;
+    resultWindow()->Fill(summary);
+
+    QString error;
+    if (!s.FinishAttemptRow(db(), stopped, &error))
+        ReportUnhandledError(error);
+}
+
+void TfrmTester::endAttemptAndShowResult(bool stopped)
+{
+    FinishAttempt(stopped);
+    resultWindow()->show();
+    hide();
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The testing window: one drawn test at a time, the Answer, Bypass and Stop commands, the
+// three one-second clocks, and the hand-over to the result window when the attempt ends.
+
+#include "StationTypes.h"
+#include "TestingSession.h"
+
+#include <QComboBox>
+#include <QMainWindow>
+#include <QSqlRecord>
+
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSplitter;
+class QTextBrowser;
+class QTextEdit;
+class QTimer;
+class QToolButton;
+class TfrmResult;
+class TfrmRV;
+class TfrmTemp;
+
+// An order box: pick-only, and its offer is rebuilt whenever its list opens or it takes
+// the focus (keyboard users step through the same offer).
+class OrderComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+
+Q_SIGNALS:
+    void aboutToOffer();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+};
+
+class TfrmTester : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmTester(QWidget *parent = nullptr);
+    ~TfrmTester() override;
+
+    // Draws the tests for the student and starts the attempt. True when the attempt runs
+    // and this window is showing (the wizard then hides itself); false when nothing was
+    // drawn, the student cancelled, or the database failed (reported).
+    bool BeginAttempt(const TestGroupRow &group, const StudentIdentity &student, int retakeCount);
+
+    // The result window the shell created; without one the window makes its own.
+    void setResultWindow(TfrmResult *window);
+    TfrmResult *resultWindow();
+    TfrmRV *viewerWindow() const { return m_rv; }
+    TfrmTemp *scratchWindow() const { return m_temp; }
+
+    TestingSession &session() { return m_session; }
+
+    // Steps of the attempt, public for the shell and for tests.
+    bool BeginTesting();
+    void ShowNextTest();
+    void FinishAttempt(bool stopped);
+    bool IsAnswerCorrect();
+
+    struct AnswerRow {
+        QFrame *pnlAns = nullptr;
+        QTextBrowser *rvAns = nullptr;
+        QWidget *pnlRadioAns = nullptr;
+        QRadioButton *rbAns = nullptr;
+        QWidget *pnlChbAns = nullptr;
+        QCheckBox *chbAns = nullptr;
+        QWidget *pnlCbOrder = nullptr;
+        OrderComboBox *cbOrder = nullptr;
+    };
+    const AnswerRow &row(int index) const { return m_rows[size_t(index)]; } // 0-based
+
+    QAction *mnuAnswer = nullptr;
+    QAction *mnuBypass = nullptr;
+    QAction *mnuStop = nullptr;
+    QAction *mnuAbout = nullptr;
+    QToolButton *tbtnAnswer = nullptr;
+    QToolButton *tbtnBypass = nullptr;
+    QToolButton *tbtnStop = nullptr;
+    QSplitter *splTester = nullptr;
+    QLabel *lblTestGroup = nullptr;
+    QTextBrowser *rvTestName = nullptr;
+    QGroupBox *gbAnswers = nullptr;
+    QScrollArea *scbAnswers = nullptr;
+    QWidget *pnlAnswerTypes = nullptr;
+    QWidget *pnlAnswersText = nullptr;
+    QWidget *pnlEssay = nullptr;
+    QTextEdit *rvEssayAnswer = nullptr;
+    QWidget *pnlBottom = nullptr;
+    QPushButton *btnQuestionIntroDuction = nullptr;
+    QLabel *spnlTests = nullptr;
+    QLabel *spnlUser = nullptr;
+    QLabel *spnlTestTime = nullptr;
+    QLabel *spnlTestGroupTime = nullptr;
+    QTimer *tmrTests = nullptr;
+    QTimer *tmrSpentTestGroup = nullptr;
+    QTimer *tmrSpentTest = nullptr;
+
+Q_SIGNALS:
+    // Help > About: the shell shows its About window.
+    void aboutRequested();
+
+public Q_SLOTS:
+    void tbtnAnswerClick();
+    void tbtnBypassClick();
+    void tbtnStopClick();
+    void tmrTestsTimer();
+    void tmrSpentTestGroupTimer();
+    void tmrSpentTestTimer();
+    void btnQuestionIntroDuctionClick();
+    void cbOrderDropDown(int index);  // 0-based row
+    void rbAnsMouseDown(int index);   // 0-based row
+    void mnuAboutClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenuAndToolbar();
+    QWidget *buildUpperPart();
+    QWidget *buildAnswers();
+    void buildStatusBar();
+    void clearInput();
+    void clearDisplay();
+    QStringList givenAnswers() const;
+    void restartClocksAfterRefusal();
+    void closeViewer();
+    void showExplanation(bool correct);
+    bool recordAnswer(bool correct, QString *error);
+    void endAttemptAndShowResult(bool stopped);
+    bool confirmQuit();
+    void FormConstrainedResize();
+    QString studentDesignation() const;
+    QSqlDatabase db() const;
+
+    TestingSession m_session;
+    QSqlRecord m_test;          // the test on screen as read at display
+    bool m_testLoaded = false;  // false after a failed read: Answer reads again
+    std::array<AnswerRow, MaxAnswerRows> m_rows;
+    TfrmResult *m_result = nullptr;
+    bool m_ownsResult = false;
+    TfrmRV *m_rv = nullptr;
+    TfrmTemp *m_temp = nullptr;
+    bool m_splitterPlaced = false;
+    QAction *m_bypassPlace = nullptr; // tbtnBypass's place on the tool bar
+};
