@@ -50,8 +50,8 @@ StationWindows::~StationWindows()
     delete frmAdminLogin;
     delete frmSettings;
     delete frmAbout;
+    delete frmTester; // it refers to the result window
     delete frmResult;
-    delete frmTester;
     delete frmPrepare;
 }
 

@@ -174,6 +174,20 @@ private Q_SLOTS:
         QCOMPARE(z.w.currentPage(), TfrmPrepare::wpChoose);
     }
 
+    void connectionFailureIsReported()
+    {
+        // The folder passes the test (test groups readable) but the designations are gone.
+        db->builder().exec(QStringLiteral("DROP TABLE system_settings"));
+        MessageDialogHook hook;
+        hook.answer(DialogResult::OK);
+        Wizard z;
+        z.w.show();
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("Could not connect to the database")});
+        QCOMPARE(hook.requests()[0].kind, MessageKind::Error);
+        QVERIFY(!z.dm.IsConnected());
+        QCOMPARE(z.child<QTableView>("dbgTestGroups")->model()->rowCount(), 0);
+    }
+
     void listMode()
     {
         db->builder().exec(QStringLiteral("UPDATE system_settings SET Student_S='Pupil'"));
@@ -184,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(z.child<QTableView>("dbgTestGroups")->model()->index(1, 0).data().toInt(), 2);
         QCOMPARE(z.child<QPlainTextEdit>("memDescription")->toPlainText(), QStringLiteral("Angles and areas"));
         QVERIFY(!z.usable("btnBack"));
-        z.button("btnNext")->click();
+        QTest::keyClick(z.child<QTableView>("dbgTestGroups"), Qt::Key_Return); // Enter is Next
         QCOMPARE(z.w.currentPage(), TfrmPrepare::wpDefinedStudent);
         QVERIFY(!z.w.isPageEnabled(TfrmPrepare::wpEnterStudent));
         QCOMPARE(z.child<QLabel>("pnlTestName")->text(), QStringLiteral("Geometry"));
@@ -252,7 +266,7 @@ private Q_SLOTS:
         // Texts go on exactly as typed, quotes and all.
         const QString first = QStringLiteral(" O'Brien\"; DROP TABLE students; --");
         z.typeStudent(first, QStringLiteral("Lee "), QStringLiteral("7'c"), {});
-        z.button("btnFinish")->click();
+        QTest::keyClick(z.child<QLineEdit>("edtNewGroup"), Qt::Key_Return); // Enter is Start Testing
         QCOMPARE(z.starts.size(), 1);
         QCOMPARE(z.starts[0].student.sid, -1);
         QCOMPARE(z.starts[0].student.firstName, first);
