@@ -32,6 +32,19 @@ bool isBusy(const QSqlError &e)
     return code == QLatin1String("5") || code == QLatin1String("6");
 }
 
+// Up to this many picks from one bank are read row by row; more read the whole bank once.
+constexpr qsizetype FewPicks = 32;
+
+// A bank's test IDs in order_no order.
+bool readBank(QSqlQuery &q, const QString &bankId, QList<int> *ids)
+{
+    if (!q.exec(QStringLiteral("select ID from tests where No_ID=") + bankId + QStringLiteral(" order by order_no, ID")))
+        return false;
+    while (q.next())
+        *ids << q.value(0).toInt();
+    return true;
+}
+
 int clampToInt(qint64 n)
 {
     return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -147,32 +160,27 @@ bool TestingSession::DrawTests(const QSqlDatabase &db, QString *error)
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    QSqlQuery pick(db);
+    pick.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select * from test_group_tests where No_ID=") + idText(group.id) +
                 QStringLiteral(" order by ID")))
         return fail(error, q);
     while (q.next())
         bankIds << q.value(QStringLiteral("test_group_test_ID")).toInt();
 
-    // Each bank's candidates in order_no order, read once. A test already offered by an
-    // earlier bank (the same bank linked twice) is not offered again, so no test repeats and
-    // the sizes count only what can be drawn.
-    QList<QList<int>> candidates;
+    // A bank linked twice offers its tests once: its later links count as empty, so no test
+    // repeats and the sizes count only what can be drawn.
     QList<int> sizes;
-    QSet<int> seen;
+    QSet<int> seenBanks;
     for (int bankId : bankIds) {
-        QList<int> ids;
-        if (!q.exec(QStringLiteral("select ID from tests where No_ID=") + idText(bankId) +
-                    QStringLiteral(" order by order_no")))
-            return fail(error, q);
-        while (q.next()) {
-            const int id = q.value(0).toInt();
-            if (!seen.contains(id)) {
-                seen.insert(id);
-                ids << id;
-            }
+        int size = 0;
+        if (!seenBanks.contains(bankId)) {
+            seenBanks.insert(bankId);
+            if (!q.exec(QStringLiteral("select count(*) from tests where No_ID=") + idText(bankId)) || !q.next())
+                return fail(error, q);
+            size = q.value(0).toInt();
         }
-        sizes << int(ids.size());
-        candidates << ids;
+        sizes << size;
     }
 
     bankQuotas = ComputeQuotas(sizes, group.showAllTests, group.maxTests);
@@ -180,20 +188,46 @@ bool TestingSession::DrawTests(const QSqlDatabase &db, QString *error)
     shuffleAnswers = group.shuffleAnswers;
 
     for (qsizetype j = 0; j < bankIds.size(); ++j) {
-        const QList<int> &bank = candidates[j];
-        QList<int> positions;
-        if (group.showAllTests && !shuffleQuestions) {
-            positions.resize(bank.size());
-            std::iota(positions.begin(), positions.end(), 0);
-        } else {
-            // Outside the all-tests mode the pick is random whatever the shuffle option says;
-            // without shuffling the picked tests are then shown in order_no order.
-            positions = PickDistinctPositions(int(bank.size()), bankQuotas[j], rng);
-            if (!shuffleQuestions)
-                std::sort(positions.begin(), positions.end());
+        if (bankQuotas[j] <= 0)
+            continue;
+        const QString bank = idText(bankIds[j]);
+        if (group.showAllTests) {
+            // Every test of the bank, in order_no order or shuffled.
+            QList<int> ids;
+            if (!readBank(q, bank, &ids))
+                return fail(error, q);
+            if (shuffleQuestions)
+                for (const int p : PickDistinctPositions(int(ids.size()), int(ids.size()), rng))
+                    testsLeft << ids[p];
+            else
+                testsLeft << ids;
+            continue;
         }
-        for (int p : positions)
-            testsLeft << bank[p];
+        // Random positions in the bank's order_no order (random whatever the shuffle option
+        // says); without shuffling they keep order_no order. A few picks read only their own
+        // rows; many picks read the bank once. A bank that shrank since it was counted gives fewer.
+        QList<int> positions = PickDistinctPositions(sizes[j], bankQuotas[j], rng);
+        if (!shuffleQuestions)
+            std::sort(positions.begin(), positions.end());
+        if (positions.size() > FewPicks) {
+            QList<int> ids;
+            if (!readBank(q, bank, &ids))
+                return fail(error, q);
+            for (int p : positions)
+                if (p < ids.size())
+                    testsLeft << ids[p];
+            continue;
+        }
+        if (!pick.prepare(QStringLiteral("select ID from tests where No_ID=") + bank +
+                          QStringLiteral(" order by order_no, ID limit 1 offset ?")))
+            return fail(error, pick);
+        for (int p : positions) {
+            pick.bindValue(0, p);
+            if (!pick.exec())
+                return fail(error, pick);
+            if (pick.next())
+                testsLeft << pick.value(0).toInt();
+        }
     }
     drawnTests = testsLeft;
     return true;

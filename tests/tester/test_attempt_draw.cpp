@@ -162,6 +162,8 @@ private Q_SLOTS:
         QTest::newRow("1,1,0") << QList<int>{4, 4, 4} << 2 << false << QList<int>{1, 1, 0};
         QTest::newRow("7 over 10 and 20") << QList<int>{10, 20} << 7 << false << QList<int>{4, 3};
         QTest::newRow("7 over 2 and 20") << QList<int>{2, 20} << 7 << false << QList<int>{2, 5};
+        QTest::newRow("many picks in order") << QList<int>{40, 40} << 70 << false << QList<int>{35, 35};
+        QTest::newRow("many picks shuffled") << QList<int>{40, 40} << 70 << true << QList<int>{35, 35};
     }
     void quotaDraw()
     {
