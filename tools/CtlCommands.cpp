@@ -1,6 +1,7 @@
 #include "CtlCommands.h"
 
 #include "DemoDatabase.h"
+#include "RtfCommands.h"
 #include "core/Database.h"
 #include "core/InitialDatabase.h"
 #include "core/Schema.h"
@@ -92,6 +93,8 @@ const QList<Command> &commands()
         {"schema", "FOLDER", "print the schema listing of FOLDER/Quorinth.mdb", schema},
         {"version", "FOLDER", "print the schema version of FOLDER/Quorinth.mdb (2.5 or Unknown)", version},
         {"station-db", "FOLDER|--show", "point the testing station at FOLDER, or show its folder (exit 1: unusable)", StationDatabaseCommand},
+        {"rtf-text", "FILE", "print the plain text of an RTF file as grids show it (- = stdin)", RtfTextCommand},
+        {"rtf-roundtrip", "FILE", "read an RTF file and print it written back as RTF (- = stdin)", RtfRoundtripCommand},
     };
     return list;
 }

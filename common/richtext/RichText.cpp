@@ -1,96 +1,253 @@
-// Interim: plain-text bodies only, until the full RTF reader and writer land.
 #include "richtext/RichText.h"
 
-#include <QRegularExpression>
+#include "richtext/RtfCodepage.h"
+#include "richtext/RtfReader.h"
+#include "richtext/RtfWriter.h"
+
+#include <QSqlRecord>
+#include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 
 namespace RichText {
 
-QString PlainTextToRtf(const QString &text)
+namespace {
+
+bool isRtfBytes(const QByteArray &b) { return b.size() > 5 && b.startsWith("{\\rtf"); }
+bool isRtfText(const QString &s) { return s.size() > 5 && s.startsWith(QLatin1String("{\\rtf")); }
+
+// Plain text held in bytes: 16-bit (BOM or zero high bytes) or 8-bit (UTF-8 when valid, else
+// windows-1252).
+QString decodePlainBytes(const QByteArray &b)
 {
-    QString body;
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
-            body += QLatin1Char('\\') + c;
-        else if (c == QLatin1Char('\n'))
-            body += QStringLiteral("\\par\n");
-        else if (c.unicode() > 127)
-            body += QStringLiteral("\\u%1?").arg(qint16(c.unicode()));
-        else
-            body += c;
+    if (b.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE)(b.mid(2));
+    if (b.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE)(b.mid(2));
+    if (b.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(b.mid(3));
+    if (b.size() >= 2 && b.size() % 2 == 0) {
+        qsizetype zeroOdd = 0, zeroEven = 0;
+        for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
+            zeroEven += b[i] == 0;
+            zeroOdd += b[i + 1] == 0;
+        }
+        const qsizetype pairs = b.size() / 2;
+        if (zeroOdd * 4 >= pairs && zeroEven == 0)
+            return QStringDecoder(QStringDecoder::Utf16LE)(b);
+        if (zeroEven * 4 >= pairs && zeroOdd == 0)
+            return QStringDecoder(QStringDecoder::Utf16BE)(b);
     }
-    return QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 %1\\par\n}").arg(body);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString s = utf8(b);
+    if (!utf8.hasError())
+        return s;
+    QString out;
+    Rtf::DecodeBytes(1252, b.constData(), int(b.size()), out);
+    return out;
 }
+
+void setPlain(QTextDocument &document, QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    document.setPlainText(text);
+}
+
+void appendBlockText(QString &out, QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && text[j].unicode() != 0x2028 && text[j].unicode() != 0xFFFC)
+            ++j;
+        out.append(text.mid(i, j - i));
+        if (j < n && text[j].unicode() == 0x2028)
+            out += QLatin1String("\r\n");
+        i = j + 1;
+    }
+}
+
+// Text style 0 of the spec's style sheet: plain text, any font and size, no emphasis.
+bool isPlainTextStyle(const QTextCharFormat &f)
+{
+    if (f.fontWeight() > QFont::Medium || f.fontItalic() || f.fontUnderline() || f.fontStrikeOut() || f.fontOverline())
+        return false;
+    if (f.verticalAlignment() != QTextCharFormat::AlignNormal || f.isAnchor())
+        return false;
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        return false;
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush
+        && (f.foreground().color().rgb() & 0xFFFFFF) != 0)
+        return false;
+    return true;
+}
+
+// Paragraph style 0: left aligned, no indents, no list.
+bool isPlainParagraphStyle(const QTextBlock &b)
+{
+    const QTextBlockFormat f = b.blockFormat();
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify))
+        return false;
+    if (b.textList() || f.leftMargin() != 0 || f.rightMargin() != 0 || f.textIndent() != 0 || f.indent() != 0)
+        return false;
+    return true;
+}
+
+} // namespace
 
 QString SaveRichTextToField(const QTextDocument &document)
 {
-    return PlainTextToRtf(document.toPlainText());
-}
-
-static QString crudeRtfText(const QString &rtf)
-{
-    QString out;
-    int depth = 0;
-    for (int i = 0; i < rtf.size(); ++i) {
-        const QChar c = rtf[i];
-        if (c == QLatin1Char('{')) { ++depth; continue; }
-        if (c == QLatin1Char('}')) { --depth; continue; }
-        if (c == QLatin1Char('\\')) {
-            int j = i + 1;
-            if (j < rtf.size() && !rtf[j].isLetter()) { if (rtf[j] != QLatin1Char('\n')) out += rtf[j]; i = j; continue; }
-            while (j < rtf.size() && rtf[j].isLetter()) ++j;
-            const QString word = rtf.mid(i + 1, j - i - 1);
-            int k = j; while (k < rtf.size() && (rtf[k].isDigit() || rtf[k] == QLatin1Char('-'))) ++k;
-            if (word == QLatin1String("par")) out += QLatin1Char('\n');
-            if (word == QLatin1String("u")) { out += QChar(char16_t(rtf.mid(j, k - j).toShort())); if (k < rtf.size() && rtf[k] == QLatin1Char('?')) ++k; }
-            if (word == QLatin1String("fonttbl")) { int d = 1; while (k < rtf.size() && d > 0) { if (rtf[k] == QLatin1Char('{')) ++d; if (rtf[k] == QLatin1Char('}')) --d; ++k; } --depth; }
-            if (k < rtf.size() && rtf[k] == QLatin1Char(' ')) ++k;
-            i = k - 1; continue;
-        }
-        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) out += c;
-    }
-    if (out.endsWith(QLatin1Char('\n'))) out.chop(1);
-    return out.trimmed();
+    return Rtf::WriteRtf(document);
 }
 
 bool LoadRichTextFromField(QTextDocument &document, const QVariant &value)
 {
+    if (value.isNull() || !value.isValid()) {
+        document.clear();
+        return true;
+    }
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        if (isRtfBytes(bytes))
+            return Rtf::ReadRtf(QString::fromLatin1(bytes), document);
+        const QString text = decodePlainBytes(bytes);
+        if (isRtfText(text))
+            return Rtf::ReadRtf(text, document);
+        document.clear();
+        setPlain(document, text);
+        return true;
+    }
     const QString text = value.toString();
+    if (isRtfText(text))
+        return Rtf::ReadRtf(text, document);
     document.clear();
-    if (text.size() > 5 && text.startsWith(QLatin1String("{\\rtf")))
-        document.setPlainText(crudeRtfText(text));
-    else
-        document.setPlainText(text);
+    setPlain(document, text);
     return true;
 }
 
 bool LoadRtfOnly(QTextDocument &document, const QVariant &value)
 {
-    const QString text = value.toString();
-    document.clear();
-    if (!text.startsWith(QLatin1String("{\\rtf")))
+    const QString text = value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray()) : value.toString();
+    if (!isRtfText(text)) {
+        document.clear();
         return false;
-    document.setPlainText(crudeRtfText(text));
-    return true;
+    }
+    return Rtf::ReadRtf(text, document);
 }
 
 QString DocumentPlainText(const QTextDocument &document)
 {
-    return document.toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QString out;
+    bool first = true;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        if (!first)
+            out += QLatin1String("\r\n");
+        first = false;
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().isImageFormat())
+                continue;
+            appendBlockText(out, f.text());
+        }
+    }
+    return out;
 }
 
 QString RichFieldPlainText(const QVariant &value)
 {
+    if (value.isNull() || !value.isValid())
+        return QString();
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        if (isRtfBytes(bytes)) {
+            QString text;
+            Rtf::RtfPlainText(QString::fromLatin1(bytes), text);
+            return text;
+        }
+    } else {
+        const QString s = value.toString();
+        if (isRtfText(s)) {
+            QString text;
+            Rtf::RtfPlainText(s, text);
+            return text;
+        }
+    }
     QTextDocument doc;
     LoadRichTextFromField(doc, value);
     return DocumentPlainText(doc);
 }
 
+bool IsDocumentEmpty(const QTextDocument &document)
+{
+    // Items as the rule counts them: text runs, pictures, and one empty item per empty paragraph;
+    // every paragraph and line starts a new item.
+    int items = 0;
+    QTextCharFormat only;
+    bool onlyIsPicture = false;
+    QString onlyText;
+    QTextBlock onlyBlock;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        if (b.length() <= 1) {
+            ++items;
+            only = b.charFormat();
+            onlyText.clear();
+            onlyBlock = b;
+            onlyIsPicture = false;
+        } else {
+            for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                items += 1 + int(f.text().count(QChar(0x2028)));
+                only = f.charFormat();
+                onlyText = f.text();
+                onlyIsPicture = only.isImageFormat();
+                onlyBlock = b;
+            }
+        }
+        if (items > 1)
+            return false;
+    }
+    if (items == 0)
+        return true;
+    if (onlyIsPicture || !isPlainTextStyle(only) || !isPlainParagraphStyle(onlyBlock))
+        return false;
+    return onlyText.isEmpty();
+}
+
 bool IsRichFieldEmpty(const QVariant &value)
 {
+    if (value.isNull() || !value.isValid())
+        return true;
+    if (value.typeId() == QMetaType::QByteArray ? value.toByteArray().isEmpty() : value.toString().isEmpty())
+        return true;
     QTextDocument doc;
     LoadRichTextFromField(doc, value);
-    return doc.toPlainText().isEmpty();
+    return IsDocumentEmpty(doc);
+}
+
+QString PlainTextToRtf(const QString &text)
+{
+    QTextDocument doc;
+    setPlain(doc, text);
+    return Rtf::WriteRtf(doc);
+}
+
+bool SaveRichTextToField(const QTextDocument &document, QSqlRecord &record, const QString &column)
+{
+    if (record.indexOf(column) < 0)
+        return false;
+    record.setValue(column, SaveRichTextToField(document));
+    return true;
+}
+
+bool LoadRichTextFromField(QTextDocument &document, const QSqlRecord &record, const QString &column)
+{
+    return LoadRichTextFromField(document, record.value(column));
 }
 
 } // namespace RichText
