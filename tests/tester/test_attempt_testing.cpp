@@ -7,7 +7,9 @@
 #include "fixtures/TestEnvironment.h"
 #include "uTemp.h"
 
+#include <QScrollArea>
 #include <QSet>
+#include <QSplitter>
 #include <QToolButton>
 
 #include <atomic>
@@ -240,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(!f.frm.pnlEssay->isHidden());
         QCOMPARE(f.shownRows(), 0);
         f.frm.rvEssayAnswer->setPlainText(QStringLiteral("It is round."));
-        f.answer();
+        f.frm.mnuAnswer->trigger(); // the menu item runs the same command
         QCOMPARE(f.db.count(QStringLiteral("results_tests")), 0);
         QSqlQuery q(Station::Connection());
         QVERIFY(q.exec(QStringLiteral("SELECT * FROM results_essay")) && q.next());
@@ -256,6 +258,39 @@ private Q_SLOTS:
         QCOMPARE(f.frm.session().earnedPoints, 0);
         QCOMPARE(f.question(), QStringLiteral("Q"));
         QVERIFY(f.frm.rvEssayAnswer->toPlainText().isEmpty());
+    }
+
+    void layoutFollowsTheWindow_data()
+    {
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<bool>("scrollBarRoom");
+        QTest::newRow("two rows fit") << 2 << false;
+        QTest::newRow("ten rows scroll") << 10 << true;
+    }
+    void layoutFollowsTheWindow()
+    {
+        QFETCH(int, answers);
+        QFETCH(bool, scrollBarRoom);
+        AttemptFixture f;
+        const int bank = f.db.addBank(QStringLiteral("B"));
+        QStringList texts{QStringLiteral("*R1")};
+        for (int i = 1; i < answers; ++i)
+            texts << QStringLiteral("W%1").arg(i);
+        f.db.addChoiceTest(bank, 2, QStringLiteral("Q"), texts);
+        QVERIFY(f.begin(f.addGroup({bank})));
+        QCOMPARE(f.frm.minimumSize(), QSize(450, 450));
+        f.frm.resize(700, 520);
+        QCoreApplication::processEvents();
+        const QList<int> sizes = f.frm.splTester->sizes();
+        QVERIFY(qAbs(sizes[0] * 100 / (sizes[0] + sizes[1]) - 43) <= 1); // placed when first shown
+        QCOMPARE(f.frm.pnlAnswerTypes->height(), answers * 50);
+        QCOMPARE(f.frm.row(1).pnlAns->y() - f.frm.row(0).pnlAns->y(), 48);
+        const int inner = f.frm.scbAnswers->width() - 2 * f.frm.scbAnswers->frameWidth();
+        QCOMPARE(f.frm.pnlAnswersText->width(), inner - 60 - (scrollBarRoom ? 17 : 0));
+        f.frm.resize(900, 520);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.frm.pnlAnswersText->width(),
+                 f.frm.scbAnswers->width() - 2 * f.frm.scbAnswers->frameWidth() - 60 - (scrollBarRoom ? 17 : 0));
     }
 
     void radioButtonsExcludeEachOther()
