@@ -2,6 +2,7 @@
 
 #include "core/SqlDates.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -188,6 +189,10 @@ bool TestingSession::DrawTests(const QSqlDatabase &db, QString *error)
     shuffleAnswers = group.shuffleAnswers;
 
     for (qsizetype j = 0; j < bankIds.size(); ++j) {
+        // A bank edited between counting and drawing: its quota becomes what it gave, so the
+        // announced count always equals the tests drawn.
+        const qsizetype before = testsLeft.size();
+        const auto settle = qScopeGuard([&] { bankQuotas[j] = int(testsLeft.size() - before); });
         if (bankQuotas[j] <= 0)
             continue;
         const QString bank = idText(bankIds[j]);
@@ -196,6 +201,7 @@ bool TestingSession::DrawTests(const QSqlDatabase &db, QString *error)
             QList<int> ids;
             if (!readBank(q, bank, &ids))
                 return fail(error, q);
+            ids.resize(qMin(ids.size(), qsizetype(bankQuotas[j])));
             if (shuffleQuestions)
                 for (const int p : PickDistinctPositions(int(ids.size()), int(ids.size()), rng))
                     testsLeft << ids[p];

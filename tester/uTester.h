@@ -44,6 +44,16 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 };
 
+// Data written by other tools is shown as far as it makes sense and never stops an attempt:
+// - answers beyond the tenth are left out (ten rows on screen, judged on those ten);
+// - a choice or ordered test without answers takes Answer without a choice and is recorded
+//   as not correct; a test of unknown type shows its answers without selectors and is
+//   recorded as not correct, without feedback and without counting;
+// - NULL columns read as empty text and 0; test_point above 255 is stored as 255 in
+//   result_point (the attempt's totals keep the full points);
+// - a test deleted after the draw is passed over.
+// A failed write of an answer is reported and nothing is counted: the test stays on screen
+// with what the student gave, and Answer stores it once the database is back.
 class TfrmTester : public QMainWindow
 {
     Q_OBJECT
