@@ -1,6 +1,6 @@
 #pragma once
 // The general error report of both programs: an error that no handler catches is shown in a
-// message dialog (Error, OK) and the program goes on running (spec Overview, Part 2.1).
+// message dialog (Error, OK) and the program goes on running.
 
 #include <QApplication>
 #include <QString>

@@ -1,4 +1,4 @@
-// The message dialog of Part 1.5: our own QDialog (QMessageBox cannot follow the layout rules).
+// The message dialog: our own QDialog (QMessageBox cannot follow the layout rules).
 #include "ui/MyDialogs.h"
 
 #include <QApplication>

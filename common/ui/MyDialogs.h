@@ -1,5 +1,5 @@
 #pragma once
-// The one routine through which every message of both programs is shown (spec Part 1.5).
+// The one routine through which every message of both programs is shown.
 
 #include <QList>
 #include <QString>
@@ -71,7 +71,7 @@ using MessageDialogInterceptor = std::function<DialogResult(const MessageDialogH
 void SetMessageDialogInterceptor(MessageDialogInterceptor interceptor);
 bool HasMessageDialogInterceptor();
 
-// ---- The rules of Part 1.5 as plain functions (unit-tested on values) -----------------------
+// ---- The dialog's rules as plain functions (unit-tested on values) -----------------------
 
 // "Warning", "Error", "Information", "Confirm"; Custom: the application's title.
 QString DefaultMessageCaption(MessageKind kind);
@@ -92,7 +92,7 @@ std::optional<DialogButton> EscapeButtonOf(DialogButtons buttons);
 int ModalResultToBtn(int modalResult);
 QString ModalResultToBtnAssertText(int modalResult);
 
-// Step 4 of Part 1.5 ("re-lay the button row so that no caption is cut"), on numbers.
+// Re-laying the button row so that no caption is cut, on numbers.
 struct ButtonRowLayout {
     int commonWidth = 0;  // every button's width
     int gap = 0;          // between neighbours

@@ -1,5 +1,5 @@
 #pragma once
-// One copy per user session (spec Parts 2.1, 3.1): a second copy asks the running one to come to
+// One copy per user session: a second copy asks the running one to come to
 // the front and ends without a message. Built on a per-user QLocalServer.
 //
 //   SingleInstance instance(QStringLiteral("Corvane.Tester"));

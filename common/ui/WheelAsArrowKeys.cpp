@@ -44,7 +44,7 @@ int ArrowKeyForWheel(const QWheelEvent &event)
     const QPoint angle = event.angleDelta();
     const QPoint pixels = event.pixelDelta();
     if (angle.y() == 0 && (angle.x() != 0 || pixels.x() != 0))
-        return 0; // horizontal scrolling: not the mouse wheel of the spec
+        return 0; // horizontal scrolling is not the wheel turned towards or away from the user
     if (angle.isNull() && pixels.isNull()
         && (event.phase() == Qt::ScrollBegin || event.phase() == Qt::ScrollEnd))
         return 0; // the begin/end marker of a touchpad gesture carries no turn

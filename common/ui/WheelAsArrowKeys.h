@@ -1,5 +1,5 @@
 #pragma once
-// The mouse wheel acts as the Up and Down arrow keys in both programs (spec Parts 2.1, 3.4).
+// The mouse wheel acts as the Up and Down arrow keys in both programs.
 
 class QCoreApplication;
 class QObject;

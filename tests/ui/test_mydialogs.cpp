@@ -1,4 +1,4 @@
-// Part 1.5: the message dialog. The rules on values, then the real window driven by keys,
+// The message dialog. The rules on values, then the real window driven by keys,
 // clicks and the close box on the offscreen platform.
 #include "fixtures/TestEnvironment.h"
 #include "ui/MyDialogs.h"

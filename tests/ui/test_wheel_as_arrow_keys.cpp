@@ -1,4 +1,4 @@
-// The mouse wheel acts as the Up and Down arrow keys (spec Parts 2.1, 3.4).
+// The mouse wheel acts as the Up and Down arrow keys.
 #include "fixtures/TestEnvironment.h"
 #include "ui/WheelAsArrowKeys.h"
 
