@@ -131,6 +131,7 @@ struct BuildContext {
 struct Place {
     QTextCursor cursor;
     bool fresh = true;   // the cursor sits in an empty block no paragraph has claimed yet
+    bool cellStart = false;   // ... and that block is the first of a table cell
     std::map<long long, QTextList *> lists;
 };
 
@@ -178,11 +179,14 @@ void buildParagraph(BuildContext &ctx, const Paragraph &p, Place &place)
     QTextCursor &c = place.cursor;
     if (place.fresh) {
         c.setBlockFormat(bf);
-        c.setBlockCharFormat(endFormat);
+        // The first block of a cell carries the cell's own format (spans) in its char format.
+        if (!place.cellStart)
+            c.setBlockCharFormat(endFormat);
     } else {
         c.insertBlock(bf, endFormat);
     }
     place.fresh = false;
+    place.cellStart = false;
     if (listKey != 0) {
         auto it = place.lists.find(listKey);
         if (it != place.lists.end()) {
@@ -235,11 +239,13 @@ void buildTable(BuildContext &ctx, const Table &t, Place &place)
         }
         Place inner;
         inner.cursor = cell.firstCursorPosition();
+        inner.cellStart = true;
         buildItems(ctx, pc.cell->items, inner);
     }
     place.cursor = table->lastCursorPosition();
     place.cursor.movePosition(QTextCursor::NextBlock);
     place.fresh = true;
+    place.cellStart = false;
 }
 
 void buildItems(BuildContext &ctx, const Container &items, Place &place)

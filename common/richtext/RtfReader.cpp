@@ -346,8 +346,8 @@ void Parser::finishFontName()
     if (fontEntry_ >= 0 && fontEntry_ < int(m_.fonts.size())) {
         Font &f = m_.fonts[size_t(fontEntry_)];
         f.name = fontNameText_.trimmed();
-        if (f.name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0)
-            f.symbol = true;
+        if (f.charset < 0 && f.name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0)
+            f.symbol = true;   // no \fcharset: the name tells
     }
     fontName_.clear();
     fontNameText_.clear();
@@ -725,7 +725,7 @@ void Parser::endParagraph(int level, bool force)
     closeTablesDeeperThan(level);
     ensureDepth(level);
     pending_.fmt = cur_.para;
-    pending_.fmt.pageBreakBefore = pageBreakNext_;
+    pending_.fmt.pageBreakBefore = cur_.para.pageBreakBefore || pageBreakNext_;
     pageBreakNext_ = false;
     pending_.endFmt = cur_.chr;
     m_.paragraphs.push_back(std::move(pending_));

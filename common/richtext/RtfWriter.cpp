@@ -21,8 +21,9 @@ char FallbackChar(char16_t c)
 {
     if (c < 0x80)
         return char(c);
+    // A letter only: a digit, space or brace right after \uN would change what the reader sees.
     const QString d = QChar(c).decomposition();
-    if (!d.isEmpty() && d[0].unicode() < 0x80 && d[0].unicode() >= 0x20)
+    if (!d.isEmpty() && d[0].unicode() < 0x80 && QChar(d[0]).isLetter())
         return char(d[0].unicode());
     switch (c) {
     case 0x2018: case 0x2019: return '\'';
