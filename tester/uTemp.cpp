@@ -20,5 +20,5 @@ bool TfrmTemp::IsRichFieldEmpty(const QVariant &value)
     // The station reads RTF only: anything else shows as nothing, so it counts as empty.
     if (!RichText::LoadRtfOnly(*rvGridTemp->document(), value))
         return true;
-    return RichText::IsRichFieldEmpty(value);
+    return RichText::IsDocumentEmpty(*rvGridTemp->document());
 }

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSqlQuery>
+#include <QTextBrowser>
 
 #include <algorithm>
 #include <cstdio>
@@ -145,6 +146,8 @@ int main(int argc, char **argv)
         if (ts.answerCount != 10)
             qFatal("the test was not shown");
     });
+    if (!frm.rvTestName->document()->toHtml().contains(QStringLiteral("<img")))
+        qFatal("the picture was not shown");
     std::printf("ShowNextTest, ten answers, formatted, picture: median %8.2f ms\n", showMs);
     ts.running = false;
     return 0;
