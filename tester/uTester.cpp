@@ -264,6 +264,7 @@ QWidget *TfrmTester::buildAnswers()
     pnlEssay->setObjectName(QStringLiteral("pnlEssay"));
     rvEssayAnswer = RichViews::CreateEditor(pnlEssay, QStringLiteral("rvEssayAnswer"));
     rvEssayAnswer->setAccessibleName(tr("Answer"));
+    rvEssayAnswer->setTabChangesFocus(true); // a keyboard user can leave the essay for the toolbar
     auto *essayLayout = new QVBoxLayout(pnlEssay);
     essayLayout->setContentsMargins(0, 0, 0, 0);
     essayLayout->addWidget(rvEssayAnswer);
