@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsqlite3-dev libicu-dev sqlite3
+  libbenchmark-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
   # Offscreen/X11 runs, the RTF reader's fuzzing and sanitizers, word-processor interoperability.
