@@ -844,11 +844,10 @@ bool Parser::dispatch(std::string_view w, std::uint32_t h, bool hasParam, int pa
     KW("shprslt") return true;
     KW("result") return true;
     KW("pict") {
-        if (s.dest != Dest::Body || !rich_) {
-            if (s.dest == Dest::Body && !s.chr.hidden)
-                pendingContent_ = true;
+        // Read the same way in both modes (the picture counts where its group closes), so that
+        // the plain-text path never differs from the document, even for a \pict outside a group.
+        if (s.dest != Dest::Body)
             return dest(Dest::Skip);
-        }
         s.dest = Dest::Pict;
         pict_ = Image();
         hexHigh_ = -1;

@@ -74,6 +74,8 @@ private Q_SLOTS:
         QTest::newRow("unknown charset") << QStringLiteral("{\\rtf1{\\fonttbl{\\f0\\fcharset199 X;}{\\f1\\cpg99999 Y;}}\\f0\\'e9\\f1\\'e9}") << QStringLiteral("*");
         QTest::newRow("lead byte at end") << QStringLiteral("{\\rtf1\\ansicpg932 \\'82") << QStringLiteral("*");
         QTest::newRow("lists without tables") << QStringLiteral("{\\rtf1\\ls99\\ilvl200 a\\par{\\*\\pn\\pnlvl-5\\pnucrm}b\\par}") << QStringLiteral("a\r\nb");
+        QTest::newRow("pict outside a group") << QStringLiteral("{\\rtf1 a\\pict b\\par c}") << QStringLiteral("a");
+        QTest::newRow("pict in a table, outside a group") << QStringLiteral("{\\rtf1\\pard\\intbl\\itap3 Deep\\pict C\\nestcell D\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\cellx4000\\nestrow}\\pard\\intbl x\\cell\\row}") << QStringLiteral("*");
         QTest::newRow("surrogates") << QStringLiteral("{\\rtf1\\u-10179?\\u-10179?\\u-8192?}") << QStringLiteral("*");
     }
 
