@@ -1179,11 +1179,12 @@ Grid PlaceTable(const Table &table)
     size_t maxCells = 0;
     for (int r = 0; r < rows; ++r) {
         const Row &row = table.rows[size_t(r)];
-        int left = row.def.left;
+        constexpr int Limit = 1 << 24;   // twips; keeps every sum below far from overflow
+        int left = std::clamp(row.def.left, -Limit, Limit);
         int prevRight = left;
         for (size_t i = 0; i < row.cells.size(); ++i) {
             CellDef def = i < row.def.cells.size() ? row.def.cells[i] : CellDef();
-            int right = i < row.def.cells.size() ? def.right : prevRight + 1440;
+            int right = i < row.def.cells.size() ? std::clamp(def.right, -Limit, Limit) : prevRight + 1440;
             if (right <= prevRight)
                 right = prevRight + 1;   // unordered or missing \cellx: keep edges increasing
             spans[size_t(r)].push_back(Span{prevRight, right, &row.cells[i], def});

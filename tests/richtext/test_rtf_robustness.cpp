@@ -76,6 +76,7 @@ private Q_SLOTS:
         QTest::newRow("lists without tables") << QStringLiteral("{\\rtf1\\ls99\\ilvl200 a\\par{\\*\\pn\\pnlvl-5\\pnucrm}b\\par}") << QStringLiteral("a\r\nb");
         QTest::newRow("pict outside a group") << QStringLiteral("{\\rtf1 a\\pict b\\par c}") << QStringLiteral("a");
         QTest::newRow("pict in a table, outside a group") << QStringLiteral("{\\rtf1\\pard\\intbl\\itap3 Deep\\pict C\\nestcell D\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\cellx4000\\nestrow}\\pard\\intbl x\\cell\\row}") << QStringLiteral("*");
+        QTest::newRow("cellx at the limit") << QStringLiteral("{\\rtf1\\trowd\\cellx2147483647 a\\intbl\\cell b\\cell\\row\\trowd\\trleft-2147483647\\cellx-2147483647 c\\intbl\\cell\\row}") << QStringLiteral("*");
         QTest::newRow("surrogates") << QStringLiteral("{\\rtf1\\u-10179?\\u-10179?\\u-8192?}") << QStringLiteral("*");
     }
 
