@@ -10,7 +10,7 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
   # Offscreen/X11 runs, the RTF reader's fuzzing and sanitizers, word-processor interoperability.
-  packages+=(xvfb xauth clang libclang-rt-14-dev unrtf libreoffice-writer-nogui)
+  packages+=(xvfb xauth x11-utils clang libclang-rt-14-dev unrtf libreoffice-writer-nogui)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,4 @@
-// Rich-text benchmarks (Part 1.3 performance): grids take the plain text of every painted row.
+// Rich-text benchmarks: grids take the plain text of every painted row.
 //   BM_LargePlainText   plain text of a large RTF (QUORINTH_BENCH_LARGE_RTF, made by
 //                       make-large-rtf.sh; run.sh times unrtf --text on the same file beside it)
 //   BM_TypicalDocuments 10,000 typical question documents (1 to 3 KB) to plain text, per iteration

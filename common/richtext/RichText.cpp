@@ -72,7 +72,7 @@ void appendBlockText(QString &out, QStringView text)
     }
 }
 
-// Text style 0 of the spec's style sheet: plain text, any font and size, no emphasis.
+// Text style 0 of the style sheet: plain text, any font and size, no emphasis.
 bool isPlainTextStyle(const QTextCharFormat &f)
 {
     if (f.fontWeight() > QFont::Medium || f.fontItalic() || f.fontUnderline() || f.fontStrikeOut() || f.fontOverline())

@@ -1,5 +1,5 @@
 #pragma once
-// Rich documents stored in text columns (Part 1.3): RTF in, RTF out, plain text and emptiness for
+// Rich documents stored in text columns: RTF in, RTF out, plain text and emptiness for
 // grids. The RTF reader and writer live in RtfReader.h and RtfWriter.h.
 
 #include <QString>
@@ -29,7 +29,7 @@ QString DocumentPlainText(const QTextDocument &document);
 // LoadRichTextFromField and taking DocumentPlainText, without building a document for RTF.
 QString RichFieldPlainText(const QVariant &value);
 
-// Whether a stored introduction/explanation has no content (Part 1.3's empty-document rule).
+// Whether a stored introduction/explanation has no content (the empty-document rule).
 bool IsRichFieldEmpty(const QVariant &value);
 // The same rule on a loaded document.
 bool IsDocumentEmpty(const QTextDocument &document);

@@ -89,6 +89,14 @@ const char *icuName(int cp)
 }
 
 struct Converter {
+    Converter() = default;
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+    ~Converter()
+    {
+        if (cnv)
+            ucnv_close(cnv);
+    }
     UConverter *cnv = nullptr;
     bool doubleByte = false;
     std::array<char16_t, 256> table{};   // single-byte code pages: the whole page, read from ICU once

@@ -1,4 +1,4 @@
-// Part 1.3's field helpers: format detection, plain text for grids, the empty-document rule.
+// The rich column helpers: format detection, plain text for grids, the empty-document rule.
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
 #include "richtext/RtfWriter.h"

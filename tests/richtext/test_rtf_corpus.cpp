@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(RichFieldPlainText(written), text);
     }
 
-    // The field helpers on the malformed files: graceful, as Part 1.3 detects formats.
+    // The field helpers on the malformed files: graceful, as format detection decides.
     void malformedThroughFields()
     {
         const auto load = [](const QString &name) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# RTF unit tests under AddressSanitizer and UBSan (Part 1.3 / issue 3). Builds only what they need.
+# RTF unit tests under AddressSanitizer and UBSan. Builds only what they need.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}-rtf-asan"
