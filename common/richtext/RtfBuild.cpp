@@ -202,7 +202,7 @@ void buildParagraph(BuildContext &ctx, const Paragraph &p, Place &place)
         if (r.image >= 0 && r.image < int(ctx.m.images.size()))
             c.insertImage(ctx.imageFormat(ctx.m.images[size_t(r.image)], r.fmt));
         else if (r.length > 0)
-            c.insertText(p.text.mid(r.start, r.length), ctx.charFormat(r.fmt));
+            c.insertText(ctx.m.textOf(p).mid(r.start, r.length).toString(), ctx.charFormat(r.fmt));
     }
 }
 
@@ -286,7 +286,7 @@ struct TextContext {
     {
         for (const Item &it : list) {
             if (it.kind == ItemKind::Paragraph) {
-                block(m.paragraphs[size_t(it.index)].text);
+                block(m.textOf(m.paragraphs[size_t(it.index)]));
                 fresh = false;
                 continue;
             }

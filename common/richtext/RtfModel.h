@@ -43,14 +43,17 @@ struct Item {
 using Container = std::vector<Item>;
 
 struct Run {
-    int start = 0;
+    int start = 0;    // from the start of the paragraph's text
     int length = 0;
     CharFmt fmt;
     int image = -1;   // index into Model::images: the run is one object character
 };
 
 struct Paragraph {
-    QString text;            // U+2028 for \line, U+FFFC for a picture
+    // The paragraph's text is Model::text from start, length characters: U+2028 for \line,
+    // U+FFFC for a picture. One buffer for all paragraphs saves an allocation per paragraph.
+    qsizetype start = 0;
+    qsizetype length = 0;
     std::vector<Run> runs;   // empty in text-only mode
     ParaFmt fmt;
     CharFmt endFmt;          // character format at the paragraph mark
@@ -102,6 +105,7 @@ struct ListDef {
 };
 
 struct Model {
+    QString text;   // the text of all paragraphs, one after another
     Container body;
     std::vector<Paragraph> paragraphs;
     std::vector<Table> tables;
@@ -115,6 +119,7 @@ struct Model {
     bool rich = true;
 
     const ListDef *listForLs(int ls) const;
+    QStringView textOf(const Paragraph &p) const { return QStringView(text).mid(p.start, p.length); }
 };
 
 // A table placed on a grid: what both outputs build (merged cells resolved, covered cells dropped).

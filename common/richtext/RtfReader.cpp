@@ -63,6 +63,39 @@ struct OpenTable {
 };
 
 inline bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// Body text: characters a QTextDocument would turn into structure are made harmless, identically
+// in both outputs: breaks become line separators, control characters and Qt's frame marks vanish.
+enum BodyClass : std::uint8_t { Keep, Drop, Line };
+inline BodyClass bodyClass(char16_t c)
+{
+    if (c >= 0x20) {
+        if (c < 0x2029) [[likely]]
+            return Keep;
+        if (c == 0x2029)
+            return Line;
+        return (c == 0xFFFC || c == 0xFDD0 || c == 0xFDD1 || c == 0xFEFF) ? Drop : Keep;
+    }
+    if (c == u'\t')
+        return Keep;
+    return (c == u'\n' || c == u'\r') ? Line : Drop;
+}
+
+// Characters that end a run of plain text in the input: group and control syntax, line ends
+// (ignored there) and the bytes 0x80-0xFF (read in the current code page).
+constexpr bool endsRun(char16_t c)
+{
+    return c == u'{' || c == u'}' || c == u'\\' || c == u'\r' || c == u'\n' || (c >= 0x80 && c <= 0xFF);
+}
+struct RunEndTable {
+    bool ends[256] = {};
+    constexpr RunEndTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            ends[c] = endsRun(char16_t(c));
+    }
+};
+constexpr RunEndTable RunEnd;
 inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 inline int hexValue(char16_t c)
 {
@@ -96,6 +129,10 @@ private:
     // text
     void addChar(char16_t c);
     void addText(const char16_t *s, qsizetype n);
+    void addBody(const char16_t *s, qsizetype n);
+    void readBodyRun();
+    void addRun(qsizetype start);
+    void grow(qsizetype n);
     void addByte(unsigned char b);
     void flushBytes();
     int currentCodepage() const;
@@ -139,6 +176,11 @@ private:
 
     Paragraph pending_;
     bool pendingContent_ = false;
+    // Model::text while it is written: text_.size() is the capacity, used_ the length.
+    QString text_;
+    char16_t *buf_ = nullptr;
+    qsizetype used_ = 0;
+    qsizetype paraStart_ = 0;   // where the pending paragraph's text starts
     bool pageBreakNext_ = false;
 
     std::vector<OpenTable> open_;        // open tables, outermost first
@@ -284,41 +326,88 @@ void Parser::addText(const char16_t *s, qsizetype n)
     default:
         return;
     }
+    addBody(s, n);
+}
+
+void Parser::grow(qsizetype n)
+{
+    const qsizetype size = std::max({used_ + n, text_.size() * 2, qsizetype(256)});
+    text_.resize(size);
+    buf_ = reinterpret_cast<char16_t *>(text_.data());
+}
+
+// The formatting run of the body text from start to the end of the buffer.
+void Parser::addRun(qsizetype start)
+{
+    if (!rich_ || used_ <= start)
+        return;
+    Paragraph &pa = pending_;
+    const int at = int(start - paraStart_);
+    const int length = int(used_ - start);
+    CharFmt f = cur_.chr;
+    f.link = cur_.field >= 0 ? fields_[size_t(cur_.field)].link : -1;
+    // field results carry the link of their field; cur_.chr.link stays -1 outside of fields
+    if (!pa.runs.empty() && pa.runs.back().image < 0 && pa.runs.back().fmt == f
+        && pa.runs.back().start + pa.runs.back().length == at)
+        pa.runs.back().length += length;
+    else
+        pa.runs.push_back(Run{at, length, f, -1});
+}
+
+void Parser::addBody(const char16_t *s, qsizetype n)
+{
     if (cur_.chr.hidden)
         return;
     pendingContent_ = true;
-    Paragraph &pa = pending_;
-    const qsizetype start = pa.text.size();
-    pa.text.append(QStringView(s, n));
-    // Characters a QTextDocument would turn into structure are made harmless, identically in both
-    // outputs: breaks become line separators, control characters and Qt's frame marks vanish.
-    qsizetype w = start;
-    char16_t *d = reinterpret_cast<char16_t *>(pa.text.data());
-    bool changed = false;
-    for (qsizetype i = start; i < pa.text.size(); ++i) {
-        char16_t c = d[i];
-        if (c < 0x20 || c == 0x2029 || c == 0xFFFC || c == 0xFDD0 || c == 0xFDD1 || c == 0xFEFF) {
-            changed = true;
-            if (c == u'\t')
-                d[w++] = c;
-            else if (c == u'\n' || c == u'\r' || c == 0x2029)
-                d[w++] = 0x2028;
-            continue;
+    if (text_.size() - used_ < n)
+        grow(n);
+    const qsizetype start = used_;
+    char16_t *d = buf_ + used_;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        switch (bodyClass(c)) {
+        case Keep: *d++ = c; break;
+        case Line: *d++ = 0x2028; break;
+        case Drop: break;
         }
-        d[w++] = c;
     }
-    if (changed)
-        pa.text.resize(w);
-    if (rich_ && w > start) {
-        CharFmt f = cur_.chr;
-        f.link = cur_.field >= 0 ? fields_[size_t(cur_.field)].link : -1;
-        // field results carry the link of their field; cur_.chr.link stays -1 outside of fields
-        if (!pa.runs.empty() && pa.runs.back().image < 0 && pa.runs.back().fmt == f
-            && pa.runs.back().start + pa.runs.back().length == int(start))
-            pa.runs.back().length += int(w - start);
-        else
-            pa.runs.push_back(Run{int(start), int(w - start), f, -1});
+    used_ = d - buf_;
+    addRun(start);
+}
+
+// A run of plain body text at p_, copied as it is scanned: the common case, kept tight.
+void Parser::readBodyRun()
+{
+    const bool hidden = cur_.chr.hidden;
+    if (!hidden)
+        pendingContent_ = true;
+    const qsizetype start = used_;
+    bool more = true;
+    while (more) {
+        if (!hidden && text_.size() == used_)
+            grow(std::min<qsizetype>(end_ - p_, 4096));
+        const char16_t *lim = hidden ? end_ : p_ + std::min<qsizetype>(text_.size() - used_, end_ - p_);
+        char16_t *d = buf_ + used_;
+        more = false;
+        while (p_ < lim) {
+            const char16_t c = *p_;
+            if (c < 0x100 && RunEnd.ends[c])
+                break;
+            ++p_;
+            if (hidden)
+                continue;
+            switch (bodyClass(c)) {
+            case Keep: *d++ = c; break;
+            case Line: *d++ = 0x2028; break;
+            case Drop: break;
+            }
+        }
+        if (!hidden) {
+            used_ = d - buf_;
+            more = p_ == lim && p_ < end_ && !(*p_ < 0x100 && RunEnd.ends[*p_]);
+        }
     }
+    addRun(start);
 }
 
 void Parser::addChar(char16_t c)
@@ -407,8 +496,10 @@ void Parser::addImage()
     if (!rich_)
         return;
     Paragraph &pa = pending_;
-    const int at = int(pa.text.size());
-    pa.text.append(QChar(0xFFFC));
+    const int at = int(used_ - paraStart_);
+    if (text_.size() == used_)
+        grow(1);
+    buf_[used_++] = 0xFFFC;
     m_.images.push_back(std::move(pict_));
     Run r{at, 1, outer.chr, int(m_.images.size()) - 1};
     r.fmt.link = outer.field >= 0 ? fields_[size_t(outer.field)].link : -1;
@@ -529,13 +620,13 @@ void Parser::run()
             if (!bytes_.isEmpty())
                 flushBytes();
             // a run of plain text
-            const char16_t *s = p_;
-            while (p_ < end_) {
-                const char16_t d = *p_;
-                if (d == u'{' || d == u'}' || d == u'\\' || d == u'\r' || d == u'\n' || (d >= 0x80 && d <= 0xFF))
-                    break;
-                ++p_;
+            if (cur_.dest == Dest::Body && !currentSymbol()) {
+                readBodyRun();
+                break;
             }
+            const char16_t *s = p_;
+            while (p_ < end_ && !(*p_ < 0x100 && RunEnd.ends[*p_]))
+                ++p_;
             if (currentSymbol() && cur_.dest == Dest::Body) {
                 for (const char16_t *q = s; q < p_; ++q)
                     addChar(SymbolToUnicode(*q));
@@ -557,6 +648,8 @@ void Parser::run()
         endParagraph(cur_.para.intbl ? std::max(cur_.para.itap, 1) : 0, true);
     closeTablesDeeperThan(0);
     m_.defaultFont = fontIndex(defaultFont_);
+    text_.truncate(used_);
+    m_.text = std::move(text_);
 }
 
 void Parser::controlSymbol()
@@ -728,6 +821,9 @@ void Parser::endParagraph(int level, bool force)
     pending_.fmt.pageBreakBefore = cur_.para.pageBreakBefore || pageBreakNext_;
     pageBreakNext_ = false;
     pending_.endFmt = cur_.chr;
+    pending_.start = paraStart_;
+    pending_.length = used_ - paraStart_;
+    paraStart_ = used_;
     m_.paragraphs.push_back(std::move(pending_));
     containerFor(level).push_back(Item{ItemKind::Paragraph, int(m_.paragraphs.size()) - 1});
     pending_ = Paragraph();
