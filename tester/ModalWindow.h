@@ -4,6 +4,7 @@
 // window of the station drivable from tests and from timers.
 
 #include <QDialog>
+#include <QPushButton>
 
 inline void ShowModalWindow(QDialog *dialog)
 {
@@ -11,4 +12,15 @@ inline void ShowModalWindow(QDialog *dialog)
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+// A named dialog button. Only the default button answers Enter; the others never become
+// default when they get the focus.
+inline QPushButton *MakeDialogButton(const QString &caption, const char *objectName, bool isDefault = false)
+{
+    auto *button = new QPushButton(caption);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setDefault(isDefault);
+    button->setAutoDefault(isDefault);
+    return button;
 }

@@ -19,11 +19,8 @@ TfrmAdminLogin::TfrmAdminLogin(QWidget *parent) : QDialog(parent)
     edtPassword = new QLineEdit;
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
     edtPassword->setEchoMode(QLineEdit::Password);
-    btnOK = new QPushButton(tr("OK"));
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("Cancel"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnOK = MakeDialogButton(tr("OK"), "btnOK", true);
+    btnCancel = MakeDialogButton(tr("Cancel"), "btnCancel");
     auto *buttons = new QDialogButtonBox;
     buttons->addButton(btnOK, QDialogButtonBox::AcceptRole);
     buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);

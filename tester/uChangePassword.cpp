@@ -1,3 +1,4 @@
+#include "ModalWindow.h"
 #include "uChangePassword.h"
 
 #include "StationSettings.h"
@@ -27,12 +28,8 @@ TfrmChangePassword::TfrmChangePassword(QWidget *parent) : QDialog(parent)
     edtCurrent = edit("edtCurrent");
     edtNew = edit("edtNew");
     edtRepeat = edit("edtRepeat");
-    btnOK = new QPushButton(tr("OK"));
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("Cancel"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
+    btnOK = MakeDialogButton(tr("OK"), "btnOK", true);
+    btnCancel = MakeDialogButton(tr("Cancel"), "btnCancel");
     connect(btnOK, &QPushButton::clicked, this, &TfrmChangePassword::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -26,12 +26,8 @@ TfrmDefaultTestGroup::TfrmDefaultTestGroup(QWidget *parent) : QDialog(parent)
     lbTestGroups = new QListWidget;
     lbTestGroups->setObjectName(QStringLiteral("lbTestGroups"));
     lbTestGroups->setAccessibleName(tr("Test Groups"));
-    btnOK = new QPushButton(tr("OK"));
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("Cancel"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
+    btnOK = MakeDialogButton(tr("OK"), "btnOK", true);
+    btnCancel = MakeDialogButton(tr("Cancel"), "btnCancel");
     connect(lbTestGroups, &QListWidget::currentRowChanged, this, [this] { lbTestGroupsClick(); });
     connect(lbTestGroups, &QListWidget::itemDoubleClicked, this, [this] { btnOKClick(); });
     connect(btnOK, &QPushButton::clicked, this, &TfrmDefaultTestGroup::btnOKClick);

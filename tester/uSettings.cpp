@@ -70,11 +70,8 @@ TfrmSettings::TfrmSettings(Tdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     btnChangePass = new QPushButton(tr("Change Password..."));
     btnChangePass->setObjectName(QStringLiteral("btnChangePass"));
     btnChangePass->setAutoDefault(false);
-    btnOK = new QPushButton(tr("OK"));
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnClose = new QPushButton(tr("Cancel"));
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnOK = MakeDialogButton(tr("OK"), "btnOK", true);
+    btnClose = MakeDialogButton(tr("Cancel"), "btnClose");
     for (QPushButton *b : {btnTestConnection, btnDefaultTestGroup, btnClose})
         b->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
