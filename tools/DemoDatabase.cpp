@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTextDocument>
 
 #include <stdexcept>
 
@@ -18,12 +19,18 @@ namespace {
 using Test = ContentBuilder::Test;
 using Answer = ContentBuilder::Answer;
 
+// Authoring markup for the demo's formatted texts, stored as the writer writes it, exactly as
+// a document saved from the editor would be.
 QString rtf(const QString &body)
 {
-    return QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
-                          "{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;\\red0\\green0\\blue160;}"
-                          "\\f0\\fs20 %1\\par}")
-        .arg(body);
+    const QString markup =
+        QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
+                       "{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;\\red0\\green0\\blue160;}"
+                       "\\f0\\fs20 %1\\par}")
+            .arg(body);
+    QTextDocument document;
+    RichText::LoadRichTextFromField(document, markup);
+    return RichText::SaveRichTextToField(document);
 }
 
 QString plain(const QString &text) { return RichText::PlainTextToRtf(text); }
