@@ -21,12 +21,94 @@ constexpr int MaxDepth = 512;
 constexpr int MaxTableDepth = 16;
 constexpr int MaxWordLength = 32;
 
-constexpr std::uint32_t Hash(std::string_view s)
+// The control words the reader knows.
+// hich, loch and dbch only matter for not ending a run of \'hh bytes.
+#define RTF_WORDS(X) \
+    X(rtf) X(ansi) X(mac) X(pc) X(pca) X(ansicpg) X(deff) X(uc) X(u) X(fonttbl) X(colortbl) \
+    X(stylesheet) X(info) X(header) X(headerl) X(headerr) X(headerf) X(footer) X(footerl) X(footerr) \
+    X(footerf) X(footnote) X(annotation) X(pntext) X(listtext) X(pntxta) X(pntxtb) X(nonshppict) \
+    X(nonesttables) X(xe) X(tc) X(template) X(revtbl) X(filetbl) X(objdata) X(shpinst) X(do) \
+    X(ftnsep) X(ftnsepc) X(aftnsep) X(aftnsepc) X(pgdsctbl) X(rsidtbl) X(datafield) X(themedata) \
+    X(colorschememapping) X(latentstyles) X(datastore) X(generator) X(bkmkstart) X(bkmkend) \
+    X(fldtype) X(upr) X(ud) X(shppict) X(shprslt) X(result) X(pict) X(field) X(fldinst) X(fldrslt) \
+    X(listtable) X(listoverridetable) X(list) X(listlevel) X(levelnfc) X(levelnfcn) X(listid) \
+    X(listoverride) X(ls) X(ilvl) X(pn) X(pnlvlblt) X(pnlvlbody) X(pnlvlcont) X(pnlvl) X(pndec) \
+    X(pnucrm) X(pnlcrm) X(pnucltr) X(pnlcltr) X(nesttableprops) X(par) X(sect) X(page) X(chftn) \
+    X(line) X(tab) X(emdash) X(endash) X(emspace) X(enspace) X(qmspace) X(bullet) X(lquote) \
+    X(rquote) X(ldblquote) X(rdblquote) X(zwj) X(zwnj) X(ltrmark) X(rtlmark) X(pard) X(ql) X(qc) \
+    X(qr) X(qj) X(li) X(lin) X(ri) X(rin) X(fi) X(sb) X(sa) X(pagebb) X(intbl) X(itap) X(trowd) \
+    X(trleft) X(cellx) X(clvmgf) X(clvmrg) X(clmgf) X(clmrg) X(clcbpat) X(cell) X(nestcell) X(row) \
+    X(nestrow) X(plain) X(f) X(fcharset) X(cpg) X(fs) X(b) X(i) X(ul) X(uld) X(uldb) X(uldash) \
+    X(ulw) X(ulwave) X(ulth) X(ulnone) X(strike) X(striked) X(super) X(sub) X(nosupersub) X(v) X(cf) \
+    X(cb) X(highlight) X(chcbpat) X(red) X(green) X(blue) X(pngblip) X(jpegblip) X(picw) X(pich) \
+    X(picwgoal) X(pichgoal) X(picscalex) X(picscaley) X(bin) X(hich) X(loch) X(dbch)
+
+enum Word : std::uint8_t {
+    W_none,
+#define RTF_WORD_ID(name) W_##name,
+    RTF_WORDS(RTF_WORD_ID)
+#undef RTF_WORD_ID
+    WordCount
+};
+static_assert(WordCount <= 256);
+
+constexpr std::string_view WordNames[] = {
+    "",
+#define RTF_WORD_NAME(name) #name,
+    RTF_WORDS(RTF_WORD_NAME)
+#undef RTF_WORD_NAME
+};
+
+// Words are looked up by a key of their letters, six bits each ('A' = 1 .. 'z' = 58), shifted in
+// while the word is read: the key alone tells words of up to ten letters apart; longer ones are
+// compared in full.
+constexpr int KeyLetters = 10;
+constexpr std::uint64_t WordKey(std::string_view s)
 {
-    std::uint32_t h = 2166136261u;
+    std::uint64_t k = 0;
     for (char c : s)
-        h = (h ^ std::uint8_t(c)) * 16777619u;
-    return h;
+        k = k << 6 | std::uint64_t(c - 0x40);
+    return k;
+}
+
+// Open addressing on the key; the table is a quarter full at most, so a probe or two.
+struct WordTable {
+    static constexpr std::uint32_t Size = 1024;
+    static constexpr std::uint32_t slot(std::uint64_t key) { return std::uint32_t((key * 0x9E3779B97F4A7C15ull) >> 54); }
+    std::uint64_t key[Size] = {};
+    std::uint8_t id[Size] = {};
+    constexpr WordTable()
+    {
+        for (int w = 1; w < WordCount; ++w) {
+            const std::uint64_t k = WordKey(WordNames[w]);
+            std::uint32_t i = slot(k);
+            while (id[i])
+                i = (i + 1) & (Size - 1);
+            id[i] = std::uint8_t(w);
+            key[i] = k;
+        }
+    }
+};
+constexpr WordTable Words;
+static_assert(WordCount * 4 <= int(WordTable::Size));
+
+// The word of len letters at w, whose key is key; W_none when the reader does not know it.
+inline Word lookupWord(std::uint64_t key, const char16_t *w, int len)
+{
+    for (std::uint32_t i = WordTable::slot(key);; i = (i + 1) & (WordTable::Size - 1)) {
+        const int id = Words.id[i];
+        if (id == 0)
+            return W_none;
+        if (Words.key[i] != key || WordNames[id].size() != size_t(len))
+            continue;
+        if (len <= KeyLetters)
+            return Word(id);
+        int k = 0;
+        while (k < len && char16_t(WordNames[id][size_t(k)]) == w[k])
+            ++k;
+        if (k == len)
+            return Word(id);
+    }
 }
 
 enum class Dest : std::uint8_t {
@@ -62,7 +144,7 @@ struct OpenTable {
     Cell cell;
 };
 
-inline bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+inline bool isLetter(char16_t c) { return char16_t((c | 0x20) - u'a') < 26; }   // ASCII letters only
 
 // Body text: characters a QTextDocument would turn into structure are made harmless, identically
 // in both outputs: breaks become line separators, control characters and Qt's frame marks vanish.
@@ -96,7 +178,7 @@ struct RunEndTable {
     }
 };
 constexpr RunEndTable RunEnd;
-inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+inline bool isDigit(char16_t c) { return char16_t(c - u'0') < 10; }
 inline int hexValue(char16_t c)
 {
     if (c >= u'0' && c <= u'9') return c - u'0';
@@ -124,7 +206,7 @@ private:
     void skipBin(long long count);
     void openGroup();
     void closeGroup();
-    bool dispatch(std::string_view word, std::uint32_t hash, bool hasParam, int param);
+    bool dispatch(Word word, bool hasParam, int param);
 
     // text
     void addChar(char16_t c);
@@ -151,6 +233,9 @@ private:
     void addImage();
     int fontIndex(int id) const;
     void finishFontName();
+    void startFontEntry(int id);
+    void footnoteMark();
+    void fieldLink(Field &f);
     void flushFontBytes();
 
     const char16_t *p_;
@@ -427,6 +512,28 @@ void Parser::flushFontBytes()
     if (fontNameText_.size() < 256)
         DecodeBytes(cp, fontName_.constData(), int(std::min<qsizetype>(fontName_.size(), 256)), fontNameText_);
     fontName_.clear();
+}
+
+void Parser::startFontEntry(int id)
+{
+    if (fontEntry_ >= 0 && (!fontName_.isEmpty() || !fontNameText_.isEmpty()))
+        finishFontName();
+    fontName_.clear();
+    fontNameText_.clear();
+    int i = fontIndex(id);
+    if (i < 0 && m_.fonts.size() < 65536) {
+        Font f;
+        f.id = id;
+        m_.fonts.push_back(f);
+        i = int(m_.fonts.size()) - 1;
+    }
+    fontEntry_ = i;
+}
+
+void Parser::footnoteMark()
+{
+    const QString n = QString::number(++footnotes_);
+    addText(reinterpret_cast<const char16_t *>(n.utf16()), n.size());
 }
 
 void Parser::finishFontName()
@@ -713,43 +820,48 @@ void Parser::controlSymbol()
 
 void Parser::controlWord()
 {
-    char word[MaxWordLength + 1];
-    int len = 0;
-    std::uint32_t h = 2166136261u;
-    while (p_ < end_ && isLetter(*p_)) {
-        if (len < MaxWordLength) {
-            word[len++] = char(*p_);
-            h = (h ^ std::uint8_t(*p_)) * 16777619u;
-        }
-        ++p_;
+    // Locals rather than members in this loop: it runs for every control word of the input.
+    const char16_t *q = p_;
+    const char16_t *const e = end_;
+    const char16_t *const w = q;
+    std::uint64_t key = 0;
+    char16_t c;
+    while (q < e && isLetter(c = *q)) {
+        key = key << 6 | std::uint64_t(c - 0x40);
+        ++q;
     }
+    const int len = int(std::min<qsizetype>(q - w, MaxWordLength));   // letters beyond are dropped
     bool hasParam = false;
     bool neg = false;
     long long value = 0;
-    if (p_ < end_ && *p_ == u'-' && p_ + 1 < end_ && isDigit(p_[1])) {
-        neg = true;
-        ++p_;
+    if (q < e) {
+        if (*q == u'-' && q + 1 < e && isDigit(q[1])) {
+            neg = true;
+            ++q;
+        }
+        unsigned d;
+        while (q < e && (d = unsigned(*q) - u'0') < 10) {
+            hasParam = true;
+            value = std::min<long long>(value * 10 + d, 4294967295LL);
+            ++q;
+        }
+        if (q < e && *q == u' ')
+            ++q;
     }
-    while (p_ < end_ && isDigit(*p_)) {
-        hasParam = true;
-        value = std::min<long long>(value * 10 + (*p_ - u'0'), 4294967295LL);
-        ++p_;
-    }
-    if (p_ < end_ && *p_ == u' ')
-        ++p_;
+    p_ = q;
     if (neg)
         value = -value;
     const int param = int(std::clamp<long long>(value, -2147483647LL, 2147483647LL));
-    const std::string_view w(word, size_t(len));
+    const Word word = lookupWord(key, w, len);
     const bool starred = starred_;
     starred_ = false;
     if (ucSkip_ > 0) {
         --ucSkip_;
-        if (w == "bin" && hasParam)
+        if (word == W_bin && hasParam)
             skipBin(value);
         return;
     }
-    if (!dispatch(w, h, hasParam, param) && starred) {
+    if (!dispatch(word, hasParam, param) && starred) {
         // unknown destination marked ignorable
         cur_.dest = Dest::Skip;
         skipGroup();
@@ -849,33 +961,81 @@ void Parser::endRow(int level)
     finishRow(open_[size_t(level - 1)], level);
 }
 
-#define KW(s) case Hash(s): if (w != s) return false;
-
-bool Parser::dispatch(std::string_view w, std::uint32_t h, bool hasParam, int param)
+// The link a HYPERLINK field's instruction names, for the field's result text.
+void Parser::fieldLink(Field &f)
 {
-    if (!bytes_.isEmpty() && !(w == "hich" || w == "loch" || w == "dbch"))
+    const QString inst = f.inst.trimmed();
+    if (inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
+        QString rest = inst.mid(9).trimmed();
+        QString target, anchor;
+        while (!rest.isEmpty()) {
+            QString token;
+            if (rest.startsWith(QLatin1Char('"'))) {
+                const qsizetype e = rest.indexOf(QLatin1Char('"'), 1);
+                token = rest.mid(1, e < 0 ? -1 : e - 1);
+                rest = e < 0 ? QString() : rest.mid(e + 1).trimmed();
+                if (target.isNull())
+                    target = token;
+                continue;
+            }
+            const qsizetype e = rest.indexOf(QLatin1Char(' '));
+            token = rest.left(e);
+            rest = e < 0 ? QString() : rest.mid(e + 1).trimmed();
+            if (token == QLatin1String("\\l")) {
+                if (rest.startsWith(QLatin1Char('"'))) {
+                    const qsizetype q = rest.indexOf(QLatin1Char('"'), 1);
+                    anchor = rest.mid(1, q < 0 ? -1 : q - 1);
+                    rest = q < 0 ? QString() : rest.mid(q + 1).trimmed();
+                }
+            } else if (token.startsWith(QLatin1Char('\\'))) {
+                if (token.size() == 2 && (token[1] == QLatin1Char('m') || token[1] == QLatin1Char('n') || token[1] == QLatin1Char('h')))
+                    continue;
+                if (rest.startsWith(QLatin1Char('"'))) {   // switch with an argument
+                    const qsizetype q = rest.indexOf(QLatin1Char('"'), 1);
+                    rest = q < 0 ? QString() : rest.mid(q + 1).trimmed();
+                }
+            } else if (target.isNull()) {
+                target = token;
+            }
+        }
+        QString href = target.isNull() ? QString() : target;
+        href.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        if (!anchor.isEmpty())
+            href += QLatin1Char('#') + anchor;
+        if (!href.isEmpty()) {
+            m_.links.push_back(href);
+            f.link = int(m_.links.size()) - 1;
+        }
+    }
+}
+
+#define KW(name) case W_##name:
+
+bool Parser::dispatch(Word word, bool hasParam, int param)
+{
+    if (!bytes_.isEmpty() && !(word == W_hich || word == W_loch || word == W_dbch))
         flushBytes();
     State &s = cur_;
-    const int on = hasParam ? (param != 0) : 1;
+    const auto on = [&] { return hasParam ? (param != 0) : 1; };
     auto dest = [&](Dest d) {
         s.dest = d;
         if (d == Dest::Skip)
             skipGroup();
         return true;
     };
-    const int tableLevel = s.nestProps ? std::clamp(std::max(s.para.itap, 2), 1, MaxTableDepth) : 1;
+    const auto tableLevel = [&] { return s.nestProps ? std::clamp(std::max(s.para.itap, 2), 1, MaxTableDepth) : 1; };
 
-    switch (h) {
+    switch (word) {
     // --- header
-    KW("rtf") return true;
-    KW("ansi") docCodepage_ = 1252; return true;
-    KW("mac") docCodepage_ = 10000; return true;
-    KW("pc") docCodepage_ = 437; return true;
-    KW("pca") docCodepage_ = 850; return true;
-    KW("ansicpg") if (hasParam && param > 0) docCodepage_ = param; return true;
-    KW("deff") defaultFont_ = param; if (s.chr.font < 0) { const int i = fontIndex(param); if (i >= 0) s.chr.font = i; } return true;
-    KW("uc") s.uc = std::clamp(hasParam ? param : 1, 0, 64); return true;
-    KW("u") {
+    KW(rtf) return true;
+    KW(ansi) docCodepage_ = 1252; return true;
+    KW(mac) docCodepage_ = 10000; return true;
+    KW(pc) docCodepage_ = 437; return true;
+    KW(pca) docCodepage_ = 850; return true;
+    KW(ansicpg) if (hasParam && param > 0) docCodepage_ = param; return true;
+    KW(deff) defaultFont_ = param; if (s.chr.font < 0) { const int i = fontIndex(param); if (i >= 0) s.chr.font = i; } return true;
+    KW(uc) s.uc = std::clamp(hasParam ? param : 1, 0, 64); return true;
+    KW(u) {
         if (!hasParam)
             return true;
         int v = param;
@@ -891,55 +1051,55 @@ bool Parser::dispatch(std::string_view w, std::uint32_t h, bool hasParam, int pa
         return true;
     }
     // --- destinations
-    KW("fonttbl") return dest(Dest::FontTable);
-    KW("colortbl") return dest(Dest::ColorTable);
-    KW("stylesheet") return dest(Dest::Skip);
-    KW("info") return dest(Dest::Skip);
-    KW("header") return dest(Dest::Skip);
-    KW("headerl") return dest(Dest::Skip);
-    KW("headerr") return dest(Dest::Skip);
-    KW("headerf") return dest(Dest::Skip);
-    KW("footer") return dest(Dest::Skip);
-    KW("footerl") return dest(Dest::Skip);
-    KW("footerr") return dest(Dest::Skip);
-    KW("footerf") return dest(Dest::Skip);
-    KW("footnote") return dest(Dest::Skip);
-    KW("annotation") return dest(Dest::Skip);
-    KW("pntext") return dest(Dest::Skip);
-    KW("listtext") return dest(Dest::Skip);
-    KW("pntxta") return dest(Dest::Skip);
-    KW("pntxtb") return dest(Dest::Skip);
-    KW("nonshppict") return dest(Dest::Skip);
-    KW("nonesttables") return dest(Dest::Skip);
-    KW("xe") return dest(Dest::Skip);
-    KW("tc") return dest(Dest::Skip);
-    KW("template") return dest(Dest::Skip);
-    KW("revtbl") return dest(Dest::Skip);
-    KW("filetbl") return dest(Dest::Skip);
-    KW("objdata") return dest(Dest::Skip);
-    KW("shpinst") return dest(Dest::Skip);
-    KW("do") return dest(Dest::Skip);
-    KW("ftnsep") return dest(Dest::Skip);
-    KW("ftnsepc") return dest(Dest::Skip);
-    KW("aftnsep") return dest(Dest::Skip);
-    KW("aftnsepc") return dest(Dest::Skip);
-    KW("pgdsctbl") return dest(Dest::Skip);
-    KW("rsidtbl") return dest(Dest::Skip);
-    KW("datafield") return dest(Dest::Skip);
-    KW("themedata") return dest(Dest::Skip);
-    KW("colorschememapping") return dest(Dest::Skip);
-    KW("latentstyles") return dest(Dest::Skip);
-    KW("datastore") return dest(Dest::Skip);
-    KW("generator") return dest(Dest::Skip);
-    KW("bkmkstart") return dest(Dest::Skip);
-    KW("bkmkend") return dest(Dest::Skip);
-    KW("fldtype") return dest(Dest::Skip);
-    KW("upr") s.dest = Dest::Upr; return true;
-    KW("ud") if (s.dest == Dest::Upr) s.dest = Dest::Body; return true;
-    KW("shppict") return true;
-    KW("shprslt") return true;
-    KW("result") return true;
-    KW("pict") {
+    KW(fonttbl) return dest(Dest::FontTable);
+    KW(colortbl) return dest(Dest::ColorTable);
+    KW(stylesheet) return dest(Dest::Skip);
+    KW(info) return dest(Dest::Skip);
+    KW(header) return dest(Dest::Skip);
+    KW(headerl) return dest(Dest::Skip);
+    KW(headerr) return dest(Dest::Skip);
+    KW(headerf) return dest(Dest::Skip);
+    KW(footer) return dest(Dest::Skip);
+    KW(footerl) return dest(Dest::Skip);
+    KW(footerr) return dest(Dest::Skip);
+    KW(footerf) return dest(Dest::Skip);
+    KW(footnote) return dest(Dest::Skip);
+    KW(annotation) return dest(Dest::Skip);
+    KW(pntext) return dest(Dest::Skip);
+    KW(listtext) return dest(Dest::Skip);
+    KW(pntxta) return dest(Dest::Skip);
+    KW(pntxtb) return dest(Dest::Skip);
+    KW(nonshppict) return dest(Dest::Skip);
+    KW(nonesttables) return dest(Dest::Skip);
+    KW(xe) return dest(Dest::Skip);
+    KW(tc) return dest(Dest::Skip);
+    KW(template) return dest(Dest::Skip);
+    KW(revtbl) return dest(Dest::Skip);
+    KW(filetbl) return dest(Dest::Skip);
+    KW(objdata) return dest(Dest::Skip);
+    KW(shpinst) return dest(Dest::Skip);
+    KW(do) return dest(Dest::Skip);
+    KW(ftnsep) return dest(Dest::Skip);
+    KW(ftnsepc) return dest(Dest::Skip);
+    KW(aftnsep) return dest(Dest::Skip);
+    KW(aftnsepc) return dest(Dest::Skip);
+    KW(pgdsctbl) return dest(Dest::Skip);
+    KW(rsidtbl) return dest(Dest::Skip);
+    KW(datafield) return dest(Dest::Skip);
+    KW(themedata) return dest(Dest::Skip);
+    KW(colorschememapping) return dest(Dest::Skip);
+    KW(latentstyles) return dest(Dest::Skip);
+    KW(datastore) return dest(Dest::Skip);
+    KW(generator) return dest(Dest::Skip);
+    KW(bkmkstart) return dest(Dest::Skip);
+    KW(bkmkend) return dest(Dest::Skip);
+    KW(fldtype) return dest(Dest::Skip);
+    KW(upr) s.dest = Dest::Upr; return true;
+    KW(ud) if (s.dest == Dest::Upr) s.dest = Dest::Body; return true;
+    KW(shppict) return true;
+    KW(shprslt) return true;
+    KW(result) return true;
+    KW(pict) {
         // Read the same way in both modes (the picture counts where its group closes), so that
         // the plain-text path never differs from the document, even for a \pict outside a group.
         if (s.dest != Dest::Body)
@@ -949,84 +1109,40 @@ bool Parser::dispatch(std::string_view w, std::uint32_t h, bool hasParam, int pa
         hexHigh_ = -1;
         return true;
     }
-    KW("field") {
+    KW(field) {
         if (fields_.size() < 100000) {
             fields_.push_back(Field());
             s.field = int(fields_.size()) - 1;
         }
         return true;
     }
-    KW("fldinst") {
+    KW(fldinst) {
         if (s.field < 0)
             return dest(Dest::Skip);
         s.dest = Dest::FieldInst;
         return true;
     }
-    KW("fldrslt") {
-        if (s.field >= 0 && rich_) {
-            Field &f = fields_[size_t(s.field)];
-            const QString inst = f.inst.trimmed();
-            if (inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
-                QString rest = inst.mid(9).trimmed();
-                QString target, anchor;
-                while (!rest.isEmpty()) {
-                    QString token;
-                    if (rest.startsWith(QLatin1Char('"'))) {
-                        const qsizetype e = rest.indexOf(QLatin1Char('"'), 1);
-                        token = rest.mid(1, e < 0 ? -1 : e - 1);
-                        rest = e < 0 ? QString() : rest.mid(e + 1).trimmed();
-                        if (target.isNull())
-                            target = token;
-                        continue;
-                    }
-                    const qsizetype e = rest.indexOf(QLatin1Char(' '));
-                    token = rest.left(e);
-                    rest = e < 0 ? QString() : rest.mid(e + 1).trimmed();
-                    if (token == QLatin1String("\\l")) {
-                        if (rest.startsWith(QLatin1Char('"'))) {
-                            const qsizetype q = rest.indexOf(QLatin1Char('"'), 1);
-                            anchor = rest.mid(1, q < 0 ? -1 : q - 1);
-                            rest = q < 0 ? QString() : rest.mid(q + 1).trimmed();
-                        }
-                    } else if (token.startsWith(QLatin1Char('\\'))) {
-                        if (token.size() == 2 && (token[1] == QLatin1Char('m') || token[1] == QLatin1Char('n') || token[1] == QLatin1Char('h')))
-                            continue;
-                        if (rest.startsWith(QLatin1Char('"'))) {   // switch with an argument
-                            const qsizetype q = rest.indexOf(QLatin1Char('"'), 1);
-                            rest = q < 0 ? QString() : rest.mid(q + 1).trimmed();
-                        }
-                    } else if (target.isNull()) {
-                        target = token;
-                    }
-                }
-                QString href = target.isNull() ? QString() : target;
-                href.replace(QLatin1String("\\\\"), QLatin1String("\\"));
-                if (!anchor.isEmpty())
-                    href += QLatin1Char('#') + anchor;
-                if (!href.isEmpty()) {
-                    m_.links.push_back(href);
-                    f.link = int(m_.links.size()) - 1;
-                }
-            }
-        }
+    KW(fldrslt) {
+        if (s.field >= 0 && rich_)
+            fieldLink(fields_[size_t(s.field)]);
         s.dest = Dest::Body;
         return true;
     }
-    KW("listtable") return dest(Dest::ListTable);
-    KW("listoverridetable") return dest(Dest::ListOverrideTable);
-    KW("list") if (s.dest == Dest::ListTable && m_.lists.size() < 4096) m_.lists.push_back(ListDef()); return true;
-    KW("listlevel") if (s.dest == Dest::ListTable && !m_.lists.empty() && m_.lists.back().nfc.size() < 9) m_.lists.back().nfc.push_back(0); return true;
-    KW("levelnfc") if (s.dest == Dest::ListTable && !m_.lists.empty() && !m_.lists.back().nfc.empty()) m_.lists.back().nfc.back() = param; return true;
-    KW("levelnfcn") if (s.dest == Dest::ListTable && !m_.lists.empty() && !m_.lists.back().nfc.empty()) m_.lists.back().nfc.back() = param; return true;
-    KW("listid") {
+    KW(listtable) return dest(Dest::ListTable);
+    KW(listoverridetable) return dest(Dest::ListOverrideTable);
+    KW(list) if (s.dest == Dest::ListTable && m_.lists.size() < 4096) m_.lists.push_back(ListDef()); return true;
+    KW(listlevel) if (s.dest == Dest::ListTable && !m_.lists.empty() && m_.lists.back().nfc.size() < 9) m_.lists.back().nfc.push_back(0); return true;
+    KW(levelnfc) if (s.dest == Dest::ListTable && !m_.lists.empty() && !m_.lists.back().nfc.empty()) m_.lists.back().nfc.back() = param; return true;
+    KW(levelnfcn) if (s.dest == Dest::ListTable && !m_.lists.empty() && !m_.lists.back().nfc.empty()) m_.lists.back().nfc.back() = param; return true;
+    KW(listid) {
         if (s.dest == Dest::ListTable && !m_.lists.empty())
             m_.lists.back().id = param;
         else if (s.dest == Dest::ListOverrideTable && !m_.overrides.empty())
             m_.overrides.back().second = param;
         return true;
     }
-    KW("listoverride") if (s.dest == Dest::ListOverrideTable && m_.overrides.size() < 4096) m_.overrides.push_back({0, 0}); return true;
-    KW("ls") {
+    KW(listoverride) if (s.dest == Dest::ListOverrideTable && m_.overrides.size() < 4096) m_.overrides.push_back({0, 0}); return true;
+    KW(ls) {
         if (s.dest == Dest::ListOverrideTable) {
             if (!m_.overrides.empty())
                 m_.overrides.back().first = param;
@@ -1035,37 +1151,37 @@ bool Parser::dispatch(std::string_view w, std::uint32_t h, bool hasParam, int pa
         }
         return true;
     }
-    KW("ilvl") s.para.ilvl = std::clamp(param, 0, 8); return true;
-    KW("pn") {
+    KW(ilvl) s.para.ilvl = std::clamp(param, 0, 8); return true;
+    KW(pn) {
         if (s.dest != Dest::Body)
             return dest(Dest::Skip);
         s.dest = Dest::Pn;
         s.para.pnKind = 1 + 0;
         return true;
     }
-    KW("pnlvlblt") s.para.pnKind = 1 + 23; return true;
-    KW("pnlvlbody") return true;
-    KW("pnlvlcont") s.para.pnKind = 0; return true;
-    KW("pnlvl") s.para.pnLevel = std::clamp(param - 1, 0, 8); return true;
-    KW("pndec") s.para.pnKind = 1 + 0; return true;
-    KW("pnucrm") s.para.pnKind = 1 + 1; return true;
-    KW("pnlcrm") s.para.pnKind = 1 + 2; return true;
-    KW("pnucltr") s.para.pnKind = 1 + 3; return true;
-    KW("pnlcltr") s.para.pnKind = 1 + 4; return true;
-    KW("nesttableprops") s.nestProps = true; return true;
+    KW(pnlvlblt) s.para.pnKind = 1 + 23; return true;
+    KW(pnlvlbody) return true;
+    KW(pnlvlcont) s.para.pnKind = 0; return true;
+    KW(pnlvl) s.para.pnLevel = std::clamp(param - 1, 0, 8); return true;
+    KW(pndec) s.para.pnKind = 1 + 0; return true;
+    KW(pnucrm) s.para.pnKind = 1 + 1; return true;
+    KW(pnlcrm) s.para.pnKind = 1 + 2; return true;
+    KW(pnucltr) s.para.pnKind = 1 + 3; return true;
+    KW(pnlcltr) s.para.pnKind = 1 + 4; return true;
+    KW(nesttableprops) s.nestProps = true; return true;
 
     // --- paragraphs and breaks
-    KW("par") {
+    KW(par) {
         if (s.dest == Dest::Body)
             endParagraph(s.para.intbl ? std::max(s.para.itap, 1) : 0, true);
         return true;
     }
-    KW("sect") {
+    KW(sect) {
         if (s.dest == Dest::Body)
             endParagraph(s.para.intbl ? std::max(s.para.itap, 1) : 0, true);
         return true;
     }
-    KW("page") {
+    KW(page) {
         if (s.dest == Dest::Body) {
             if (pendingContent_)
                 endParagraph(s.para.intbl ? std::max(s.para.itap, 1) : 0, true);
@@ -1073,101 +1189,83 @@ bool Parser::dispatch(std::string_view w, std::uint32_t h, bool hasParam, int pa
         }
         return true;
     }
-    KW("chftn") {
-        if (s.dest == Dest::Body) {
-            const QString n = QString::number(++footnotes_);
-            addText(reinterpret_cast<const char16_t *>(n.utf16()), n.size());
-        }
-        return true;
-    }
-    KW("line") addChar(0x2028); return true;
-    KW("tab") addChar(u'\t'); return true;
-    KW("emdash") addChar(0x2014); return true;
-    KW("endash") addChar(0x2013); return true;
-    KW("emspace") addChar(0x2003); return true;
-    KW("enspace") addChar(0x2002); return true;
-    KW("qmspace") addChar(0x2005); return true;
-    KW("bullet") addChar(0x2022); return true;
-    KW("lquote") addChar(0x2018); return true;
-    KW("rquote") addChar(0x2019); return true;
-    KW("ldblquote") addChar(0x201C); return true;
-    KW("rdblquote") addChar(0x201D); return true;
-    KW("zwj") addChar(0x200D); return true;
-    KW("zwnj") addChar(0x200C); return true;
-    KW("ltrmark") addChar(0x200E); return true;
-    KW("rtlmark") addChar(0x200F); return true;
-    KW("pard") {
+    KW(chftn) if (s.dest == Dest::Body) footnoteMark(); return true;
+    KW(line) addChar(0x2028); return true;
+    KW(tab) addChar(u'\t'); return true;
+    KW(emdash) addChar(0x2014); return true;
+    KW(endash) addChar(0x2013); return true;
+    KW(emspace) addChar(0x2003); return true;
+    KW(enspace) addChar(0x2002); return true;
+    KW(qmspace) addChar(0x2005); return true;
+    KW(bullet) addChar(0x2022); return true;
+    KW(lquote) addChar(0x2018); return true;
+    KW(rquote) addChar(0x2019); return true;
+    KW(ldblquote) addChar(0x201C); return true;
+    KW(rdblquote) addChar(0x201D); return true;
+    KW(zwj) addChar(0x200D); return true;
+    KW(zwnj) addChar(0x200C); return true;
+    KW(ltrmark) addChar(0x200E); return true;
+    KW(rtlmark) addChar(0x200F); return true;
+    KW(pard) {
         const bool keepPn = s.dest == Dest::Pn;
         s.para = ParaFmt();
         if (keepPn)
             s.para.pnKind = 1;
         return true;
     }
-    KW("ql") s.para.align = 0; return true;
-    KW("qc") s.para.align = 1; return true;
-    KW("qr") s.para.align = 2; return true;
-    KW("qj") s.para.align = 3; return true;
-    KW("li") s.para.li = param; return true;
-    KW("lin") s.para.li = param; return true;
-    KW("ri") s.para.ri = param; return true;
-    KW("rin") s.para.ri = param; return true;
-    KW("fi") s.para.fi = param; return true;
-    KW("sb") s.para.sb = param; return true;
-    KW("sa") s.para.sa = param; return true;
-    KW("pagebb") s.para.pageBreakBefore = on; return true;
-    KW("intbl") s.para.intbl = true; if (s.para.itap == 0) s.para.itap = 1; return true;
-    KW("itap") s.para.itap = std::clamp(param, 0, MaxTableDepth); s.para.intbl = s.para.itap > 0; return true;
+    KW(ql) s.para.align = 0; return true;
+    KW(qc) s.para.align = 1; return true;
+    KW(qr) s.para.align = 2; return true;
+    KW(qj) s.para.align = 3; return true;
+    KW(li) s.para.li = param; return true;
+    KW(lin) s.para.li = param; return true;
+    KW(ri) s.para.ri = param; return true;
+    KW(rin) s.para.ri = param; return true;
+    KW(fi) s.para.fi = param; return true;
+    KW(sb) s.para.sb = param; return true;
+    KW(sa) s.para.sa = param; return true;
+    KW(pagebb) s.para.pageBreakBefore = on(); return true;
+    KW(intbl) s.para.intbl = true; if (s.para.itap == 0) s.para.itap = 1; return true;
+    KW(itap) s.para.itap = std::clamp(param, 0, MaxTableDepth); s.para.intbl = s.para.itap > 0; return true;
 
     // --- tables
-    KW("trowd") rowDefs_[tableLevel] = RowDef(); cellProps_[tableLevel] = CellDef(); return true;
-    KW("trleft") rowDefs_[tableLevel].left = param; return true;
-    KW("cellx") {
-        RowDef &rd = rowDefs_[tableLevel];
-        CellDef cd = cellProps_[tableLevel];
+    KW(trowd) rowDefs_[tableLevel()] = RowDef(); cellProps_[tableLevel()] = CellDef(); return true;
+    KW(trleft) rowDefs_[tableLevel()].left = param; return true;
+    KW(cellx) {
+        RowDef &rd = rowDefs_[tableLevel()];
+        CellDef cd = cellProps_[tableLevel()];
         cd.right = param;
         if (rd.cells.size() < 256)
             rd.cells.push_back(cd);
-        cellProps_[tableLevel] = CellDef();
+        cellProps_[tableLevel()] = CellDef();
         return true;
     }
-    KW("clvmgf") cellProps_[tableLevel].vFirst = true; return true;
-    KW("clvmrg") cellProps_[tableLevel].vCont = true; return true;
-    KW("clmgf") cellProps_[tableLevel].hFirst = true; return true;
-    KW("clmrg") cellProps_[tableLevel].hCont = true; return true;
-    KW("clcbpat") cellProps_[tableLevel].shading = param; return true;
-    KW("cell") if (s.dest == Dest::Body) endCell(1); return true;
-    KW("nestcell") if (s.dest == Dest::Body) endCell(std::max(s.para.itap, 2)); return true;
-    KW("row") if (s.dest == Dest::Body) endRow(1); return true;
-    KW("nestrow") if (s.dest == Dest::Body) endRow(std::max(s.para.itap, 2)); return true;
+    KW(clvmgf) cellProps_[tableLevel()].vFirst = true; return true;
+    KW(clvmrg) cellProps_[tableLevel()].vCont = true; return true;
+    KW(clmgf) cellProps_[tableLevel()].hFirst = true; return true;
+    KW(clmrg) cellProps_[tableLevel()].hCont = true; return true;
+    KW(clcbpat) cellProps_[tableLevel()].shading = param; return true;
+    KW(cell) if (s.dest == Dest::Body) endCell(1); return true;
+    KW(nestcell) if (s.dest == Dest::Body) endCell(std::max(s.para.itap, 2)); return true;
+    KW(row) if (s.dest == Dest::Body) endRow(1); return true;
+    KW(nestrow) if (s.dest == Dest::Body) endRow(std::max(s.para.itap, 2)); return true;
 
     // --- characters
-    KW("plain") {
+    KW(plain) {
         const int link = s.chr.link;
         s.chr = CharFmt();
         s.chr.link = link;
         s.chr.font = fontIndex(defaultFont_);
         return true;
     }
-    KW("f") {
-        if (s.dest == Dest::FontTable) {
-            if (fontEntry_ >= 0 && (!fontName_.isEmpty() || !fontNameText_.isEmpty()))
-                finishFontName();
-            fontName_.clear();
-            fontNameText_.clear();
-            int i = fontIndex(param);
-            if (i < 0 && m_.fonts.size() < 65536) {
-                Font f;
-                f.id = param;
-                m_.fonts.push_back(f);
-                i = int(m_.fonts.size()) - 1;
-            }
-            fontEntry_ = i;
-        } else {
+    KW(f) {
+        if (s.dest == Dest::FontTable)
+            startFontEntry(param);
+        else
             s.chr.font = fontIndex(param);
-        }
         return true;
     }
-    KW("fcharset") {
+    KW(fcharset) {
         if (s.dest == Dest::FontTable && fontEntry_ >= 0) {
             Font &f = m_.fonts[size_t(fontEntry_)];
             f.charset = param;
@@ -1177,42 +1275,42 @@ bool Parser::dispatch(std::string_view w, std::uint32_t h, bool hasParam, int pa
         }
         return true;
     }
-    KW("cpg") if (s.dest == Dest::FontTable && fontEntry_ >= 0 && param > 0) m_.fonts[size_t(fontEntry_)].codepage = param; return true;
-    KW("fs") s.chr.halfPoints = std::clamp(hasParam ? param : 24, 2, 3276); return true;
-    KW("b") s.chr.bold = std::uint8_t(on); return true;
-    KW("i") s.chr.italic = std::uint8_t(on); return true;
-    KW("ul") s.chr.underline = std::uint8_t(on); return true;
-    KW("uld") s.chr.underline = std::uint8_t(on); return true;
-    KW("uldb") s.chr.underline = std::uint8_t(on); return true;
-    KW("uldash") s.chr.underline = std::uint8_t(on); return true;
-    KW("ulw") s.chr.underline = std::uint8_t(on); return true;
-    KW("ulwave") s.chr.underline = std::uint8_t(on); return true;
-    KW("ulth") s.chr.underline = std::uint8_t(on); return true;
-    KW("ulnone") s.chr.underline = 0; return true;
-    KW("strike") s.chr.strike = std::uint8_t(on); return true;
-    KW("striked") s.chr.strike = std::uint8_t(on); return true;
-    KW("super") s.chr.valign = on ? 1 : 0; return true;
-    KW("sub") s.chr.valign = on ? 2 : 0; return true;
-    KW("nosupersub") s.chr.valign = 0; return true;
-    KW("v") s.chr.hidden = std::uint8_t(on); return true;
-    KW("cf") s.chr.fg = param; return true;
-    KW("cb") s.chr.bg = param; return true;
-    KW("highlight") s.chr.bg = param; return true;
-    KW("chcbpat") s.chr.bg = param; return true;
-    KW("red") red_ = param; colorSet_ = true; return true;
-    KW("green") green_ = param; colorSet_ = true; return true;
-    KW("blue") blue_ = param; colorSet_ = true; return true;
+    KW(cpg) if (s.dest == Dest::FontTable && fontEntry_ >= 0 && param > 0) m_.fonts[size_t(fontEntry_)].codepage = param; return true;
+    KW(fs) s.chr.halfPoints = std::clamp(hasParam ? param : 24, 2, 3276); return true;
+    KW(b) s.chr.bold = std::uint8_t(on()); return true;
+    KW(i) s.chr.italic = std::uint8_t(on()); return true;
+    KW(ul) s.chr.underline = std::uint8_t(on()); return true;
+    KW(uld) s.chr.underline = std::uint8_t(on()); return true;
+    KW(uldb) s.chr.underline = std::uint8_t(on()); return true;
+    KW(uldash) s.chr.underline = std::uint8_t(on()); return true;
+    KW(ulw) s.chr.underline = std::uint8_t(on()); return true;
+    KW(ulwave) s.chr.underline = std::uint8_t(on()); return true;
+    KW(ulth) s.chr.underline = std::uint8_t(on()); return true;
+    KW(ulnone) s.chr.underline = 0; return true;
+    KW(strike) s.chr.strike = std::uint8_t(on()); return true;
+    KW(striked) s.chr.strike = std::uint8_t(on()); return true;
+    KW(super) s.chr.valign = on() ? 1 : 0; return true;
+    KW(sub) s.chr.valign = on() ? 2 : 0; return true;
+    KW(nosupersub) s.chr.valign = 0; return true;
+    KW(v) s.chr.hidden = std::uint8_t(on()); return true;
+    KW(cf) s.chr.fg = param; return true;
+    KW(cb) s.chr.bg = param; return true;
+    KW(highlight) s.chr.bg = param; return true;
+    KW(chcbpat) s.chr.bg = param; return true;
+    KW(red) red_ = param; colorSet_ = true; return true;
+    KW(green) green_ = param; colorSet_ = true; return true;
+    KW(blue) blue_ = param; colorSet_ = true; return true;
 
     // --- pictures
-    KW("pngblip") pict_.kind = Image::Png; return true;
-    KW("jpegblip") pict_.kind = Image::Jpeg; return true;
-    KW("picw") pict_.picw = param; return true;
-    KW("pich") pict_.pich = param; return true;
-    KW("picwgoal") pict_.goalw = param; return true;
-    KW("pichgoal") pict_.goalh = param; return true;
-    KW("picscalex") pict_.scalex = std::clamp(param, 1, 1000); return true;
-    KW("picscaley") pict_.scaley = std::clamp(param, 1, 1000); return true;
-    KW("bin") {
+    KW(pngblip) pict_.kind = Image::Png; return true;
+    KW(jpegblip) pict_.kind = Image::Jpeg; return true;
+    KW(picw) pict_.picw = param; return true;
+    KW(pich) pict_.pich = param; return true;
+    KW(picwgoal) pict_.goalw = param; return true;
+    KW(pichgoal) pict_.goalh = param; return true;
+    KW(picscalex) pict_.scalex = std::clamp(param, 1, 1000); return true;
+    KW(picscaley) pict_.scaley = std::clamp(param, 1, 1000); return true;
+    KW(bin) {
         const long long n = std::clamp<long long>(param, 0, end_ - p_);
         if (s.dest == Dest::Pict && rich_)
             for (long long i = 0; i < n; ++i)
