@@ -258,28 +258,48 @@ void buildItems(BuildContext &ctx, const Container &items, Place &place)
     }
 }
 
-// Plain text along the document's blocks.
+// Plain text along the document's blocks, written straight into one buffer (out.size() is its
+// capacity, used the length): grids take the text of every painted row.
 struct TextContext {
     const Model &m;
     QString out;
+    qsizetype used = 0;
     bool first = true;
+
+    char16_t *room(qsizetype n)
+    {
+        if (out.size() - used < n)
+            out.resize(std::max(used + n, out.size() * 2));
+        return reinterpret_cast<char16_t *>(out.data()) + used;
+    }
 
     void block(QStringView text)
     {
-        if (!first)
-            out += QLatin1String("\r\n");
-        first = false;
+        const char16_t *s = text.utf16();
         const qsizetype n = text.size();
-        qsizetype i = 0;
-        while (i < n) {
-            qsizetype j = i;
-            while (j < n && text[j].unicode() != 0x2028 && text[j].unicode() != 0xFFFC)
-                ++j;
-            out.append(text.mid(i, j - i));
-            if (j < n && text[j].unicode() == 0x2028)
-                out += QLatin1String("\r\n");
-            i = j + 1;
+        char16_t *d = room(n + 2);
+        if (!first) {
+            *d++ = u'\r';
+            *d++ = u'\n';
         }
+        first = false;
+        if (!m.marks) {
+            std::copy_n(s, n, d);
+            used = d + n - reinterpret_cast<char16_t *>(out.data());
+            return;
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c != 0x2028 && c != 0xFFFC) [[likely]] {
+                *d++ = c;
+            } else if (c == 0x2028) {   // a line break takes two characters: keep room for the rest
+                used = d - reinterpret_cast<char16_t *>(out.data());
+                d = room(n - i + 1);
+                *d++ = u'\r';
+                *d++ = u'\n';
+            }
+        }
+        used = d - reinterpret_cast<char16_t *>(out.data());
     }
 
     void items(const Container &list, bool &fresh)
@@ -330,10 +350,12 @@ void BuildDocument(const Model &model, QTextDocument &document)
 QString ModelPlainText(const Model &model)
 {
     TextContext ctx{model, QString()};
+    ctx.room(model.text.size() + 2 * qsizetype(model.paragraphs.size()) + 16);
     bool fresh = true;
     ctx.items(model.body, fresh);
     if (fresh)
         ctx.block(QStringView());
+    ctx.out.truncate(ctx.used);
     return ctx.out;
 }
 

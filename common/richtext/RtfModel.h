@@ -106,6 +106,7 @@ struct ListDef {
 
 struct Model {
     QString text;   // the text of all paragraphs, one after another
+    bool marks = false;   // text holds U+2028 or U+FFFC somewhere
     Container body;
     std::vector<Paragraph> paragraphs;
     std::vector<Table> tables;

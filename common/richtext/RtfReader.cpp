@@ -152,9 +152,9 @@ enum BodyClass : std::uint8_t { Keep, Drop, Line };
 inline BodyClass bodyClass(char16_t c)
 {
     if (c >= 0x20) {
-        if (c < 0x2029) [[likely]]
+        if (c < 0x2028) [[likely]]
             return Keep;
-        if (c == 0x2029)
+        if (c <= 0x2029)
             return Line;
         return (c == 0xFFFC || c == 0xFDD0 || c == 0xFDD1 || c == 0xFEFF) ? Drop : Keep;
     }
@@ -452,7 +452,7 @@ void Parser::addBody(const char16_t *s, qsizetype n)
         const char16_t c = s[i];
         switch (bodyClass(c)) {
         case Keep: *d++ = c; break;
-        case Line: *d++ = 0x2028; break;
+        case Line: *d++ = 0x2028; m_.marks = true; break;
         case Drop: break;
         }
     }
@@ -483,7 +483,7 @@ void Parser::readBodyRun()
                 continue;
             switch (bodyClass(c)) {
             case Keep: *d++ = c; break;
-            case Line: *d++ = 0x2028; break;
+            case Line: *d++ = 0x2028; m_.marks = true; break;
             case Drop: break;
             }
         }
@@ -607,6 +607,7 @@ void Parser::addImage()
     if (text_.size() == used_)
         grow(1);
     buf_[used_++] = 0xFFFC;
+    m_.marks = true;
     m_.images.push_back(std::move(pict_));
     Run r{at, 1, outer.chr, int(m_.images.size()) - 1};
     r.fmt.link = outer.field >= 0 ? fields_[size_t(outer.field)].link : -1;
