@@ -169,15 +169,16 @@ constexpr bool endsRun(char16_t c)
 {
     return c == u'{' || c == u'}' || c == u'\\' || c == u'\r' || c == u'\n' || (c >= 0x80 && c <= 0xFF);
 }
-struct RunEndTable {
-    bool ends[256] = {};
-    constexpr RunEndTable()
+enum RunKind : std::uint8_t { RunKeeps, RunEnds, RunControl };
+struct RunKindTable {
+    std::uint8_t kind[256] = {};
+    constexpr RunKindTable()
     {
         for (int c = 0; c < 256; ++c)
-            ends[c] = endsRun(char16_t(c));
+            kind[c] = endsRun(char16_t(c)) ? RunEnds : c < 0x20 ? RunControl : RunKeeps;
     }
 };
-constexpr RunEndTable RunEnd;
+constexpr RunKindTable RunTable;
 inline bool isDigit(char16_t c) { return char16_t(c - u'0') < 10; }
 inline int hexValue(char16_t c)
 {
@@ -377,8 +378,16 @@ void Parser::addText(const char16_t *s, qsizetype n)
         for (qsizetype i = 0; i < n; ++i) {
             if (s[i] == u';') {
                 finishFontName();
-            } else if (s[i] < 0x80) {
-                fontName_.append(char(s[i]));
+            } else if (s[i] < 0x80) {   // a run of ASCII, appended at once
+                qsizetype j = i + 1;
+                while (j < n && s[j] < 0x80 && s[j] != u';')
+                    ++j;
+                const qsizetype at = fontName_.size();
+                fontName_.resize(at + (j - i));
+                char *d = fontName_.data() + at;
+                for (qsizetype k = i; k < j; ++k)
+                    *d++ = char(s[k]);
+                i = j - 1;
             } else if (fontNameText_.size() < 256) {
                 flushFontBytes();
                 fontNameText_.append(QChar(s[i]));
@@ -460,38 +469,51 @@ void Parser::addBody(const char16_t *s, qsizetype n)
     addRun(start);
 }
 
-// A run of plain body text at p_, copied as it is scanned: the common case, kept tight.
+// A run of plain body text at p_, copied as it is scanned: the common case, kept tight (locals,
+// one table look-up for Latin-1).
 void Parser::readBodyRun()
 {
-    const bool hidden = cur_.chr.hidden;
-    if (!hidden)
-        pendingContent_ = true;
+    const char16_t *q = p_;
+    const char16_t *const e = end_;
+    if (cur_.chr.hidden) {
+        while (q < e && !(*q < 0x100 && RunTable.kind[*q] == RunEnds))
+            ++q;
+        p_ = q;
+        return;
+    }
+    pendingContent_ = true;
     const qsizetype start = used_;
-    bool more = true;
-    while (more) {
-        if (!hidden && text_.size() == used_)
-            grow(std::min<qsizetype>(end_ - p_, 4096));
-        const char16_t *lim = hidden ? end_ : p_ + std::min<qsizetype>(text_.size() - used_, end_ - p_);
+    bool marks = false;
+    for (;;) {
+        if (text_.size() == used_)
+            grow(std::min<qsizetype>(e - q, 4096));
+        const char16_t *const lim = q + std::min<qsizetype>(text_.size() - used_, e - q);
         char16_t *d = buf_ + used_;
-        more = false;
-        while (p_ < lim) {
-            const char16_t c = *p_;
-            if (c < 0x100 && RunEnd.ends[c])
-                break;
-            ++p_;
-            if (hidden)
-                continue;
+        while (q < lim) {
+            const char16_t c = *q;
+            if (c < 0x100) {
+                const std::uint8_t k = RunTable.kind[c];
+                if (k == RunEnds)
+                    break;
+                ++q;
+                if (k == RunKeeps || c == u'\t')
+                    *d++ = c;
+                continue;   // other control characters vanish
+            }
+            ++q;
             switch (bodyClass(c)) {
             case Keep: *d++ = c; break;
-            case Line: *d++ = 0x2028; m_.marks = true; break;
+            case Line: *d++ = 0x2028; marks = true; break;
             case Drop: break;
             }
         }
-        if (!hidden) {
-            used_ = d - buf_;
-            more = p_ == lim && p_ < end_ && !(*p_ < 0x100 && RunEnd.ends[*p_]);
-        }
+        used_ = d - buf_;
+        if (q != lim || q == e || (*q < 0x100 && RunTable.kind[*q] == RunEnds))
+            break;   // else the buffer is full: grow and go on
     }
+    p_ = q;
+    if (marks)
+        m_.marks = true;
     addRun(start);
 }
 
@@ -499,6 +521,13 @@ void Parser::addChar(char16_t c)
 {
     if (!bytes_.isEmpty())
         flushBytes();
+    if (cur_.dest == Dest::Body && !cur_.chr.hidden && bodyClass(c) == Keep && used_ < text_.size()) {
+        // one body character (\u, symbols): the common case of addText, without the loop
+        pendingContent_ = true;
+        buf_[used_++] = c;
+        addRun(used_ - 1);
+        return;
+    }
     addText(&c, 1);
 }
 
@@ -733,7 +762,7 @@ void Parser::run()
                 break;
             }
             const char16_t *s = p_;
-            while (p_ < end_ && !(*p_ < 0x100 && RunEnd.ends[*p_]))
+            while (p_ < end_ && !(*p_ < 0x100 && RunTable.kind[*p_] == RunEnds))
                 ++p_;
             if (currentSymbol() && cur_.dest == Dest::Body) {
                 for (const char16_t *q = s; q < p_; ++q)
