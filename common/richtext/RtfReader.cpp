@@ -195,6 +195,9 @@ public:
     {
         m_.rich = rich;
         stack_.reserve(32);
+        // a typical question has a handful of paragraphs: one allocation instead of several
+        m_.paragraphs.reserve(16);
+        m_.body.reserve(16);
     }
 
     void run();
