@@ -62,13 +62,19 @@ constexpr std::string_view WordNames[] = {
 // Words are looked up by a key of their letters, six bits each ('A' = 1 .. 'z' = 58), shifted in
 // while the word is read: the key alone tells words of up to ten letters apart; longer ones are
 // compared in full.
+// Keys of longer words carry their length in the top four bits, which are clear in the keys of
+// short words, so a key match alone identifies a short word.
 constexpr int KeyLetters = 10;
+constexpr std::uint64_t LongKey(std::uint64_t k, int len)
+{
+    return (k & ((std::uint64_t(1) << 60) - 1)) | std::uint64_t(std::min(len, 15)) << 60;
+}
 constexpr std::uint64_t WordKey(std::string_view s)
 {
     std::uint64_t k = 0;
     for (char c : s)
         k = k << 6 | std::uint64_t(c - 0x40);
-    return k;
+    return s.size() > size_t(KeyLetters) ? LongKey(k, int(s.size())) : k;
 }
 
 // Open addressing on the key; the table is a quarter full at most, so a probe or two.
@@ -95,14 +101,18 @@ static_assert(WordCount * 4 <= int(WordTable::Size));
 // The word of len letters at w, whose key is key; W_none when the reader does not know it.
 inline Word lookupWord(std::uint64_t key, const char16_t *w, int len)
 {
+    if (len > KeyLetters) [[unlikely]]
+        key = LongKey(key, len);
     for (std::uint32_t i = WordTable::slot(key);; i = (i + 1) & (WordTable::Size - 1)) {
         const int id = Words.id[i];
         if (id == 0)
             return W_none;
-        if (Words.key[i] != key || WordNames[id].size() != size_t(len))
+        if (Words.key[i] != key)
             continue;
         if (len <= KeyLetters)
             return Word(id);
+        if (WordNames[id].size() != size_t(len))
+            continue;
         int k = 0;
         while (k < len && char16_t(WordNames[id][size_t(k)]) == w[k])
             ++k;
@@ -223,6 +233,7 @@ private:
     void flushBytes();
     int currentCodepage() const;
     bool currentSymbol() const;
+    bool defaultSymbol() const;   // the symbol flag of \deff, for text in no known font
 
     // structure
     Paragraph &para() { return pending_; }
@@ -313,11 +324,17 @@ int Parser::currentCodepage() const
     return docCodepage_;
 }
 
-bool Parser::currentSymbol() const
+inline bool Parser::currentSymbol() const
 {
-    int f = cur_.chr.font;
-    if (f < 0 || f >= int(m_.fonts.size()))
-        f = fontIndex(defaultFont_);
+    const int f = cur_.chr.font;
+    if (f >= 0 && f < int(m_.fonts.size())) [[likely]]
+        return m_.fonts[size_t(f)].symbol;
+    return defaultSymbol();
+}
+
+bool Parser::defaultSymbol() const
+{
+    const int f = fontIndex(defaultFont_);
     return f >= 0 && m_.fonts[size_t(f)].symbol;
 }
 
@@ -863,28 +880,37 @@ void Parser::controlWord()
         key = key << 6 | std::uint64_t(c - 0x40);
         ++q;
     }
-    const int len = int(std::min<qsizetype>(q - w, MaxWordLength));   // letters beyond are dropped
+    int len = int(q - w);
+    if (len > MaxWordLength) [[unlikely]]
+        len = MaxWordLength;   // letters beyond are dropped
     bool hasParam = false;
     bool neg = false;
-    long long value = 0;
+    // The parameter saturates at 2^32 - 1; past 2^32 the digits are only read.
+    std::uint64_t magnitude = 0;
     if (q < e) {
         if (*q == u'-' && q + 1 < e && isDigit(q[1])) {
             neg = true;
             ++q;
         }
         unsigned d;
-        while (q < e && (d = unsigned(*q) - u'0') < 10) {
+        if (q < e && (d = unsigned(*q) - u'0') < 10) {
             hasParam = true;
-            value = std::min<long long>(value * 10 + d, 4294967295LL);
+            magnitude = d;
             ++q;
+            while (q < e && (d = unsigned(*q) - u'0') < 10) {
+                if (magnitude <= 4294967295ull)
+                    magnitude = magnitude * 10 + d;
+                ++q;
+            }
+            if (magnitude > 4294967295ull)
+                magnitude = 4294967295ull;
         }
         if (q < e && *q == u' ')
             ++q;
     }
     p_ = q;
-    if (neg)
-        value = -value;
-    const int param = int(std::clamp<long long>(value, -2147483647LL, 2147483647LL));
+    const long long value = neg ? -(long long)magnitude : (long long)magnitude;
+    const int param = magnitude > 2147483647ull ? (neg ? -2147483647 : 2147483647) : int(value);
     const Word word = lookupWord(key, w, len);
     const bool starred = starred_;
     starred_ = false;
@@ -1081,6 +1107,12 @@ bool Parser::dispatch(Word word, bool hasParam, int param)
             c = SymbolToUnicode(c);
         addChar(c);
         ucSkip_ = s.uc;
+        // the fallback characters, when plain text, are passed over here rather than one by one
+        // in the main loop
+        while (ucSkip_ > 0 && p_ < end_ && !(*p_ == u'{' || *p_ == u'}' || *p_ == u'\\' || *p_ == u'\r' || *p_ == u'\n')) {
+            ++p_;
+            --ucSkip_;
+        }
         return true;
     }
     // --- destinations
