@@ -221,6 +221,7 @@ private:
     void openGroup();
     void closeGroup();
     bool dispatch(Word word, bool hasParam, int param);
+    bool quickWord(Word word, bool hasParam, int param);
 
     // text
     void addChar(char16_t c);
@@ -920,6 +921,8 @@ void Parser::controlWord()
             skipBin(value);
         return;
     }
+    if (quickWord(word, hasParam, param))
+        return;
     if (!dispatch(word, hasParam, param) && starred) {
         // unknown destination marked ignorable
         cur_.dest = Dest::Skip;
@@ -1070,6 +1073,89 @@ void Parser::fieldLink(Field &f)
 
 #define KW(name) case W_##name:
 
+// The bulk of a typical document's control words (character formatting, colour table entries,
+// \u): handled inline before the other words, so they cost no call.
+inline bool Parser::quickWord(Word word, bool hasParam, int param)
+{
+    switch (word) {
+    case W_plain: case W_f: case W_fs: case W_b: case W_i: case W_ul: case W_uld: case W_uldb:
+    case W_uldash: case W_ulw: case W_ulwave: case W_ulth: case W_ulnone: case W_strike:
+    case W_striked: case W_super: case W_sub: case W_nosupersub: case W_v: case W_cf: case W_cb:
+    case W_highlight: case W_chcbpat: case W_red: case W_green: case W_blue: case W_u:
+        break;
+    default:
+        return false;
+    }
+    if (!bytes_.isEmpty())
+        flushBytes();   // the bytes read so far are text of the format before this word
+    State &s = cur_;
+    const auto on = [&] { return hasParam ? (param != 0) : 1; };
+    switch (word) {
+    KW(plain) {
+        const int link = s.chr.link;
+        s.chr = CharFmt();
+        s.chr.link = link;
+        s.chr.font = fontIndex(defaultFont_);
+        return true;
+    }
+    KW(f) {
+        if (s.dest == Dest::FontTable)
+            startFontEntry(param);
+        else
+            s.chr.font = fontIndex(param);
+        return true;
+    }
+    KW(fs) s.chr.halfPoints = std::clamp(hasParam ? param : 24, 2, 3276); return true;
+    KW(b) s.chr.bold = std::uint8_t(on()); return true;
+    KW(i) s.chr.italic = std::uint8_t(on()); return true;
+    KW(ul) s.chr.underline = std::uint8_t(on()); return true;
+    KW(uld) s.chr.underline = std::uint8_t(on()); return true;
+    KW(uldb) s.chr.underline = std::uint8_t(on()); return true;
+    KW(uldash) s.chr.underline = std::uint8_t(on()); return true;
+    KW(ulw) s.chr.underline = std::uint8_t(on()); return true;
+    KW(ulwave) s.chr.underline = std::uint8_t(on()); return true;
+    KW(ulth) s.chr.underline = std::uint8_t(on()); return true;
+    KW(ulnone) s.chr.underline = 0; return true;
+    KW(strike) s.chr.strike = std::uint8_t(on()); return true;
+    KW(striked) s.chr.strike = std::uint8_t(on()); return true;
+    KW(super) s.chr.valign = on() ? 1 : 0; return true;
+    KW(sub) s.chr.valign = on() ? 2 : 0; return true;
+    KW(nosupersub) s.chr.valign = 0; return true;
+    KW(v) s.chr.hidden = std::uint8_t(on()); return true;
+    KW(cf) s.chr.fg = param; return true;
+    KW(cb) s.chr.bg = param; return true;
+    KW(highlight) s.chr.bg = param; return true;
+    KW(chcbpat) s.chr.bg = param; return true;
+    KW(red) red_ = param; colorSet_ = true; return true;
+    KW(green) green_ = param; colorSet_ = true; return true;
+    KW(blue) blue_ = param; colorSet_ = true; return true;
+    KW(u) {
+        if (!hasParam)
+            return true;
+        int v = param;
+        if (v < 0)
+            v += 65536;
+        if (v < 0 || v > 0xFFFF)
+            v = 0xFFFD;
+        char16_t c = char16_t(v);
+        if (c >= 0xF020 && c <= 0xF0FF && currentSymbol())
+            c = SymbolToUnicode(c);
+        addChar(c);
+        ucSkip_ = s.uc;
+        // the fallback characters, when plain text, are passed over here rather than one by one
+        // in the main loop
+        while (ucSkip_ > 0 && p_ < end_ && !(*p_ == u'{' || *p_ == u'}' || *p_ == u'\\' || *p_ == u'\r' || *p_ == u'\n')) {
+            ++p_;
+            --ucSkip_;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+
 bool Parser::dispatch(Word word, bool hasParam, int param)
 {
     if (!bytes_.isEmpty() && !(word == W_hich || word == W_loch || word == W_dbch))
@@ -1094,27 +1180,6 @@ bool Parser::dispatch(Word word, bool hasParam, int param)
     KW(ansicpg) if (hasParam && param > 0) docCodepage_ = param; return true;
     KW(deff) defaultFont_ = param; if (s.chr.font < 0) { const int i = fontIndex(param); if (i >= 0) s.chr.font = i; } return true;
     KW(uc) s.uc = std::clamp(hasParam ? param : 1, 0, 64); return true;
-    KW(u) {
-        if (!hasParam)
-            return true;
-        int v = param;
-        if (v < 0)
-            v += 65536;
-        if (v < 0 || v > 0xFFFF)
-            v = 0xFFFD;
-        char16_t c = char16_t(v);
-        if (c >= 0xF020 && c <= 0xF0FF && currentSymbol())
-            c = SymbolToUnicode(c);
-        addChar(c);
-        ucSkip_ = s.uc;
-        // the fallback characters, when plain text, are passed over here rather than one by one
-        // in the main loop
-        while (ucSkip_ > 0 && p_ < end_ && !(*p_ == u'{' || *p_ == u'}' || *p_ == u'\\' || *p_ == u'\r' || *p_ == u'\n')) {
-            ++p_;
-            --ucSkip_;
-        }
-        return true;
-    }
     // --- destinations
     KW(fonttbl) return dest(Dest::FontTable);
     KW(colortbl) return dest(Dest::ColorTable);
@@ -1316,20 +1381,6 @@ bool Parser::dispatch(Word word, bool hasParam, int param)
     KW(nestrow) if (s.dest == Dest::Body) endRow(std::max(s.para.itap, 2)); return true;
 
     // --- characters
-    KW(plain) {
-        const int link = s.chr.link;
-        s.chr = CharFmt();
-        s.chr.link = link;
-        s.chr.font = fontIndex(defaultFont_);
-        return true;
-    }
-    KW(f) {
-        if (s.dest == Dest::FontTable)
-            startFontEntry(param);
-        else
-            s.chr.font = fontIndex(param);
-        return true;
-    }
     KW(fcharset) {
         if (s.dest == Dest::FontTable && fontEntry_ >= 0) {
             Font &f = m_.fonts[size_t(fontEntry_)];
@@ -1341,30 +1392,6 @@ bool Parser::dispatch(Word word, bool hasParam, int param)
         return true;
     }
     KW(cpg) if (s.dest == Dest::FontTable && fontEntry_ >= 0 && param > 0) m_.fonts[size_t(fontEntry_)].codepage = param; return true;
-    KW(fs) s.chr.halfPoints = std::clamp(hasParam ? param : 24, 2, 3276); return true;
-    KW(b) s.chr.bold = std::uint8_t(on()); return true;
-    KW(i) s.chr.italic = std::uint8_t(on()); return true;
-    KW(ul) s.chr.underline = std::uint8_t(on()); return true;
-    KW(uld) s.chr.underline = std::uint8_t(on()); return true;
-    KW(uldb) s.chr.underline = std::uint8_t(on()); return true;
-    KW(uldash) s.chr.underline = std::uint8_t(on()); return true;
-    KW(ulw) s.chr.underline = std::uint8_t(on()); return true;
-    KW(ulwave) s.chr.underline = std::uint8_t(on()); return true;
-    KW(ulth) s.chr.underline = std::uint8_t(on()); return true;
-    KW(ulnone) s.chr.underline = 0; return true;
-    KW(strike) s.chr.strike = std::uint8_t(on()); return true;
-    KW(striked) s.chr.strike = std::uint8_t(on()); return true;
-    KW(super) s.chr.valign = on() ? 1 : 0; return true;
-    KW(sub) s.chr.valign = on() ? 2 : 0; return true;
-    KW(nosupersub) s.chr.valign = 0; return true;
-    KW(v) s.chr.hidden = std::uint8_t(on()); return true;
-    KW(cf) s.chr.fg = param; return true;
-    KW(cb) s.chr.bg = param; return true;
-    KW(highlight) s.chr.bg = param; return true;
-    KW(chcbpat) s.chr.bg = param; return true;
-    KW(red) red_ = param; colorSet_ = true; return true;
-    KW(green) green_ = param; colorSet_ = true; return true;
-    KW(blue) blue_ = param; colorSet_ = true; return true;
 
     // --- pictures
     KW(pngblip) pict_.kind = Image::Png; return true;
