@@ -98,9 +98,25 @@ struct WordTable {
 constexpr WordTable Words;
 static_assert(WordCount * 4 <= int(WordTable::Size));
 
+// Words of one or two letters (most of a document's: f, fs, b, i, u, cf ...) by their key alone:
+// their keys are below 2^12, every longer word's key is above.
+struct ShortWordTable {
+    static constexpr std::uint64_t Size = 1 << 12;
+    std::uint8_t id[Size] = {};
+    constexpr ShortWordTable()
+    {
+        for (int w = 1; w < WordCount; ++w)
+            if (WordNames[w].size() <= 2)
+                id[WordKey(WordNames[w])] = std::uint8_t(w);
+    }
+};
+constexpr ShortWordTable ShortWords;
+
 // The word of len letters at w, whose key is key; W_none when the reader does not know it.
 inline Word lookupWord(std::uint64_t key, const char16_t *w, int len)
 {
+    if (key < ShortWordTable::Size)
+        return Word(ShortWords.id[key]);
     if (len > KeyLetters) [[unlikely]]
         key = LongKey(key, len);
     for (std::uint32_t i = WordTable::slot(key);; i = (i + 1) & (WordTable::Size - 1)) {
