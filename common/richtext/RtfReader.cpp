@@ -272,6 +272,9 @@ private:
 
     const char16_t *p_;
     const char16_t *end_;
+    // The last character of the input that is no letter, digit or '-': a control word starting
+    // before it ends before it, so it is read without end checks.
+    const char16_t *wordStop_ = nullptr;
     Model &m_;
     bool rich_;
 
@@ -747,6 +750,10 @@ void Parser::run()
         return;
     ++p_;
     depth_ = 1;
+    wordStop_ = end_;
+    while (wordStop_ > p_ && (isLetter(wordStop_[-1]) || isDigit(wordStop_[-1]) || wordStop_[-1] == u'-'))
+        --wordStop_;
+    wordStop_ = wordStop_ > p_ ? wordStop_ - 1 : p_;
     while (p_ < end_ && !done_) {
         const char16_t c = *p_;
         switch (c) {
@@ -885,46 +892,62 @@ void Parser::controlSymbol()
     }
 }
 
-void Parser::controlWord()
+// A control word's letters and parameter at q (the first letter); returns where the word ends.
+// Unbounded, it relies on a character ahead that ends both letters and digits (Parser::wordStop_).
+struct WordToken {
+    std::uint64_t key = 0;
+    int len = 0;
+    bool hasParam = false;
+    bool neg = false;
+    std::uint64_t magnitude = 0;   // saturates at 2^32 - 1; past 2^32 the digits are only read
+};
+template <bool Bounded>
+[[gnu::always_inline]] inline const char16_t *scanWord(const char16_t *q, const char16_t *const e, WordToken &t)
 {
-    // Locals rather than members in this loop: it runs for every control word of the input.
-    const char16_t *q = p_;
-    const char16_t *const e = end_;
     const char16_t *const w = q;
     std::uint64_t key = 0;
     char16_t c;
-    while (q < e && isLetter(c = *q)) {
+    while ((!Bounded || q < e) && isLetter(c = *q)) {
         key = key << 6 | std::uint64_t(c - 0x40);
         ++q;
     }
-    int len = int(q - w);
-    if (len > MaxWordLength) [[unlikely]]
-        len = MaxWordLength;   // letters beyond are dropped
-    bool hasParam = false;
-    bool neg = false;
-    // The parameter saturates at 2^32 - 1; past 2^32 the digits are only read.
-    std::uint64_t magnitude = 0;
-    if (q < e) {
+    t.key = key;
+    t.len = int(q - w);
+    if (t.len > MaxWordLength) [[unlikely]]
+        t.len = MaxWordLength;   // letters beyond are dropped
+    if (!Bounded || q < e) {
         if (*q == u'-' && q + 1 < e && isDigit(q[1])) {
-            neg = true;
+            t.neg = true;
             ++q;
         }
         unsigned d;
-        if (q < e && (d = unsigned(*q) - u'0') < 10) {
-            hasParam = true;
-            magnitude = d;
+        if ((!Bounded || q < e) && (d = unsigned(*q) - u'0') < 10) {
+            t.hasParam = true;
+            std::uint64_t magnitude = d;
             ++q;
-            while (q < e && (d = unsigned(*q) - u'0') < 10) {
+            while ((!Bounded || q < e) && (d = unsigned(*q) - u'0') < 10) {
                 if (magnitude <= 4294967295ull)
                     magnitude = magnitude * 10 + d;
                 ++q;
             }
-            if (magnitude > 4294967295ull)
-                magnitude = 4294967295ull;
+            t.magnitude = magnitude > 4294967295ull ? 4294967295ull : magnitude;
         }
-        if (q < e && *q == u' ')
+        if ((!Bounded || q < e) && *q == u' ')
             ++q;
     }
+    return q;
+}
+
+void Parser::controlWord()
+{
+    WordToken t;
+    const char16_t *const w = p_;
+    const char16_t *const q = p_ < wordStop_ ? scanWord<false>(p_, end_, t) : scanWord<true>(p_, end_, t);
+    const std::uint64_t key = t.key;
+    const int len = t.len;
+    const bool hasParam = t.hasParam;
+    const bool neg = t.neg;
+    const std::uint64_t magnitude = t.magnitude;
     p_ = q;
     const long long value = neg ? -(long long)magnitude : (long long)magnitude;
     const int param = magnitude > 2147483647ull ? (neg ? -2147483647 : 2147483647) : int(value);
