@@ -531,6 +531,11 @@ void Parser::readBodyRun()
         char16_t *d = buf_ + used_;
         while (q < lim) {
             const char16_t c = *q;
+            if (c < 0x100 && RunTable.kind[c] == RunKeeps) [[likely]] {
+                *d++ = c;
+                ++q;
+                continue;
+            }
             if (c < 0x100) {
                 const std::uint8_t k = RunTable.kind[c];
                 if (k == RunEnds)
@@ -949,15 +954,16 @@ void Parser::controlWord()
     const bool neg = t.neg;
     const std::uint64_t magnitude = t.magnitude;
     p_ = q;
-    const long long value = neg ? -(long long)magnitude : (long long)magnitude;
-    const int param = magnitude > 2147483647ull ? (neg ? -2147483647 : 2147483647) : int(value);
+    int param = magnitude > 2147483647ull ? 2147483647 : int(magnitude);
+    if (neg)
+        param = -param;
     const Word word = lookupWord(key, w, len);
     const bool starred = starred_;
     starred_ = false;
     if (ucSkip_ > 0) {
         --ucSkip_;
-        if (word == W_bin && hasParam)
-            skipBin(value);
+        if (word == W_bin && hasParam && !neg)
+            skipBin((long long)magnitude);
         return;
     }
     if (quickWord(word, hasParam, param))
@@ -1180,13 +1186,15 @@ inline bool Parser::quickWord(Word word, bool hasParam, int param)
         if (c >= 0xF020 && c <= 0xF0FF && currentSymbol())
             c = SymbolToUnicode(c);
         addChar(c);
-        ucSkip_ = s.uc;
         // the fallback characters, when plain text, are passed over here rather than one by one
         // in the main loop
-        while (ucSkip_ > 0 && p_ < end_ && !(*p_ == u'{' || *p_ == u'}' || *p_ == u'\\' || *p_ == u'\r' || *p_ == u'\n')) {
-            ++p_;
-            --ucSkip_;
-        }
+        int skip = s.uc;
+        const char16_t *q = p_;
+        for (char16_t n; skip > 0 && q < end_; ++q, --skip)
+            if ((n = *q) == u'{' || n == u'}' || n == u'\\' || n == u'\r' || n == u'\n')
+                break;
+        p_ = q;
+        ucSkip_ = skip;
         return true;
     }
     default:
