@@ -966,6 +966,8 @@ void Parser::controlWord()
             skipBin((long long)magnitude);
         return;
     }
+    if (!bytes_.isEmpty() && !(word == W_hich || word == W_loch || word == W_dbch))
+        flushBytes();   // the bytes read so far are text of the state before this word
     if (quickWord(word, hasParam, param))
         return;
     if (!dispatch(word, hasParam, param) && starred) {
@@ -1122,17 +1124,6 @@ void Parser::fieldLink(Field &f)
 // \u): handled inline before the other words, so they cost no call.
 inline bool Parser::quickWord(Word word, bool hasParam, int param)
 {
-    switch (word) {
-    case W_plain: case W_f: case W_fs: case W_b: case W_i: case W_ul: case W_uld: case W_uldb:
-    case W_uldash: case W_ulw: case W_ulwave: case W_ulth: case W_ulnone: case W_strike:
-    case W_striked: case W_super: case W_sub: case W_nosupersub: case W_v: case W_cf: case W_cb:
-    case W_highlight: case W_chcbpat: case W_red: case W_green: case W_blue: case W_u:
-        break;
-    default:
-        return false;
-    }
-    if (!bytes_.isEmpty())
-        flushBytes();   // the bytes read so far are text of the format before this word
     State &s = cur_;
     const auto on = [&] { return hasParam ? (param != 0) : 1; };
     switch (word) {
@@ -1205,8 +1196,6 @@ inline bool Parser::quickWord(Word word, bool hasParam, int param)
 
 bool Parser::dispatch(Word word, bool hasParam, int param)
 {
-    if (!bytes_.isEmpty() && !(word == W_hich || word == W_loch || word == W_dbch))
-        flushBytes();
     State &s = cur_;
     const auto on = [&] { return hasParam ? (param != 0) : 1; };
     auto dest = [&](Dest d) {
