@@ -652,14 +652,16 @@ void Parser::closeGroup()
         return;
     }
     const Dest closing = cur_.dest;
-    if (closing == Dest::Pn && stack_.back().dest != Dest::Pn) {   // legacy numbering belongs to the paragraph
-        stack_.back().para.pnKind = cur_.para.pnKind;
-        stack_.back().para.pnLevel = cur_.para.pnLevel;
+    if (closing != Dest::Body) {   // body groups, the most common, end with nothing to finish
+        if (closing == Dest::Pn && stack_.back().dest != Dest::Pn) {   // legacy numbering belongs to the paragraph
+            stack_.back().para.pnKind = cur_.para.pnKind;
+            stack_.back().para.pnLevel = cur_.para.pnLevel;
+        }
+        if (closing == Dest::FontTable && fontEntry_ >= 0 && (!fontName_.isEmpty() || !fontNameText_.isEmpty()))
+            finishFontName();
+        if (closing == Dest::Pict && (stack_.back().dest != Dest::Pict))
+            addImage();
     }
-    if (closing == Dest::FontTable && fontEntry_ >= 0 && (!fontName_.isEmpty() || !fontNameText_.isEmpty()))
-        finishFontName();
-    if (closing == Dest::Pict && (stack_.back().dest != Dest::Pict))
-        addImage();
     cur_ = stack_.back();
     stack_.pop_back();
     if (depth_ <= 0)
@@ -1217,8 +1219,8 @@ bool Parser::dispatch(Word word, bool hasParam, int param)
     KW(deff) defaultFont_ = param; if (s.chr.font < 0) { const int i = fontIndex(param); if (i >= 0) s.chr.font = i; } return true;
     KW(uc) s.uc = std::clamp(hasParam ? param : 1, 0, 64); return true;
     // --- destinations
-    KW(fonttbl) return dest(Dest::FontTable);
-    KW(colortbl) return dest(Dest::ColorTable);
+    KW(fonttbl) m_.fonts.reserve(8); return dest(Dest::FontTable);   // a typical table in one allocation
+    KW(colortbl) m_.colors.reserve(16); return dest(Dest::ColorTable);
     KW(stylesheet) return dest(Dest::Skip);
     KW(info) return dest(Dest::Skip);
     KW(header) return dest(Dest::Skip);
