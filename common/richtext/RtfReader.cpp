@@ -236,6 +236,7 @@ private:
     void skipBin(long long count);
     void openGroup();
     void closeGroup();
+    void finish() { end_ = p_; }   // the outermost group closed: the rest of the input is not read
     bool dispatch(Word word, bool hasParam, int param);
     bool quickWord(Word word, bool hasParam, int param);
 
@@ -282,7 +283,6 @@ private:
     State cur_;
     int overflowDepth_ = 0;
     int depth_ = 0;
-    bool done_ = false;
     bool starred_ = false;
     int ucSkip_ = 0;
 
@@ -648,7 +648,7 @@ void Parser::closeGroup()
         return;
     }
     if (stack_.empty()) {
-        done_ = true;
+        finish();
         return;
     }
     const Dest closing = cur_.dest;
@@ -665,7 +665,7 @@ void Parser::closeGroup()
     cur_ = stack_.back();
     stack_.pop_back();
     if (depth_ <= 0)
-        done_ = true;
+        finish();
 }
 
 void Parser::addImage()
@@ -761,7 +761,7 @@ void Parser::run()
     while (wordStop_ > p_ && (isLetter(wordStop_[-1]) || isDigit(wordStop_[-1]) || wordStop_[-1] == u'-'))
         --wordStop_;
     wordStop_ = wordStop_ > p_ ? wordStop_ - 1 : p_;
-    while (p_ < end_ && !done_) {
+    while (p_ < end_) {
         const char16_t c = *p_;
         switch (c) {
         case u'{':
