@@ -14,11 +14,6 @@ class TfrmResult;
 class TfrmSettings;
 class TfrmTester;
 
-namespace Station {
-// Names the single-instance server of the station (one per user session).
-inline constexpr const char *InstanceKey = "Corvane.Tester";
-} // namespace Station
-
 class StationWindows : public QObject
 {
     Q_OBJECT

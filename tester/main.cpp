@@ -1,6 +1,7 @@
 // The testing station: one copy per user session, the preparation wizard as main window.
 
 #include "StationWindows.h"
+#include "core/ProgramNames.h"
 #include "ui/ErrorReport.h"
 #include "ui/SingleInstance.h"
 #include "ui/WheelAsArrowKeys.h"
@@ -8,16 +9,16 @@
 int main(int argc, char **argv)
 {
     GuardedApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tester"));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(ProgramNames::Organization));
+    QCoreApplication::setApplicationName(QString::fromLatin1(ProgramNames::StationApplication));
     QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
                                                 .arg(QUORINTH_VERSION_MAJOR)
                                                 .arg(QUORINTH_VERSION_MINOR)
                                                 .arg(QUORINTH_VERSION_PATCH)
                                                 .arg(QUORINTH_VERSION_BUILD));
-    SetErrorReportCaption(QStringLiteral("Tester"));
+    SetErrorReportCaption(ProgramNames::StationCaption());
 
-    SingleInstance instance(QString::fromLatin1(Station::InstanceKey));
+    SingleInstance instance(QString::fromLatin1(ProgramNames::StationInstanceKey));
     if (instance.tryActivateRunning())
         return 0; // the running copy comes to the front
     instance.listen();

@@ -3,6 +3,7 @@
 #include "ModalWindow.h"
 #include "StationSettings.h"
 #include "core/Md5.h"
+#include "core/ProgramNames.h"
 #include "uSettings.h"
 #include "ui/MyDialogs.h"
 
@@ -62,7 +63,7 @@ void TfrmAdminLogin::btnLoginClick()
         return;
     }
     --m_triesLeft;
-    ShowMessageDialog(QStringLiteral("Tester"), tr("The password you have entered is invalid."), MessageKind::Warning,
+    ShowMessageDialog(ProgramNames::StationCaption(), tr("The password you have entered is invalid."), MessageKind::Warning,
                       mbOK);
     edtPassword->clear();
     if (m_triesLeft <= 0) {

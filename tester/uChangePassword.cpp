@@ -1,4 +1,5 @@
 #include "ModalWindow.h"
+#include "core/ProgramNames.h"
 #include "uChangePassword.h"
 
 #include "StationSettings.h"
@@ -12,7 +13,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString Caption = QStringLiteral("Tester");
+const QString Caption = ProgramNames::StationCaption();
 }
 
 TfrmChangePassword::TfrmChangePassword(QWidget *parent) : QDialog(parent)

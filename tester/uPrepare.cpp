@@ -3,11 +3,13 @@
 #include "ModalWindow.h"
 #include "PrepareRules.h"
 #include "StationClock.h"
-#include "StationConnection.h"
+#include "StationQueries.h"
 #include "StationSettings.h"
+#include "core/ProgramNames.h"
 #include "uAbout.h"
 #include "uAdminLogin.h"
 #include "uDM.h"
+#include "ui/ErrorReport.h"
 #include "ui/MyDialogs.h"
 
 #include <QCloseEvent>
@@ -24,14 +26,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
+namespace Columns = StationQueries::Columns;
 
-const QString Caption = QStringLiteral("Tester");
+const QString Caption = ProgramNames::StationCaption();
 
 void warn(const QString &text) { ShowMessageDialog(Caption, text, MessageKind::Warning, mbOK); }
 void fail(const QString &text) { ShowMessageDialog(Caption, text, MessageKind::Error, mbOK); }
@@ -61,12 +63,12 @@ TfrmPrepare::TfrmPrepare(Tdm *dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmPrepare"));
     m_testGroupsModel = new RecordSetModel(&m_dm->adsTestGroups,
-                                           {{tr("No."), {}}, {tr("Test Groups"), QStringLiteral("test_group_name")}}, this);
+                                           {{tr("No."), {}}, {tr("Test Groups"), Columns::TestGroupName}}, this);
     m_studentsModel = new RecordSetModel(&m_dm->adsStudents,
                                          {{tr("No."), {}},
-                                          {tr("First Name"), QStringLiteral("student_first_name")},
-                                          {tr("Last Name"), QStringLiteral("student_last_name")},
-                                          {tr("Student ID"), QStringLiteral("student_ID")}},
+                                          {tr("First Name"), Columns::StudentFirstName},
+                                          {tr("Last Name"), Columns::StudentLastName},
+                                          {tr("Student ID"), Columns::StudentId}},
                                          this);
     buildWindow();
     updateButtons();
@@ -345,7 +347,7 @@ void TfrmPrepare::testGroupRowChanged()
     m_dm->adsTestGroups.setCurrent(index.isValid() ? index.row() : (m_dm->adsTestGroups.isEmpty() ? -1 : 0));
     // The description helps the student tell similar test groups apart.
     memDescription->setPlainText(m_dm->adsTestGroups.hasCurrent()
-                                     ? m_dm->adsTestGroups.currentRecord().value(QStringLiteral("test_group_description")).toString()
+                                     ? m_dm->adsTestGroups.currentRecord().value(Columns::TestGroupDescription).toString()
                                      : QString());
 }
 
@@ -407,7 +409,7 @@ void TfrmPrepare::FormShow()
 
     QStringList names;
     for (int row = 0; row < m_dm->adsTestGroups.size(); ++row)
-        names << m_dm->adsTestGroups.value(row, QStringLiteral("test_group_name")).toString();
+        names << m_dm->adsTestGroups.value(row, Columns::TestGroupName).toString();
     const int found = PrepareRules::FindDefaultTestGroup(names, defaultName);
     if (found < 0) {
         warn(tr("There are no tests to take."));
@@ -448,26 +450,20 @@ void TfrmPrepare::wzTesterNextButtonClick()
     if (m_dm->IsConnected()) {
         const QString studentWord = m_dm->StudentSingular();
         if (group.fillStudents) {
-            RecordSet links;
             QString error;
-            QList<int> ids;
-            if (links.open(Station::Connection(),
-                           QStringLiteral("select * from test_group_students where No_ID=%1 order by ID").arg(group.id), {},
-                           &error)) {
-                for (int row = 0; row < links.size(); ++row)
-                    ids << links.value(row, QStringLiteral("test_group_student_group_ID")).toInt();
-            }
-            m_dm->adsStudentGroups.close();
-            m_dm->adsStudents.close();
             m_noStudentsToPick = false;
-            if (!ids.isEmpty())
-                m_dm->adsStudentGroups.open(Station::Connection(),
-                                            QStringLiteral("select * from student_groups where %1 order by ID")
-                                                .arg(PrepareRules::StudentGroupCondition(ids)));
+            const bool read = m_dm->OpenStudentGroupsOf(group.id, &error);
             for (int row = 0; row < m_dm->adsStudentGroups.size(); ++row)
-                cbStudentGroup->addItem(m_dm->adsStudentGroups.value(row, QStringLiteral("group_name")).toString(),
-                                        m_dm->adsStudentGroups.value(row, QStringLiteral("ID")));
+                cbStudentGroup->addItem(m_dm->adsStudentGroups.value(row, Columns::GroupName).toString(),
+                                        m_dm->adsStudentGroups.value(row, Columns::Id));
             m_studentsModel->reload();
+            if (!read) {
+                // Not an empty list: the student would be told there are no students.
+                ReportUnhandledError(error);
+                m_pageEnabled[wpDefinedStudent] = m_pageEnabled[wpEnterStudent] = false;
+                updateButtons();
+                return;
+            }
             if (cbStudentGroup->count() > 0) {
                 cbStudentGroup->setCurrentIndex(0);
                 cbStudentGroupChange();
@@ -510,10 +506,7 @@ void TfrmPrepare::cbStudentGroupChange()
 {
     const QVariant id = cbStudentGroup->currentData();
     QString error;
-    const bool ok = id.isValid() &&
-                    m_dm->adsStudents.open(Station::Connection(),
-                                           QStringLiteral("select * from students where No_ID=%1 order by ID").arg(id.toInt()),
-                                           {}, &error);
+    const bool ok = id.isValid() && m_dm->OpenStudentsOf(id.toInt(), &error);
     m_studentsModel->reload();
     if (!m_dm->adsStudents.isEmpty())
         dbgStudents->setCurrentIndex(m_studentsModel->index(0, 1));
@@ -533,16 +526,12 @@ void TfrmPrepare::wzTesterFinishButtonClick()
     const bool listMode = page == wpDefinedStudent;
     int retakeCount = 0;
     if (haveGroup && listMode && PrepareRules::RetakeLimitApplies(group) && m_dm->adsStudents.hasCurrent()) {
-        QSqlQuery q(Station::Connection());
-        const int sid = m_dm->adsStudents.currentRecord().value(QStringLiteral("ID")).toInt();
-        if (!q.exec(QStringLiteral("select count(*) from results_students where test_group_ID=%1 AND SID=%2")
-                        .arg(group.id)
-                        .arg(sid)) ||
-            !q.next()) {
-            fail(tr("Could not connect to the server."));
+        const int sid = m_dm->adsStudents.currentRecord().value(Columns::Id).toInt();
+        QString error;
+        if (!m_dm->CountAttempts(group.id, sid, &retakeCount, &error)) {
+            ReportUnhandledError(error);
             return;
         }
-        retakeCount = q.value(0).toInt();
         if (PrepareRules::RetakeLimitReached(group, retakeCount)) {
             warn(PrepareRules::RetakeRefusal(retakeCount));
             return;
@@ -563,10 +552,10 @@ void TfrmPrepare::wzTesterFinishButtonClick()
             return;
         }
         const QSqlRecord &r = m_dm->adsStudents.currentRecord();
-        student.sid = r.value(QStringLiteral("ID")).toInt();
-        student.studentId = r.value(QStringLiteral("student_ID")).toString();
-        student.firstName = r.value(QStringLiteral("student_first_name")).toString();
-        student.lastName = r.value(QStringLiteral("student_last_name")).toString();
+        student.sid = r.value(Columns::Id).toInt();
+        student.studentId = r.value(Columns::StudentId).toString();
+        student.firstName = r.value(Columns::StudentFirstName).toString();
+        student.lastName = r.value(Columns::StudentLastName).toString();
         student.group = cbStudentGroup->currentText();
     } else {
         switch (PrepareRules::CheckTypedStudent(edtNewFirstName->text(), edtNewLastName->text())) {

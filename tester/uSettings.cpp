@@ -1,6 +1,7 @@
 #include "uSettings.h"
 
 #include "ModalWindow.h"
+#include "core/ProgramNames.h"
 #include "PrepareRules.h"
 #include "uChangePassword.h"
 #include "uDM.h"
@@ -19,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString Caption = QStringLiteral("Tester");
+const QString Caption = ProgramNames::StationCaption();
 }
 
 TfrmSettings::TfrmSettings(Tdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)

@@ -2,10 +2,12 @@
 
 #include "RichViews.h"
 #include "StationConnection.h"
+#include "StationQueries.h"
 #include "richtext/RichText.h"
 #include "uRV.h"
 #include "uResult.h"
 #include "uTemp.h"
+#include "core/ProgramNames.h"
 #include "ui/ErrorReport.h"
 #include "ui/MyDialogs.h"
 
@@ -22,8 +24,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -46,13 +46,9 @@ QString rowName(const char *prefix, int index)
 
 QString caption()
 {
-    return QStringLiteral("Tester");
+    return ProgramNames::StationCaption();
 }
 
-int intValue(const QSqlRecord &r, const char *column)
-{
-    return r.value(QString::fromLatin1(column)).toInt(); // NULL and text read as 0
-}
 } // namespace
 
 void OrderComboBox::showPopup()
@@ -320,10 +316,9 @@ TfrmResult *TfrmTester::resultWindow()
 
 QString TfrmTester::studentDesignation() const
 {
-    QSqlQuery q(db());
-    if (q.exec(QStringLiteral("select Student_S from system_settings order by ID")) && q.next())
-        return q.value(0).toString();
-    return {};
+    QString word;
+    StationQueries::StudentSingular(db(), &word, nullptr); // a label only: empty when unreadable
+    return word;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -348,7 +343,7 @@ bool TfrmTester::BeginTesting()
 {
     TestingSession &s = m_session;
     if (s.drawnTests.isEmpty()) {
-        ShowMessageDialog(QStringLiteral("Quorinth"), tr("There are no tests to take."), MessageKind::Warning, mbOK);
+        ShowMessageDialog(ProgramNames::AdminCaption(), tr("There are no tests to take."), MessageKind::Warning, mbOK);
         return false;
     }
     QString error;
@@ -428,7 +423,7 @@ void TfrmTester::ShowNextTest()
     m_testLoaded = false;
     clearDisplay();
 
-    QSqlQuery q(db());
+    std::optional<StationQueries::TestRow> test;
     for (;;) {
         if (s.testsLeft.isEmpty()) {
             endAttemptAndShowResult(false);
@@ -436,19 +431,20 @@ void TfrmTester::ShowNextTest()
         }
         if (s.currentIndex < 0 || s.currentIndex >= s.testsLeft.size())
             s.currentIndex = 0;
-        if (!q.exec(QStringLiteral("select * from tests where ID=") + QString::number(s.testsLeft[s.currentIndex]))) {
-            ReportUnhandledError(q.lastError().text());
+        QString error;
+        if (!StationQueries::ReadTest(db(), s.testsLeft[s.currentIndex], &test, &error)) {
+            ReportUnhandledError(error);
             return; // Answer or Bypass reads again
         }
-        if (q.next())
+        if (test)
             break;
         // Deleted since the draw: nothing to show or record, the next one comes.
         s.testsLeft.removeAt(s.currentIndex);
     }
-    m_test = q.record();
-    RichViews::Load(rvTestName, m_test.value(QStringLiteral("test_name")));
-    s.currentPoints = intValue(m_test, "test_point");
-    s.currentType = intValue(m_test, "test_type");
+    m_test = *test;
+    RichViews::Load(rvTestName, m_test.name);
+    s.currentPoints = m_test.points;
+    s.currentType = m_test.type;
 
     if (s.currentType == TestType::Essay) {
         pnlEssay->show();
@@ -456,24 +452,16 @@ void TfrmTester::ShowNextTest()
         rvEssayAnswer->clear();
     } else {
         // Answers beyond the tenth have no row on screen and are left out.
-        struct Stored {
-            int id;
-            int correct;
-            QVariant text;
-        };
-        QList<Stored> stored;
-        if (!q.exec(QStringLiteral("select * from answers where No_ID=") + QString::number(intValue(m_test, "ID")) +
-                    QStringLiteral(" order by ID"))) {
-            ReportUnhandledError(q.lastError().text());
+        QList<StationQueries::AnswerRow> stored;
+        QString error;
+        if (!StationQueries::ReadAnswers(db(), m_test.id, MaxAnswerRows, &stored, &error)) {
+            ReportUnhandledError(error);
             return;
         }
-        while (q.next() && stored.size() < MaxAnswerRows)
-            stored.append({q.value(QStringLiteral("ID")).toInt(), q.value(QStringLiteral("correct")).toInt(),
-                           q.value(QStringLiteral("answer"))});
         s.answerCount = int(stored.size());
         const QList<int> order = DisplayOrder(s.answerCount, s.shuffleAnswers, s.rng);
         for (int n = 0; n < s.answerCount; ++n) {
-            const Stored &a = stored[order[n]];
+            const StationQueries::AnswerRow &a = stored[order[n]];
             s.answerOrder.append({a.id, a.correct});
             AnswerRow &r = m_rows[size_t(n)];
             r.pnlAns->show();
@@ -510,7 +498,7 @@ void TfrmTester::ShowNextTest()
 
     gbAnswers->show();
     FormConstrainedResize();
-    if (s.group.showQuestionIntroduction && !m_temp->IsRichFieldEmpty(m_test.value(QStringLiteral("test_introduction")))) {
+    if (s.group.showQuestionIntroduction && !m_temp->IsRichFieldEmpty(m_test.introduction)) {
         pnlBottom->show();
         btnQuestionIntroDuctionClick();
     } else {
@@ -520,7 +508,7 @@ void TfrmTester::ShowNextTest()
 
 void TfrmTester::btnQuestionIntroDuctionClick()
 {
-    m_rv->ShowDocument(tr("Question Instruction"), m_test.value(QStringLiteral("test_introduction")));
+    m_rv->ShowDocument(tr("Question Instruction"), m_test.introduction);
     m_rv->setModal(false);
     m_rv->show();
     m_rv->raise();
@@ -629,19 +617,12 @@ bool TfrmTester::recordAnswer(bool correct, QString *error)
 {
     const TestingSession &s = m_session;
     if (s.currentType == TestType::Essay)
-        return s.RecordEssayAnswer(db(), m_test.value(QStringLiteral("test_name")),
-                                   RichText::SaveRichTextToField(*rvEssayAnswer->document()), s.currentPoints, error);
+        return s.RecordEssayAnswer(db(), m_test.name, RichText::SaveRichTextToField(*rvEssayAnswer->document()),
+                                   s.currentPoints, error);
     QString bankName;
-    QSqlQuery q(db());
-    if (!q.exec(QStringLiteral("select ID, test_bank_name from test_banks where ID=") +
-                QString::number(intValue(m_test, "No_ID")))) {
-        *error = q.lastError().text();
+    if (!StationQueries::BankName(db(), m_test.bankId, &bankName, error))
         return false;
-    }
-    if (q.next())
-        bankName = q.value(1).toString();
-    return s.RecordTestAnswer(db(), correct, s.currentPoints, s.testSeconds, m_test.value(QStringLiteral("test_name")),
-                              bankName, error);
+    return s.RecordTestAnswer(db(), correct, s.currentPoints, s.testSeconds, m_test.name, bankName, error);
 }
 
 void TfrmTester::tbtnAnswerClick()
@@ -707,15 +688,10 @@ void TfrmTester::tbtnAnswerClick()
 
 void TfrmTester::showExplanation(bool correct)
 {
-    const int mode = intValue(m_test, "test_explanation_mode");
-    const char *column = nullptr;
-    if (mode == 1)
-        column = "test_explanation_right";
-    else if (mode == 2)
-        column = correct ? "test_explanation_right" : "test_explanation_wrong";
-    if (!column)
+    const int mode = m_test.explanationMode;
+    if (mode != 1 && mode != 2)
         return;
-    const QVariant value = m_test.value(QString::fromLatin1(column));
+    const QVariant value = (mode == 1 || correct) ? m_test.explanationRight : m_test.explanationWrong;
     if (m_temp->IsRichFieldEmpty(value))
         return;
     m_rv->ShowDocument(tr("Question Explanation"), value);

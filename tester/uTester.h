@@ -2,12 +2,12 @@
 // The testing window: one drawn test at a time, the Answer, Bypass and Stop commands, the
 // three one-second clocks, and the hand-over to the result window when the attempt ends.
 
+#include "StationQueries.h"
 #include "StationTypes.h"
 #include "TestingSession.h"
 
 #include <QComboBox>
 #include <QMainWindow>
-#include <QSqlRecord>
 
 #include <array>
 
@@ -158,7 +158,7 @@ private:
     QSqlDatabase db() const;
 
     TestingSession m_session;
-    QSqlRecord m_test;          // the test on screen as read at display
+    StationQueries::TestRow m_test; // the test on screen as read at display
     bool m_testLoaded = false;  // false after a failed read: Answer reads again
     std::array<AnswerRow, MaxAnswerRows> m_rows;
     TfrmResult *m_result = nullptr;

@@ -1,38 +1,26 @@
-// quorinthctl station-db: the testing station's database folder (its `DB` setting, per user,
-// organisation "Corvane", application "Tester"). Lets an installer or a start script point
-// the station at a database without opening the settings dialog.
+// quorinthctl station-db: the testing station's database folder (its `DB` setting). Lets an
+// installer or a start script point the station at a database without opening the settings
+// dialog. The settings and the folder check are the station's own.
 
-#include "core/Database.h"
+#include "StationSettings.h"
+#include "uDM.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QTextStream>
 
 namespace {
 
-const QString CheckConnection = QStringLiteral("quorinthctl-station");
-
-QSettings stationSettings()
-{
-    return QSettings(QSettings::UserScope, QStringLiteral("Corvane"), QStringLiteral("Tester"));
-}
-
 // The same test the station runs on a folder: the file opens as a writable database and its
 // test groups can be read.
 bool usableFolder(const QString &folder, QString *error)
 {
-    bool ok = Database::Open(CheckConnection, Database::LocateFile(folder, QStringLiteral("quorinth.mdb")), error);
-    if (ok) {
-        QSqlQuery q(QSqlDatabase::database(CheckConnection, false));
-        ok = q.exec(QStringLiteral("select * from test_groups"));
-        if (!ok && error)
-            *error = QStringLiteral("The file is not a Quorinth database.");
-    }
-    Database::Close(CheckConnection);
-    return ok;
+    Tdm dm;
+    if (dm.TestDatabaseFolder(folder))
+        return true;
+    *error = dm.lastError();
+    return false;
 }
 
 } // namespace
@@ -43,7 +31,7 @@ int StationDatabaseCommand(const QStringList &args, QTextStream &out, QTextStrea
 {
     QString error;
     if (args[0] == QLatin1String("--show")) {
-        const QString folder = stationSettings().value(QStringLiteral("DB")).toString();
+        const QString folder = StationSettings::Read().db;
         out << folder << Qt::endl;
         if (folder.isEmpty()) {
             err << "The station has no database folder set." << Qt::endl;
@@ -60,11 +48,8 @@ int StationDatabaseCommand(const QStringList &args, QTextStream &out, QTextStrea
         err << "Not set: " << error << Qt::endl;
         return 1;
     }
-    QSettings s = stationSettings();
-    s.setValue(QStringLiteral("DB"), folder);
-    s.sync();
-    if (s.status() != QSettings::NoError) {
-        err << "The station settings could not be saved in \"" << s.fileName() << "\"." << Qt::endl;
+    if (!StationSettings::WriteDatabaseFolder(folder, &error)) {
+        err << error << Qt::endl;
         return 1;
     }
     out << "The station uses the database in " << folder << Qt::endl;

@@ -1,6 +1,8 @@
 #include "core/ContentBuilder.h"
 
 #include "core/SqlDates.h"
+#include "core/SqlDialect.h"
+#include "core/TestGroupDefaults.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,7 +13,7 @@
 
 ContentBuilder::ContentBuilder(QString connectionName) : m_connection(std::move(connectionName)) {}
 
-void ContentBuilder::exec(const QString &sql, const QVariantList &values)
+QVariant ContentBuilder::exec(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.prepare(sql);
@@ -19,6 +21,7 @@ void ContentBuilder::exec(const QString &sql, const QVariantList &values)
         q.addBindValue(v);
     if (!q.exec())
         throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    return SqlDialect::LastInsertId(q);
 }
 
 QVariant ContentBuilder::scalar(const QString &sql, const QVariantList &values)
@@ -41,9 +44,9 @@ int ContentBuilder::insert(const QString &table, const QMap<QString, QVariant> &
         marks << QStringLiteral("?");
         bound << it.value();
     }
-    exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-         bound);
-    return scalar(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                bound)
+        .toInt();
 }
 
 int ContentBuilder::addBank(const QString &name, const QString &author, const QString &description)
@@ -101,8 +104,8 @@ int ContentBuilder::addTestGroup(const QString &name, const QMap<QString, QVaria
         {QStringLiteral("time_limit"), 0},
         {QStringLiteral("test_group_time_limit"), 1},
         {QStringLiteral("test_time_limit"), 0},
-        {QStringLiteral("test_group_time_limit_value"), QStringLiteral("120")},
-        {QStringLiteral("test_time_limit_value"), QStringLiteral("40")},
+        {QStringLiteral("test_group_time_limit_value"), QString::number(TestGroupDefaults::WholeAttemptMinutes)},
+        {QStringLiteral("test_time_limit_value"), QString::number(TestGroupDefaults::PerTestSeconds)},
         {QStringLiteral("shuffle_questions"), 0},
         {QStringLiteral("shuffle_answers"), 0},
         {QStringLiteral("show_all_tests"), 1},

@@ -43,7 +43,8 @@ public:
     void linkStudentGroup(int testGroupId, int studentGroupId);
 
     // Runs an arbitrary statement with positional values (fixtures that break the rules on purpose).
-    void exec(const QString &sql, const QVariantList &values = {});
+    // Returns the new row's ID after an insert.
+    QVariant exec(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
 
 private:

@@ -1,71 +1,58 @@
 #include "core/Database.h"
 
+#include "core/DatabaseLock.h"
+#include "core/SqlDialect.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDriver>
+#include <QMutex>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QUrl>
 
-#include <sqlite3.h>
+#include <map>
+#include <memory>
 
 namespace Database {
 
 namespace {
 
-void foldCaseFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// The shared "connected" lock of each open connection, by connection name.
+QMutex locksMutex;
+std::map<QString, std::unique_ptr<DatabaseLock>> &connectionLocks()
 {
-    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
-    const int bytes = sqlite3_value_bytes16(argv[0]);
-    const QString folded = FoldCase(QString::fromUtf16(text, bytes / 2));
-    sqlite3_result_text16(ctx, folded.utf16(), int(folded.size() * 2), SQLITE_TRANSIENT);
+    static std::map<QString, std::unique_ptr<DatabaseLock>> locks;
+    return locks;
 }
 
-bool setUp(QSqlDatabase &db, QString *error)
+bool holdSharedLock(const QString &connectionName, const QString &filePath, QString *error)
 {
-    const QVariant handle = db.driver()->handle();
-    sqlite3 *raw = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
-    if (!raw || sqlite3_create_function_v2(raw, "fold_case", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
-                                           foldCaseFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        if (error) *error = QStringLiteral("The database engine could not be prepared.");
+    auto lock = std::make_unique<DatabaseLock>();
+    bool inUse = false;
+    if (!lock->TryLock(filePath, DatabaseLock::Mode::Shared, &inUse, error)) {
+        if (inUse && error)
+            *error = QStringLiteral("The database is being backed up or compacted; try again later.");
         return false;
     }
-    // Both programs write; a file the system only lets us read is refused here rather than
-    // at the first answer a student gives.
-    if (sqlite3_db_readonly(raw, "main") == 1) {
-        if (error) *error = QStringLiteral("The database file is read-only.");
-        return false;
-    }
-    QSqlQuery q(db);
-    // Reading the catalogue proves the file is a database, not just any file.
-    for (const char *sql : {"PRAGMA journal_mode=DELETE", "PRAGMA foreign_keys=OFF",
-                            "SELECT count(*) FROM sqlite_master"}) {
-        if (!q.exec(QString::fromLatin1(sql))) {
-            if (error) *error = q.lastError().text();
-            return false;
-        }
-    }
+    const QMutexLocker guard(&locksMutex);
+    connectionLocks()[connectionName] = std::move(lock);
     return true;
+}
+
+void releaseSharedLock(const QString &connectionName)
+{
+    const QMutexLocker guard(&locksMutex);
+    connectionLocks().erase(connectionName);
 }
 
 bool openWith(const QString &connectionName, const QString &filePath, bool create, QString *error)
 {
     Close(connectionName);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    // URI form so that a missing file is an error instead of a new empty database.
-    const QString uri = QStringLiteral("file:%1?mode=%2")
-                            .arg(QString::fromUtf8(QUrl::toPercentEncoding(QDir::fromNativeSeparators(filePath), "/:")),
-                                 create ? QStringLiteral("rwc") : QStringLiteral("rw"));
-    db.setDatabaseName(uri);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    QSqlDatabase db = SqlDialect::AddConnection(connectionName, filePath, create, BusyTimeoutMs);
     bool ok = db.open();
     if (!ok && error)
         *error = db.lastError().text();
-    ok = ok && setUp(db, error);
+    ok = ok && SqlDialect::PrepareConnection(db, error);
+    // Held for as long as the connection is open, so backup and compaction see it in use.
+    ok = ok && holdSharedLock(connectionName, filePath, error);
     if (!ok) {
         db = QSqlDatabase(); // release the handle before removing the connection
         Close(connectionName);
@@ -116,6 +103,7 @@ void Close(const QString &connectionName)
             db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+    releaseSharedLock(connectionName);
 }
 
 QString FoldCase(const QString &text)
@@ -125,7 +113,7 @@ QString FoldCase(const QString &text)
 
 QString FoldCaseSql(const QString &expression)
 {
-    return QStringLiteral("fold_case(%1)").arg(expression);
+    return SqlDialect::FoldCase(expression);
 }
 
 } // namespace Database

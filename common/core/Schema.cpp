@@ -1,9 +1,8 @@
 #include "core/Schema.h"
 
+#include "core/SqlDialect.h"
+
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QRegularExpression>
 
 namespace Schema {
 
@@ -38,30 +37,6 @@ QString checkFor(const Column &c)
     default:
         return {};
     }
-}
-
-// Maps a declared SQLite type (and key flag) to the listing's type name.
-QString listingType(const QString &declared, bool primaryKey, bool autoIncrement)
-{
-    const QString t = declared.trimmed().toUpper();
-    if (primaryKey && t == QLatin1String("INTEGER") && autoIncrement)
-        return QStringLiteral("AUTOINC");
-    static const QRegularExpression sized(QStringLiteral("^(N?VARCHAR)\\s*\\(\\s*(\\d+)\\s*\\)$"));
-    const auto m = sized.match(t);
-    if (m.hasMatch())
-        return (m.captured(1) == QLatin1String("NVARCHAR") ? QStringLiteral("WIDESTRING(%1)")
-                                                          : QStringLiteral("STRING(%1)"))
-            .arg(m.captured(2));
-    if (t == QLatin1String("INTEGER")) return QStringLiteral("INTEGER");
-    if (t == QLatin1String("TINYINT")) return QStringLiteral("WORD");
-    if (t == QLatin1String("SMALLINT")) return QStringLiteral("SMALLINT");
-    if (t == QLatin1String("BOOLEAN")) return QStringLiteral("BOOLEAN");
-    if (t == QLatin1String("FLOAT") || t == QLatin1String("DOUBLE")) return QStringLiteral("FLOAT");
-    if (t == QLatin1String("CURRENCY")) return QStringLiteral("CURRENCY");
-    if (t == QLatin1String("DATETIME")) return QStringLiteral("DATETIME");
-    if (t == QLatin1String("MEMO")) return QStringLiteral("MEMO");
-    if (t == QLatin1String("BLOB")) return QStringLiteral("LONGBINARY");
-    return QStringLiteral("undefined");
 }
 
 QString listingTypeOf(const Column &c)
@@ -154,6 +129,16 @@ const QList<Table> &Tables()
     return tables;
 }
 
+int ColumnSize(const QString &table, const QString &column)
+{
+    for (const Table &t : Tables())
+        if (table == QLatin1String(t.name))
+            for (const Column &c : t.columns)
+                if (column == QLatin1String(c.name))
+                    return c.type == T::WideString ? c.size : 0;
+    return 0;
+}
+
 QStringList CreateStatements()
 {
     QStringList out;
@@ -175,27 +160,12 @@ QStringList CreateStatements()
 
 QString ListingOf(const QSqlDatabase &db, QString *error)
 {
-    QSqlQuery tables(db);
-    if (!tables.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' "
-                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"))) {
-        if (error) *error = tables.lastError().text();
+    QList<SqlDialect::CatalogueTable> tables;
+    if (!SqlDialect::ReadCatalogue(db, &tables, error))
         return {};
-    }
     QStringList parts;
-    while (tables.next()) {
-        const QString name = tables.value(0).toString();
-        const bool hasAutoInc = tables.value(1).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-        QSqlQuery info(db);
-        // A table name from the catalogue, quoted as an identifier.
-        if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))))) {
-            if (error) *error = info.lastError().text();
-            return {};
-        }
-        QList<QPair<QString, QString>> cols;
-        while (info.next())
-            cols.append({info.value(1).toString(), listingType(info.value(2).toString(), info.value(5).toInt() == 1, hasAutoInc)});
-        parts << tableListing(name, cols);
-    }
+    for (const SqlDialect::CatalogueTable &t : tables)
+        parts << tableListing(t.name, t.columns);
     return parts.join(QLatin1Char('\n'));
 }
 

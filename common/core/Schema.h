@@ -26,6 +26,9 @@ struct Table {
 // The thirteen tables in listing order (alphabetical), columns in defined order.
 const QList<Table> &Tables();
 
+// The size in characters of a WideString column; 0 for other columns and unknown names.
+int ColumnSize(const QString &table, const QString &column);
+
 // SQL that creates the whole schema on an empty SQLite database. Sizes and the 0..255
 // range of WORD columns are CHECK constraints, so the engine itself refuses a bad write.
 QStringList CreateStatements();

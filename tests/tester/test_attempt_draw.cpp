@@ -340,6 +340,40 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("SELECT result_test_finished FROM results_students WHERE ID=?"), {s.attemptId}).toInt(), 1);
     }
 
+    void longStudentGroupNameStartsTheAttempt()
+    {
+        // Student group names hold 255 characters, the attempt's copy 50: the copy is cut.
+        TempDatabase db(stationName());
+        const int bank = db.addBank(QStringLiteral("A"));
+        const int t1 = db.addChoiceTest(bank, 1, QStringLiteral("q1"), {QStringLiteral("*a"), QStringLiteral("b")});
+        const int longGroup = db.builder().addStudentGroup(QString(254, QLatin1Char('g')) + QStringLiteral("Z"));
+        TestingSession s;
+        s.group.id = 1;
+        s.student = {1, QStringLiteral("7"), QStringLiteral("Lee"), QStringLiteral("Ann"),
+                     db.scalar(QStringLiteral("SELECT group_name FROM student_groups WHERE ID=?"), {longGroup}).toString()};
+        QCOMPARE(s.student.group.size(), 255);
+        s.bankQuotas = {1};
+        s.drawnTests = {t1};
+        QString error;
+        QVERIFY2(s.CreateAttempt(Station::Connection(), &error), qPrintable(error));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT result_group FROM results_students WHERE ID=?"), {s.attemptId}).toString(),
+                 QString(50, QLatin1Char('g')));
+    }
+
+    void finishingAnAttemptSomeoneDeletedIsReported()
+    {
+        TempDatabase db(stationName());
+        const int bank = db.addBank(QStringLiteral("A"));
+        TestingSession s;
+        s.bankQuotas = {1};
+        s.drawnTests = {db.addChoiceTest(bank, 1, QStringLiteral("q1"), {QStringLiteral("*a"), QStringLiteral("b")})};
+        QVERIFY(s.CreateAttempt(Station::Connection()));
+        db.builder().exec(QStringLiteral("DELETE FROM results_students WHERE ID=?"), {s.attemptId});
+        QString error;
+        QVERIFY(!s.FinishAttemptRow(Station::Connection(), false, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
     void answerRowsKeepWithinTheirColumns()
     {
         TempDatabase db(stationName());

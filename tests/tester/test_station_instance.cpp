@@ -1,7 +1,7 @@
 // One station per user session, with real processes: a second `tester` started while one
 // runs asks the first to come to the front and exits; the first stays.
 
-#include "StationWindows.h"
+#include "core/ProgramNames.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "ui/SingleInstance.h"
@@ -42,7 +42,7 @@ private Q_SLOTS:
             QSettings s(QStringLiteral("Corvane"), QStringLiteral("Tester"));
             s.setValue(QStringLiteral("DB"), db.folder());
         }
-        const QString server = SingleInstance(QString::fromLatin1(Station::InstanceKey)).serverName();
+        const QString server = SingleInstance(QString::fromLatin1(ProgramNames::StationInstanceKey)).serverName();
         QVERIFY2(!serverAnswers(server), "a station is already running in this session");
 
         QProcess first;

@@ -80,9 +80,6 @@ private Q_SLOTS:
     void messagesAndConditions()
     {
         QCOMPARE(PrepareRules::RetakeRefusal(2), QStringLiteral("Sorry, You have already taken this test 2 times."));
-        QCOMPARE(PrepareRules::StudentGroupCondition({4}), QStringLiteral("(ID=4)"));
-        QCOMPARE(PrepareRules::StudentGroupCondition({4, 9, 12}), QStringLiteral("(ID=4)OR(ID=9)OR(ID=12)"));
-        QCOMPARE(PrepareRules::StudentGroupCondition({}), QString());
         using P = PrepareRules::TypedStudentProblem;
         QCOMPARE(PrepareRules::CheckTypedStudent(QStringLiteral("   "), QStringLiteral("Lee")), P::FirstName);
         QCOMPARE(PrepareRules::CheckTypedStudent(QStringLiteral("Ann"), QStringLiteral("\t ")), P::LastName);

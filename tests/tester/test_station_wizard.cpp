@@ -8,6 +8,7 @@
 #include "core/SqlDates.h"
 #include "uDM.h"
 #include "uPrepare.h"
+#include "ui/ErrorReport.h"
 #include "ui/MyDialogs.h"
 
 #include <QComboBox>
@@ -311,6 +312,59 @@ private Q_SLOTS:
         StationClock::SetNowForTests([now, fromDays] { return now.addDays(fromDays > 0 ? 2 : -5); });
         z.button("btnNext")->click();
         QCOMPARE(z.w.currentPage(), TfrmPrepare::wpDefinedStudent);
+    }
+
+    void aThousandLinkedStudentGroupsAreListed()
+    {
+        // Each group once, in ID order, however many are linked (a link repeated included).
+        ContentBuilder &b = db->builder();
+        b.exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 1000; ++i)
+            b.linkStudentGroup(geometry, b.addStudentGroup(QStringLiteral("Group %1").arg(i)));
+        b.linkStudentGroup(geometry, groupA);
+        b.exec(QStringLiteral("COMMIT"));
+        MessageDialogHook hook; // no message
+        Wizard z;
+        z.w.show();
+        z.button("btnNext")->click();
+        QCOMPARE(z.w.currentPage(), TfrmPrepare::wpDefinedStudent);
+        auto *cb = z.child<QComboBox>("cbStudentGroup");
+        QCOMPARE(cb->count(), 1003);
+        QCOMPARE(cb->itemText(0), QStringLiteral("Class 7b"));
+        QCOMPARE(cb->itemText(1002), QStringLiteral("Group 999"));
+        QVERIFY(hook.requests().isEmpty());
+    }
+
+    void failedListQueriesAreReportedNotTakenForEmpty_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<bool>("atNext");
+        QTest::newRow("student groups at Next") << QStringLiteral("test_group_students") << true;
+        QTest::newRow("earlier attempts at Start Testing") << QStringLiteral("results_students") << false;
+    }
+    void failedListQueriesAreReportedNotTakenForEmpty()
+    {
+        QFETCH(QString, broken);
+        QFETCH(bool, atNext);
+        db->builder().exec(QStringLiteral("UPDATE test_groups SET test_group_limit_retakes=3 WHERE ID=?"), {geometry});
+        MessageDialogHook hook;
+        Wizard z;
+        z.w.show();
+        if (!atNext) {
+            z.button("btnNext")->click();
+            z.selectStudent(0);
+        }
+        // Another program breaks the table the next step reads.
+        db->builder().exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(broken));
+        hook.answer(DialogResult::OK);
+        z.button(atNext ? "btnNext" : "btnFinish")->click();
+        QCOMPARE(hook.requests().size(), 1);
+        QCOMPARE(hook.requests()[0].kind, MessageKind::Error);
+        QVERIFY2(hook.texts()[0].startsWith(ErrorReportText(QString()).chopped(1)), qPrintable(hook.texts()[0]));
+        QVERIFY2(hook.texts()[0].contains(broken), qPrintable(hook.texts()[0])); // the engine's own words
+        QVERIFY(z.starts.isEmpty());
+        if (atNext)
+            QVERIFY(!z.usable("btnFinish"));
     }
 
     void retakeLimit_data()

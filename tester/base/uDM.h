@@ -32,13 +32,20 @@ public:
     void CloseConnection();
     bool IsConnected() const;
 
+    // List mode: the student groups of a test group into adsStudentGroups (adsStudents
+    // closed), and the students of one of them into adsStudents. False on a database error.
+    bool OpenStudentGroupsOf(int testGroupId, QString *error);
+    bool OpenStudentsOf(int studentGroupId, QString *error);
+    // Earlier attempts of a listed student at a test group.
+    bool CountAttempts(int testGroupId, int studentId, int *count, QString *error);
+
     // The word for one student (system_settings.Student_S), "Student" when unreadable.
     QString StudentSingular() const;
 
     QString lastError() const { return m_lastError; }
 
-    RecordSet adsTestGroups;  // "select * from test_groups where test_group_active=1 order by ID"
-    RecordSet adsSystem;      // "select * from system_settings"
+    RecordSet adsTestGroups;  // the active test groups, in ID order
+    RecordSet adsSystem;      // the designations
     RecordSet adsStudentGroups; // student groups of the chosen test group (list mode)
     RecordSet adsStudents;    // students of the selected student group; current row = the student
 

@@ -1,32 +1,12 @@
 #include "RecordSet.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include "core/SqlAccess.h"
 
 bool RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error)
 {
     close();
-    if (!db.isOpen()) {
-        if (error) *error = QStringLiteral("The database is not open.");
+    if (!Sql::ReadRows(db, sql, values, &m_rows, error))
         return false;
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    ok = ok && q.exec();
-    if (!ok) {
-        if (error) *error = q.lastError().text();
-        return false;
-    }
-    while (q.next())
-        m_rows.append(q.record());
-    if (q.lastError().isValid()) {
-        if (error) *error = q.lastError().text();
-        m_rows.clear();
-        return false;
-    }
     m_open = true;
     m_current = m_rows.isEmpty() ? -1 : 0;
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 // The preparation wizard's rules, without windows: active period, retake limit, typed
-// student check, default test group lookup, and the student-group condition.
+// student check, and default test group lookup.
 
 #include "StationTypes.h"
 
@@ -15,10 +15,6 @@ namespace PrepareRules {
 // (date and time compared). A missing date counts as the earliest possible moment, as a
 // blank date always has in the stored data: a missing end means the period is over.
 bool IsWithinActivePeriod(const TestGroupRow &group, const QDateTime &now);
-
-// "(ID=3)OR(ID=7)": the student groups of a test group, for "select * from student_groups where ...".
-// Empty for an empty list.
-QString StudentGroupCondition(const QList<int> &ids);
 
 // The retake limit applies only in list mode and only when it is above 0.
 bool RetakeLimitApplies(const TestGroupRow &group);

@@ -1,12 +1,11 @@
 #include "TestingSession.h"
 
+#include "StationQueries.h"
+#include "core/Schema.h"
 #include "core/SqlDates.h"
 
 #include <QScopeGuard>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
@@ -14,37 +13,15 @@
 #include <numeric>
 
 namespace {
-QString idText(int id)
-{
-    return QString::number(id);
-}
-
-bool fail(QString *error, const QSqlQuery &q)
+bool fail(QString *error, const QString &text)
 {
     if (error)
-        *error = q.lastError().text();
+        *error = text;
     return false;
-}
-
-bool isBusy(const QSqlError &e)
-{
-    // SQLite's SQLITE_BUSY (5) and SQLITE_LOCKED (6): another station holds the file.
-    const QString code = e.nativeErrorCode();
-    return code == QLatin1String("5") || code == QLatin1String("6");
 }
 
 // Up to this many picks from one bank are read row by row; more read the whole bank once.
 constexpr qsizetype FewPicks = 32;
-
-// A bank's test IDs in order_no order.
-bool readBank(QSqlQuery &q, const QString &bankId, QList<int> *ids)
-{
-    if (!q.exec(QStringLiteral("select ID from tests where No_ID=") + bankId + QStringLiteral(" order by order_no, ID")))
-        return false;
-    while (q.next())
-        *ids << q.value(0).toInt();
-    return true;
-}
 
 int clampToInt(qint64 n)
 {
@@ -98,46 +75,10 @@ std::optional<int> TotalPoints(const QList<int> &testIds, const QSqlDatabase &db
 {
     if (testIds.isEmpty())
         return std::nullopt;
-    // In slices, so that a very large attempt stays within the engine's statement length.
-    constexpr qsizetype Slice = 500;
     qint64 total = 0;
-    for (qsizetype from = 0; from < testIds.size(); from += Slice) {
-        QStringList ids;
-        for (qsizetype i = from; i < qMin(from + Slice, testIds.size()); ++i)
-            ids << idText(testIds[i]);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select sum(test_point) from tests where ID IN (") + ids.join(QLatin1Char(',')) +
-                    QLatin1Char(')')) ||
-            !q.next()) {
-            fail(error, q);
-            return std::nullopt;
-        }
-        total += q.value(0).toLongLong(); // NULL reads as 0
-    }
+    if (!StationQueries::SumPoints(db, testIds, &total, error))
+        return std::nullopt;
     return clampToInt(total);
-}
-
-bool ExecWrite(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error, QVariant *insertedId)
-{
-    constexpr int ExtraTries = 3;
-    for (int attempt = 0;; ++attempt) {
-        QSqlQuery q(db);
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (ok) {
-            if (insertedId)
-                *insertedId = q.lastInsertId();
-            return true;
-        }
-        if (!isBusy(q.lastError()) || attempt == ExtraTries)
-            return fail(error, q);
-        QThread::msleep(200);
-    }
 }
 
 int TestingSession::testsTotal() const
@@ -159,15 +100,9 @@ bool TestingSession::DrawTests(const QSqlDatabase &db, QString *error)
     drawnTests.clear();
     rng.seed(m_fixedSeed ? *m_fixedSeed : QRandomGenerator::system()->generate());
 
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    QSqlQuery pick(db);
-    pick.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select * from test_group_tests where No_ID=") + idText(group.id) +
-                QStringLiteral(" order by ID")))
-        return fail(error, q);
-    while (q.next())
-        bankIds << q.value(QStringLiteral("test_group_test_ID")).toInt();
+    QString why;
+    if (!StationQueries::LinkedBanks(db, group.id, &bankIds, &why))
+        return fail(error, why);
 
     // A bank linked twice offers its tests once: its later links count as empty, so no test
     // repeats and the sizes count only what can be drawn.
@@ -177,9 +112,8 @@ bool TestingSession::DrawTests(const QSqlDatabase &db, QString *error)
         int size = 0;
         if (!seenBanks.contains(bankId)) {
             seenBanks.insert(bankId);
-            if (!q.exec(QStringLiteral("select count(*) from tests where No_ID=") + idText(bankId)) || !q.next())
-                return fail(error, q);
-            size = q.value(0).toInt();
+            if (!StationQueries::BankSize(db, bankId, &size, &why))
+                return fail(error, why);
         }
         sizes << size;
     }
@@ -195,12 +129,12 @@ bool TestingSession::DrawTests(const QSqlDatabase &db, QString *error)
         const auto settle = qScopeGuard([&] { bankQuotas[j] = int(testsLeft.size() - before); });
         if (bankQuotas[j] <= 0)
             continue;
-        const QString bank = idText(bankIds[j]);
+        const int bank = bankIds[j];
         if (group.showAllTests) {
             // Every test of the bank, in order_no order or shuffled.
             QList<int> ids;
-            if (!readBank(q, bank, &ids))
-                return fail(error, q);
+            if (!StationQueries::BankTestIds(db, bank, &ids, &why))
+                return fail(error, why);
             ids.resize(qMin(ids.size(), qsizetype(bankQuotas[j])));
             if (shuffleQuestions)
                 for (const int p : PickDistinctPositions(int(ids.size()), int(ids.size()), rng))
@@ -217,23 +151,17 @@ bool TestingSession::DrawTests(const QSqlDatabase &db, QString *error)
             std::sort(positions.begin(), positions.end());
         if (positions.size() > FewPicks) {
             QList<int> ids;
-            if (!readBank(q, bank, &ids))
-                return fail(error, q);
+            if (!StationQueries::BankTestIds(db, bank, &ids, &why))
+                return fail(error, why);
             for (int p : positions)
                 if (p < ids.size())
                     testsLeft << ids[p];
             continue;
         }
-        if (!pick.prepare(QStringLiteral("select ID from tests where No_ID=") + bank +
-                          QStringLiteral(" order by order_no, ID limit 1 offset ?")))
-            return fail(error, pick);
-        for (int p : positions) {
-            pick.bindValue(0, p);
-            if (!pick.exec())
-                return fail(error, pick);
-            if (pick.next())
-                testsLeft << pick.value(0).toInt();
-        }
+        QList<int> picked;
+        if (!StationQueries::BankTestsAt(db, bank, positions, &picked, &why))
+            return fail(error, why);
+        testsLeft << picked;
     }
     drawnTests = testsLeft;
     return true;
@@ -256,51 +184,42 @@ bool TestingSession::CreateAttempt(const QSqlDatabase &db, QString *error, const
     const std::optional<int> total = TotalPoints(drawnTests, db, error);
     if (!total)
         return false;
-    QVariant id;
-    if (!ExecWrite(db,
-                   QStringLiteral("insert into results_students (test_group_ID, SID, result_date, result_start_time,"
-                                  " result_student_ID, result_last_name, result_first_name, result_group,"
-                                  " result_test_group_name, result_max_points, result_tests_count, result_test_finished)"
-                                  " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                   {group.id, student.sid, SqlDates::DateValue(now.date()), SqlDates::TimeValue(now.time()),
-                    student.studentId, student.lastName, student.firstName, student.group, group.name, *total,
-                    testsTotal()},
-                   error, &id))
+    StationQueries::AttemptStart start;
+    start.testGroupId = group.id;
+    start.sid = student.sid;
+    start.date = SqlDates::DateValue(now.date());
+    start.startTime = SqlDates::TimeValue(now.time());
+    start.studentId = student.studentId;
+    start.lastName = student.lastName;
+    start.firstName = student.firstName;
+    // A copy for reading the result later; the attempt is linked to its sources by ID, so a
+    // student group name longer than this column is cut rather than refused.
+    start.group = student.group.left(Schema::ColumnSize(QStringLiteral("results_students"), QStringLiteral("result_group")));
+    start.testGroupName = group.name;
+    start.maxPoints = *total;
+    start.testsCount = testsTotal();
+    if (!StationQueries::InsertAttempt(db, start, &attemptId, error))
         return false;
-    attemptId = id.toInt();
     maxPoints = *total;
     return true;
 }
 
 bool TestingSession::FinishAttemptRow(const QSqlDatabase &db, bool stopped, QString *error, const QTime &finishTime) const
 {
-    return ExecWrite(db,
-                     QStringLiteral("update results_students set result_finish_time=?, result_earned_points=?,"
-                                    " result_correct_tests=?") +
-                         (stopped ? QString() : QStringLiteral(", result_test_finished=1")) +
-                         QStringLiteral(" where ID=") + idText(attemptId),
-                     {SqlDates::TimeValue(finishTime.isValid() ? finishTime : QTime::currentTime()), earnedPoints,
-                      correctCount},
-                     error);
+    return StationQueries::FinishAttempt(db, attemptId,
+                                         SqlDates::TimeValue(finishTime.isValid() ? finishTime : QTime::currentTime()),
+                                         earnedPoints, correctCount, !stopped, error);
 }
 
 bool TestingSession::RecordTestAnswer(const QSqlDatabase &db, bool correct, int testPoint, int seconds,
                                       const QVariant &testName, const QString &bankName, QString *error) const
 {
-    return ExecWrite(db,
-                     QStringLiteral("insert into results_tests (No_ID, result_correct, result_point, result_time,"
-                                    " result_test_name, result_test_bank) values (?, ?, ?, ?, ?, ?)"),
-                     {attemptId, correct ? 1 : 0, qBound(0, testPoint, 255), SqlDates::SecondsAsTimeValue(seconds),
-                      testName, bankName},
-                     error);
+    return StationQueries::InsertTestAnswer(db, attemptId, correct, qBound(0, testPoint, 255),
+                                            SqlDates::SecondsAsTimeValue(seconds), testName, bankName, error);
 }
 
 bool TestingSession::RecordEssayAnswer(const QSqlDatabase &db, const QVariant &question, const QString &answerRtf,
                                        int testPoint, QString *error) const
 {
-    return ExecWrite(db,
-                     QStringLiteral("insert into results_essay (No_ID, result_essay_question, result_essay_answer,"
-                                    " result_essay_checkedup, result_essay_score, result_essay_points)"
-                                    " values (?, ?, ?, 0, 0, ?)"),
-                     {attemptId, question, answerRtf, testPoint}, error);
+    return StationQueries::InsertEssayAnswer(db, attemptId, question, answerRtf, testPoint, error);
 }

@@ -13,17 +13,6 @@ bool IsWithinActivePeriod(const TestGroupRow &group, const QDateTime &now)
     return true;
 }
 
-QString StudentGroupCondition(const QList<int> &ids)
-{
-    QString condition;
-    for (int i = 0; i < ids.size(); ++i) {
-        if (i > 0)
-            condition += QStringLiteral("OR");
-        condition += QStringLiteral("(ID=%1)").arg(ids[i]);
-    }
-    return condition;
-}
-
 bool RetakeLimitApplies(const TestGroupRow &group)
 {
     return group.fillStudents && group.limitRetakes > 0;

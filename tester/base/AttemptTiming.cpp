@@ -1,6 +1,7 @@
 #include "AttemptTiming.h"
 
 #include "StationTypes.h"
+#include "core/TestGroupDefaults.h"
 
 #include <limits>
 
@@ -32,12 +33,12 @@ QString FormatSeconds(int seconds)
 
 int WholeAttemptLimitSeconds(const TestGroupRow &group)
 {
-    return positiveNumber(group.groupTimeLimitValue, 120, std::numeric_limits<int>::max() / 60) * 60;
+    return positiveNumber(group.groupTimeLimitValue, TestGroupDefaults::WholeAttemptMinutes, std::numeric_limits<int>::max() / 60) * 60;
 }
 
 int PerTestLimitSeconds(const TestGroupRow &group)
 {
-    return positiveNumber(group.testTimeLimitValue, 40, std::numeric_limits<int>::max());
+    return positiveNumber(group.testTimeLimitValue, TestGroupDefaults::PerTestSeconds, std::numeric_limits<int>::max());
 }
 
 TimeLimit SetupTimeLimit(const TestGroupRow &group)

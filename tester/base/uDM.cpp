@@ -1,15 +1,11 @@
 #include "uDM.h"
 
 #include "StationConnection.h"
+#include "StationQueries.h"
 #include "core/Database.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 const QString TestConnectionName = QStringLiteral("station-test");
-const QString StationFileName = QStringLiteral("quorinth.mdb");
-const QString ActiveTestGroupsSql = QStringLiteral("select * from test_groups where test_group_active=1 order by ID");
 } // namespace
 
 Tdm::Tdm(QObject *parent) : QObject(parent) {}
@@ -22,7 +18,7 @@ Tdm::~Tdm()
 
 QString Tdm::DatabaseFile(const QString &folder)
 {
-    return Database::LocateFile(folder, StationFileName);
+    return Database::LocateFile(folder, QString::fromLatin1(Database::FileName));
 }
 
 bool Tdm::TestDatabaseFolder(const QString &folder)
@@ -38,12 +34,10 @@ bool Tdm::ActiveTestGroupNames(const QString &folder, QStringList *names)
     QString error;
     bool ok = Database::Open(TestConnectionName, path, &error);
     if (ok) {
-        QSqlQuery q(QSqlDatabase::database(TestConnectionName, false));
-        ok = q.exec(ActiveTestGroupsSql);
-        while (ok && q.next())
-            names->append(q.value(QStringLiteral("test_group_name")).toString());
-        if (!ok)
-            error = q.lastError().text();
+        RecordSet groups;
+        ok = StationQueries::ActiveTestGroups(QSqlDatabase::database(TestConnectionName, false), &groups, &error);
+        for (int row = 0; ok && row < groups.size(); ++row)
+            names->append(groups.value(row, StationQueries::Columns::TestGroupName).toString());
     }
     Database::Close(TestConnectionName);
     m_lastError = error;
@@ -55,8 +49,8 @@ bool Tdm::ConnectDatabase(const QString &folder)
     CloseConnection();
     QString error;
     bool ok = Database::Open(QString::fromLatin1(Station::ConnectionName), DatabaseFile(folder), &error);
-    ok = ok && adsTestGroups.open(Station::Connection(), ActiveTestGroupsSql, {}, &error);
-    ok = ok && adsSystem.open(Station::Connection(), QStringLiteral("select * from system_settings"), {}, &error);
+    ok = ok && StationQueries::ActiveTestGroups(Station::Connection(), &adsTestGroups, &error);
+    ok = ok && StationQueries::SystemSettings(Station::Connection(), &adsSystem, &error);
     m_lastError = error;
     if (!ok)
         CloseConnection();
@@ -77,9 +71,25 @@ bool Tdm::IsConnected() const
     return Station::Connection().isOpen();
 }
 
+bool Tdm::OpenStudentGroupsOf(int testGroupId, QString *error)
+{
+    adsStudents.close();
+    return StationQueries::StudentGroupsOfTestGroup(Station::Connection(), testGroupId, &adsStudentGroups, error);
+}
+
+bool Tdm::OpenStudentsOf(int studentGroupId, QString *error)
+{
+    return StationQueries::StudentsOfGroup(Station::Connection(), studentGroupId, &adsStudents, error);
+}
+
+bool Tdm::CountAttempts(int testGroupId, int studentId, int *count, QString *error)
+{
+    return StationQueries::CountAttempts(Station::Connection(), testGroupId, studentId, count, error);
+}
+
 QString Tdm::StudentSingular() const
 {
     if (adsSystem.isEmpty())
         return QStringLiteral("Student");
-    return adsSystem.value(0, QStringLiteral("Student_S")).toString();
+    return adsSystem.value(0, StationQueries::Columns::StudentSingular).toString();
 }

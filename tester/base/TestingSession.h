@@ -29,12 +29,6 @@ QList<int> PickDistinctPositions(int size, int count, QRandomGenerator &rng);
 // test to sum, or when the database fails (then `error` says why).
 std::optional<int> TotalPoints(const QList<int> &testIds, const QSqlDatabase &db, QString *error = nullptr);
 
-// Runs one write statement with bound values, waiting out other stations' locks: the
-// engine's busy timeout waits first, and a write still refused as busy or locked is tried
-// again a few times. `insertedId`, when given, receives the new row's ID.
-bool ExecWrite(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error,
-               QVariant *insertedId = nullptr);
-
 class TestingSession
 {
 public:

@@ -1,6 +1,7 @@
 #include "StationSettings.h"
 
 #include "core/Md5.h"
+#include "core/ProgramNames.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -34,7 +35,8 @@ const KeyInfo &info(Key key)
 // User scope first; QSettings falls back to the machine-wide values on reading.
 QSettings open()
 {
-    return QSettings(QSettings::UserScope, QStringLiteral("Corvane"), QStringLiteral("Tester"));
+    return QSettings(QSettings::UserScope, QString::fromLatin1(ProgramNames::Organization),
+                     QString::fromLatin1(ProgramNames::StationApplication));
 }
 
 QVariant value(const QSettings &s, Key key)

@@ -1,0 +1,83 @@
+#pragma once
+// Running statements the one way both programs do: bound values only, every failure logged
+// with the engine's own text (even where the user sees only "Could not connect to the
+// database."), and changes that span rows in one write unit.
+//
+// Error convention at every boundary: `bool f(..., QString *error)`; on false, `error` (when
+// given) holds the engine's message.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QSqlQuery;
+
+namespace Sql {
+
+// Logs a failed statement with the engine's text and passes that text on. Returns false.
+bool Fail(QString *error, const QSqlQuery &query, const QString &context = {});
+bool Fail(QString *error, const QString &message, const QString &context = {});
+
+// Reads every row of `sql` with `values` bound in order. The statement is finished before
+// returning, so no read lock stays on the shared file.
+bool ReadRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QList<QSqlRecord> *rows,
+              QString *error);
+
+// The first column of the first row, or an invalid value when there is no row.
+bool ReadValue(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QVariant *value, QString *error);
+
+// "?,?,?" for `count` bound values, for "IN (...)" lists.
+QString Placeholders(qsizetype count);
+
+// How many rows a write inside a unit must change.
+enum class Rows { Any, One };
+
+// The statements of one write unit. Each runs with bound values; a statement that fails, or
+// that changes another number of rows than asked, fails the unit.
+class WriteUnit
+{
+public:
+    explicit WriteUnit(const QSqlDatabase &db) : m_db(db) {}
+
+    // `insertedId`, when given, receives the new row's ID. A write expected to change one row
+    // that changes none means another copy deleted the row meanwhile: the unit fails with
+    // RowGoneMessage().
+    bool exec(const QString &sql, const QVariantList &values = {}, Rows expected = Rows::Any,
+              QVariant *insertedId = nullptr, int *affected = nullptr);
+    bool read(const QString &sql, const QVariantList &values, QList<QSqlRecord> *rows);
+    bool readValue(const QString &sql, const QVariantList &values, QVariant *value);
+
+    const QSqlDatabase &database() const { return m_db; }
+    QString error() const { return m_error; }
+    bool busy() const { return m_busy; }
+    // A failure of the unit's own making (a rule it checks), as opposed to the engine's.
+    bool fail(const QString &message);
+
+private:
+    friend bool RunWriteUnit(const QSqlDatabase &, const std::function<bool(WriteUnit &)> &, QString *);
+    QSqlDatabase m_db;
+    QString m_error;
+    bool m_busy = false;
+};
+
+QString RowGoneMessage();
+
+// Runs `body` as one unit: BEGIN IMMEDIATE, the statements, COMMIT. Any failure rolls the
+// whole unit back, so the database holds all of it or nothing. When another copy keeps the
+// database busy beyond the connection's busy timeout, the whole unit is tried again (a few
+// times) from the start; `body` must therefore not keep state from an earlier try.
+bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, QString *error);
+
+// One write statement as its own unit (the station's answer rows, single updates).
+bool WriteOne(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error,
+              Rows expected = Rows::Any, QVariant *insertedId = nullptr);
+
+// How often a busy unit is tried in all, and the pause between tries. Tests shorten the pause.
+inline constexpr int WriteUnitTries = 4;
+void SetRetryPauseMs(int ms);
+
+} // namespace Sql

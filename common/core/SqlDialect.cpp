@@ -1,0 +1,151 @@
+#include "core/SqlDialect.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+namespace SqlDialect {
+
+namespace {
+
+void foldCaseFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
+    const int bytes = sqlite3_value_bytes16(argv[0]);
+    // The same folding as Database::FoldCase.
+    const QString folded = QString::fromUtf16(text, bytes / 2).toCaseFolded();
+    sqlite3_result_text16(ctx, folded.utf16(), int(folded.size() * 2), SQLITE_TRANSIENT);
+}
+
+sqlite3 *rawHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
+}
+
+} // namespace
+
+QSqlDatabase AddConnection(const QString &connectionName, const QString &filePath, bool create, int busyTimeoutMs)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    // URI form so that a missing file is an error instead of a new empty database.
+    const QString uri = QStringLiteral("file:%1?mode=%2")
+                            .arg(QString::fromUtf8(QUrl::toPercentEncoding(QDir::fromNativeSeparators(filePath), "/:")),
+                                 create ? QStringLiteral("rwc") : QStringLiteral("rw"));
+    db.setDatabaseName(uri);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    return db;
+}
+
+bool PrepareConnection(QSqlDatabase &db, QString *error)
+{
+    sqlite3 *raw = rawHandle(db);
+    if (!raw || sqlite3_create_function_v2(raw, "fold_case", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                                           foldCaseFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (error) *error = QStringLiteral("The database engine could not be prepared.");
+        return false;
+    }
+    // Both programs write; a file the system only lets us read is refused here rather than
+    // at the first answer a student gives.
+    if (sqlite3_db_readonly(raw, "main") == 1) {
+        if (error) *error = QStringLiteral("The database file is read-only.");
+        return false;
+    }
+    QSqlQuery q(db);
+    // Reading the catalogue proves the file is a database, not just any file.
+    for (const char *sql : {"PRAGMA journal_mode=DELETE", "PRAGMA foreign_keys=OFF",
+                            "SELECT count(*) FROM sqlite_master"}) {
+        if (!q.exec(QString::fromLatin1(sql))) {
+            if (error) *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString FoldCase(const QString &expression)
+{
+    return QStringLiteral("fold_case(%1)").arg(expression);
+}
+
+bool IsBusy(const QSqlError &error)
+{
+    // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with any extended code.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return false;
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+QString BeginWriteUnitSql()
+{
+    return QStringLiteral("BEGIN IMMEDIATE");
+}
+
+QVariant LastInsertId(const QSqlQuery &query)
+{
+    return query.lastInsertId();
+}
+
+QString ListingTypeOfDeclared(const QString &declared, bool primaryKey, bool tableHasAutoInc)
+{
+    const QString t = declared.trimmed().toUpper();
+    if (primaryKey && t == QLatin1String("INTEGER") && tableHasAutoInc)
+        return QStringLiteral("AUTOINC");
+    static const QRegularExpression sized(QStringLiteral("^(N?VARCHAR)\\s*\\(\\s*(\\d+)\\s*\\)$"));
+    const auto m = sized.match(t);
+    if (m.hasMatch())
+        return (m.captured(1) == QLatin1String("NVARCHAR") ? QStringLiteral("WIDESTRING(%1)")
+                                                          : QStringLiteral("STRING(%1)"))
+            .arg(m.captured(2));
+    if (t == QLatin1String("INTEGER")) return QStringLiteral("INTEGER");
+    if (t == QLatin1String("TINYINT")) return QStringLiteral("WORD");
+    if (t == QLatin1String("SMALLINT")) return QStringLiteral("SMALLINT");
+    if (t == QLatin1String("BOOLEAN")) return QStringLiteral("BOOLEAN");
+    if (t == QLatin1String("FLOAT") || t == QLatin1String("DOUBLE")) return QStringLiteral("FLOAT");
+    if (t == QLatin1String("CURRENCY")) return QStringLiteral("CURRENCY");
+    if (t == QLatin1String("DATETIME")) return QStringLiteral("DATETIME");
+    if (t == QLatin1String("MEMO")) return QStringLiteral("MEMO");
+    if (t == QLatin1String("BLOB")) return QStringLiteral("LONGBINARY");
+    return QStringLiteral("undefined");
+}
+
+bool ReadCatalogue(const QSqlDatabase &db, QList<CatalogueTable> *tables, QString *error)
+{
+    tables->clear();
+    QSqlQuery names(db);
+    if (!names.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' "
+                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"))) {
+        if (error) *error = names.lastError().text();
+        return false;
+    }
+    while (names.next()) {
+        CatalogueTable table;
+        table.name = names.value(0).toString();
+        const bool hasAutoInc = names.value(1).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+        QSqlQuery info(db);
+        // A table name from the catalogue, quoted as an identifier.
+        if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")")
+                           .arg(QString(table.name).replace(QLatin1Char('"'), QStringLiteral("\"\""))))) {
+            if (error) *error = info.lastError().text();
+            return false;
+        }
+        while (info.next())
+            table.columns.append(
+                {info.value(1).toString(), ListingTypeOfDeclared(info.value(2).toString(), info.value(5).toInt() == 1, hasAutoInc)});
+        tables->append(table);
+    }
+    return true;
+}
+
+} // namespace SqlDialect
