@@ -1,5 +1,7 @@
 #include "core/ContentBuilder.h"
 
+#include "core/Md5.h"
+#include "core/Scramble.h"
 #include "core/SqlDates.h"
 #include "core/SqlDialect.h"
 #include "core/TestGroupDefaults.h"
@@ -47,6 +49,21 @@ int ContentBuilder::insert(const QString &table, const QMap<QString, QVariant> &
     return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                 bound)
         .toInt();
+}
+
+int ContentBuilder::addAccount(const Account &a)
+{
+    return insert(QStringLiteral("users_admin"),
+                  {{QStringLiteral("user_active"), a.active ? 1 : 0},
+                   {QStringLiteral("user_login_name"), a.login},
+                   {QStringLiteral("user_first_page"), a.firstPage},
+                   {QStringLiteral("user_use_password"), a.password.isEmpty() ? 0 : 1},
+                   {QStringLiteral("user_password"), HashPassword(a.password)},
+                   {QStringLiteral("user_first_name"), a.firstName},
+                   {QStringLiteral("user_last_name"), a.lastName},
+                   {QStringLiteral("user_permissions"), Scramble::ScrambleText(a.flags, a.login)},
+                   {QStringLiteral("admin_tier1"),
+                    Scramble::ScrambleRole(a.admin ? Scramble::Role::Administrator : Scramble::Role::User, a.login)}});
 }
 
 int ContentBuilder::addBank(const QString &name, const QString &author, const QString &description)

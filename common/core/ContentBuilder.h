@@ -42,6 +42,20 @@ public:
     void linkBank(int testGroupId, int bankId);
     void linkStudentGroup(int testGroupId, int studentGroupId);
 
+    // An account of the administrator program, role and flags scrambled with its login name
+    // as the program stores them. `flags` is the 29-character text (any text, to store a
+    // damaged one on purpose); `admin` gives the administrator role.
+    struct Account {
+        QString login;
+        QString password;
+        bool admin = false;
+        QString flags;
+        int firstPage = 1;
+        bool active = true;
+        QString firstName, lastName;
+    };
+    int addAccount(const Account &account);
+
     // Runs an arbitrary statement with positional values (fixtures that break the rules on purpose).
     // Returns the new row's ID after an insert.
     QVariant exec(const QString &sql, const QVariantList &values = {});

@@ -1,0 +1,88 @@
+#include "AdminDatabase.h"
+
+#include "AccountQueries.h"
+#include "core/Database.h"
+#include "core/Schema.h"
+#include "core/Scramble.h"
+#include "core/SqlAccess.h"
+
+namespace AdminDatabase {
+
+namespace {
+QString &openFile()
+{
+    static QString file;
+    return file;
+}
+} // namespace
+
+QSqlDatabase Connection()
+{
+    return QSqlDatabase::database(QString::fromLatin1(ConnectionName), false);
+}
+
+QString DatabaseFile(const QString &folder)
+{
+    return Database::LocateFile(folder);
+}
+
+bool OpenDatabase(const QString &folder, QString *error)
+{
+    CloseDatabase();
+    const QString file = DatabaseFile(folder);
+    if (!Database::Open(QString::fromLatin1(ConnectionName), file, error))
+        return false;
+    int upgraded = 0;
+    if (!UpgradePermissionFlags(Connection(), &upgraded, error)) {
+        CloseDatabase();
+        return false;
+    }
+    openFile() = file;
+    return true;
+}
+
+void CloseDatabase()
+{
+    Database::Close(QString::fromLatin1(ConnectionName));
+    openFile().clear();
+}
+
+bool IsOpen()
+{
+    return Connection().isOpen();
+}
+
+QString OpenFile()
+{
+    return IsOpen() ? openFile() : QString();
+}
+
+QString SchemaVersion()
+{
+    return IsOpen() ? Schema::VersionOf(Connection()) : QString::fromLatin1(Schema::UnknownVersion);
+}
+
+bool UpgradePermissionFlags(const QSqlDatabase &db, int *upgraded, QString *error)
+{
+    *upgraded = 0;
+    return Sql::RunWriteUnit(
+        db,
+        [&](Sql::WriteUnit &unit) {
+            *upgraded = 0; // a retried unit counts afresh
+            QList<AccountQueries::StoredFlags> rows;
+            if (!AccountQueries::ReadAllFlags(unit, &rows))
+                return false;
+            for (const AccountQueries::StoredFlags &row : rows) {
+                const QString upgradedFlags = Scramble::UpgradedPermissions(row.scrambledFlags, row.loginName);
+                if (upgradedFlags.isEmpty())
+                    continue;
+                if (!AccountQueries::WriteFlags(unit, row.id, upgradedFlags))
+                    return false;
+                ++*upgraded;
+            }
+            return true;
+        },
+        error);
+}
+
+} // namespace AdminDatabase

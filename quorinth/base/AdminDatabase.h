@@ -1,0 +1,33 @@
+#pragma once
+// The administrator program's connection: opening the database file of a folder, bringing
+// old accounts' permission flags up to date, and the schema check of the login.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace AdminDatabase {
+
+inline constexpr const char *ConnectionName = "quorinth";
+QSqlDatabase Connection();
+
+// The database file in `folder` (matched without regard to case).
+QString DatabaseFile(const QString &folder);
+
+// Opens folder/Quorinth.mdb (closing an earlier connection first) and upgrades accounts
+// stored with 28 permission flags. False on any failure; `error` holds the engine's text.
+// The pages open their own data when they are shown, so nothing else is read here.
+bool OpenDatabase(const QString &folder, QString *error = nullptr);
+void CloseDatabase();
+bool IsOpen();
+// The file the connection has open (empty when none): backup and compaction work on this
+// file, not on a folder setting changed since.
+QString OpenFile();
+
+// "2.5" for the current schema, "Unknown" otherwise and when no database is open.
+QString SchemaVersion();
+
+// Rewrites every account whose flags unscramble to 28 characters with "1" inserted as the
+// 8th flag, all in one write unit. `upgraded` receives the number of rows changed.
+bool UpgradePermissionFlags(const QSqlDatabase &db, int *upgraded, QString *error);
+
+} // namespace AdminDatabase
