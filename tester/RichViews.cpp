@@ -1,6 +1,7 @@
 #include "RichViews.h"
 
 #include "richtext/RichText.h"
+#include "ui/ReadOnlyTextView.h"
 
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -11,9 +12,8 @@ QTextBrowser *CreateViewer(QWidget *parent, const QString &objectName)
 {
     auto *view = new QTextBrowser(parent);
     view->setObjectName(objectName);
-    view->setReadOnly(true);
     view->setOpenLinks(false);
-    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    SetUpReadOnlyTextView(view);
     view->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 12));
     return view;
 }
