@@ -31,6 +31,9 @@ void Load(QTextBrowser *view, const QVariant &value)
 {
     view->clear();
     RichText::LoadRtfOnly(*view->document(), value);
+    // The reader's cursor was pushed along by the insertion; left at the end, the view's first
+    // showing would scroll to the last line. A document is read from its top.
+    view->moveCursor(QTextCursor::Start);
 }
 
 } // namespace RichViews
