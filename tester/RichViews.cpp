@@ -1,6 +1,7 @@
 #include "RichViews.h"
 
 #include "richtext/RichText.h"
+#include "ui/ReadOnlyTextView.h"
 
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -11,9 +12,8 @@ QTextBrowser *CreateViewer(QWidget *parent, const QString &objectName)
 {
     auto *view = new QTextBrowser(parent);
     view->setObjectName(objectName);
-    view->setReadOnly(true);
     view->setOpenLinks(false);
-    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    SetUpReadOnlyTextView(view);
     view->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 12));
     return view;
 }
@@ -31,6 +31,9 @@ void Load(QTextBrowser *view, const QVariant &value)
 {
     view->clear();
     RichText::LoadRtfOnly(*view->document(), value);
+    // The reader's cursor was pushed along by the insertion; left at the end, the view's first
+    // showing would scroll to the last line. A document is read from its top.
+    view->moveCursor(QTextCursor::Start);
 }
 
 } // namespace RichViews

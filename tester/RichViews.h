@@ -9,7 +9,8 @@ class QTextEdit;
 class QWidget;
 
 namespace RichViews {
-// Read-only view, "Normal text" Arial 12 points; selection and copying allowed.
+// Read-only view, "Normal text" Arial 12 points; selection and copying allowed, no text
+// cursor, Up and Down (and so the wheel) scroll one line (SetUpReadOnlyTextView).
 QTextBrowser *CreateViewer(QWidget *parent, const QString &objectName);
 // The essay editor: editable, Arial.
 QTextEdit *CreateEditor(QWidget *parent, const QString &objectName);

@@ -378,8 +378,8 @@ bool TfrmTester::BeginTesting()
         return false;
     }
     s.running = true;
-    tmrSpentTestGroup->start();
-    tmrSpentTest->start();
+    startClock(tmrSpentTestGroup);
+    startClock(tmrSpentTest);
     ShowNextTest();
     if (s.running) {
         if (const QScreen *screen = this->screen())
@@ -487,9 +487,9 @@ void TfrmTester::ShowNextTest()
         spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
     }
     if (s.timeMode != TimeMode::None)
-        tmrTests->start();
-    s.testSeconds = 0;
-    tmrSpentTest->start();
+        startClock(tmrTests);
+    s.testSeconds = 0; // a running clock keeps its phase: Bypass must not stretch the limits
+    startClock(tmrSpentTest);
 
     ++s.shownCount;
     spnlTests->setText(tr("Test: ") + QString::number(qMin(s.shownCount, s.testsTotal())) + tr(" from ") +
@@ -600,11 +600,19 @@ bool TfrmTester::IsAnswerCorrect()
     return j.correct;
 }
 
+// QTimer::start() on a running timer starts its second afresh and loses the part already
+// counted; a clock that runs is left as it is.
+void TfrmTester::startClock(QTimer *clock)
+{
+    if (!clock->isActive())
+        clock->start();
+}
+
 void TfrmTester::restartClocksAfterRefusal()
 {
-    tmrSpentTest->start();
+    startClock(tmrSpentTest);
     if (m_session.timeMode != TimeMode::None)
-        tmrTests->start();
+        startClock(tmrTests);
 }
 
 void TfrmTester::closeViewer()
@@ -667,9 +675,9 @@ void TfrmTester::tbtnAnswerClick()
         // Answer can store it once the database is back.
         ReportUnhandledError(error);
         s.timedOut = timedOut;
-        tmrSpentTest->start();
+        startClock(tmrSpentTest);
         if (s.timeMode != TimeMode::None && !timedOut)
-            tmrTests->start();
+            startClock(tmrTests);
         return;
     }
     if (judged && correct) {

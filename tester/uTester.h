@@ -148,6 +148,7 @@ private:
     void clearDisplay();
     QStringList givenAnswers() const;
     void restartClocksAfterRefusal();
+    static void startClock(QTimer *clock);
     void closeViewer();
     void showExplanation(bool correct);
     bool recordAnswer(bool correct, QString *error);

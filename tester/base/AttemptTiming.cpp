@@ -3,6 +3,8 @@
 #include "StationTypes.h"
 #include "core/TestGroupDefaults.h"
 
+#include <QLocale>
+
 #include <limits>
 
 namespace {
@@ -23,12 +25,75 @@ int positiveNumber(const QString &text, int fallback, int cap)
 }
 } // namespace
 
-QString FormatSeconds(int seconds)
+QString TimeSeparatorOfFormat(const QString &format)
+{
+    // The literal text between the hour field and the minute field, quotes removed.
+    QString between;
+    bool afterHour = false;
+    bool minuteFound = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size() && !minuteFound; ++i) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            if (i + 1 < format.size() && format[i + 1] == QLatin1Char('\'')) {
+                ++i; // '' is a quote written as text
+                if (afterHour)
+                    between += c;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (quoted) {
+            if (afterHour)
+                between += c;
+        } else if (!afterHour) {
+            if (c == QLatin1Char('h') || c == QLatin1Char('H')) {
+                while (i + 1 < format.size() && (format[i + 1] == QLatin1Char('h') || format[i + 1] == QLatin1Char('H')))
+                    ++i;
+                afterHour = true;
+            }
+        } else if (c == QLatin1Char('m')) {
+            minuteFound = true;
+        } else {
+            between += c;
+        }
+    }
+    if (!minuteFound)
+        return QStringLiteral(":");
+    // Punctuation glued to letters is part of a word (the Tibetan word for minutes ends in a
+    // syllable mark), so only a run that stands alone between spaces or fields counts.
+    QString run;
+    bool word = false;
+    for (qsizetype i = 0; i <= between.size(); ++i) {
+        if (i == between.size() || between[i].isSpace()) {
+            if (!run.isEmpty() && !word)
+                return run;
+            run.clear();
+            word = false;
+        } else {
+            run += between[i];
+            word = word || between[i].isLetter() || between[i].isMark();
+        }
+    }
+    return QStringLiteral(":");
+}
+
+QString TimeSeparator(const QLocale &locale)
+{
+    return TimeSeparatorOfFormat(locale.timeFormat(QLocale::ShortFormat));
+}
+
+QString FormatSeconds(int seconds, const QLocale &locale)
 {
     const qint64 s = qMax(0, seconds);
     const qint64 hours = s / 3600;
     const qint64 minutes = s / 60 - hours * 60;
-    return twoDigits(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':') + twoDigits(s % 60);
+    const QString separator = TimeSeparator(locale);
+    return twoDigits(hours) + separator + twoDigits(minutes) + separator + twoDigits(s % 60);
+}
+
+QString FormatSeconds(int seconds)
+{
+    return FormatSeconds(seconds, QLocale());
 }
 
 int WholeAttemptLimitSeconds(const TestGroupRow &group)

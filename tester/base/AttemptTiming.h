@@ -4,13 +4,24 @@
 
 #include <QString>
 
+class QLocale;
 struct TestGroupRow;
 
 enum class TimeMode { None = 0, WholeAttempt = 1, PerTest = 2 };
 
-// hh:mm:ss with at least two digits each. Negative input shows 00:00:00 (a clock never
-// shows a negative time); hours are not wrapped at 24.
+// hh:mm:ss with at least two digits each, joined by the time separator of the default
+// locale (or of `locale`). Negative input shows 00:00:00 (a clock never shows a negative
+// time); hours are not wrapped at 24.
 QString FormatSeconds(int seconds);
+QString FormatSeconds(int seconds, const QLocale &locale);
+
+// The separator a locale writes between hours and minutes, taken from its short time format:
+// the first run of non-letter, non-space characters between the hour and the minute field
+// that is not part of a word (quoted text counts as written). ":" when there is none, as in
+// "HH 'h' mm".
+QString TimeSeparator(const QLocale &locale);
+// The same for a time format string in QLocale's notation.
+QString TimeSeparatorOfFormat(const QString &format);
 
 // Whole-attempt limit in seconds (test_group_time_limit_value holds minutes) and per-test
 // limit in seconds (test_time_limit_value). A value that is not a positive whole number

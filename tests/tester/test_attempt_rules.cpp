@@ -6,6 +6,7 @@
 #include "fixtures/TestEnvironment.h"
 #include "uResult.h"
 
+#include <QLocale>
 #include <QSet>
 
 using Entries = QList<AnswerEntry>;
@@ -136,7 +137,66 @@ private Q_SLOTS:
     {
         QFETCH(int, seconds);
         QFETCH(QString, text);
-        QCOMPARE(FormatSeconds(seconds), text);
+        QCOMPARE(FormatSeconds(seconds, QLocale::c()), text);
+    }
+
+    // Separators as Qt's locale data writes them (short formats printed from Qt 6.4).
+    void timeSeparatorOfLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("en_US h:mm AP") << "en_US" << ":";
+        QTest::newRow("de_DE HH:mm") << "de_DE" << ":";
+        QTest::newRow("fi_FI H.mm") << "fi_FI" << ".";
+        QTest::newRow("da_DK HH.mm") << "da_DK" << ".";
+        QTest::newRow("id_ID HH.mm") << "id_ID" << ".";
+        QTest::newRow("as_IN AP h.mm") << "as_IN" << ".";
+        QTest::newRow("zh_HK APh:mm") << "zh_HK" << ":";
+        QTest::newRow("C HH:mm:ss") << "C" << ":";
+        QTest::newRow("fr_CA HH 'h' mm: none") << "fr_CA" << ":";
+        QTest::newRow("dz_BT a word between: none") << "dz_BT" << ":";
+    }
+    void timeSeparatorOfLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, separator);
+        const QLocale l(locale);
+        QCOMPARE(l.name(), locale == QLatin1String("C") ? QStringLiteral("C") : locale); // the data is there
+        QCOMPARE(TimeSeparator(l), separator);
+        QCOMPARE(FormatSeconds(599, l), QStringList({QStringLiteral("00"), QStringLiteral("09"), QStringLiteral("59")}).join(separator));
+    }
+
+    void timeSeparatorOfFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("quoted punctuation") << "HH'.'mm" << ".";
+        QTest::newRow("quoted word") << "HH 'h' mm" << ":";
+        QTest::newRow("punctuation glued to a word") << "H 'ч'. mm" << ":";
+        QTest::newRow("word, then a separator") << "H 'h' - mm" << "-";
+        QTest::newRow("a quote written as text") << "HH''mm" << "'";
+        QTest::newRow("no minute field") << "HH 'o''clock'" << ":";
+        QTest::newRow("no hour field") << "mm:ss" << ":";
+        QTest::newRow("nothing between") << "HHmm" << ":";
+    }
+    void timeSeparatorOfFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, separator);
+        QCOMPARE(TimeSeparatorOfFormat(format), separator);
+    }
+
+    // Without a locale given, the program's default locale decides.
+    void formatSecondsFollowsTheDefaultLocale()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("fi_FI")));
+        const QString finnish = FormatSeconds(599);
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        const QString english = FormatSeconds(599);
+        QLocale::setDefault(before);
+        QCOMPARE(finnish, QStringLiteral("00.09.59"));
+        QCOMPARE(english, QStringLiteral("00:09:59"));
     }
 
     void timeLimit_data()

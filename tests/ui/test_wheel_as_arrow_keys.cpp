@@ -1,7 +1,9 @@
 // The mouse wheel acts as the Up and Down arrow keys.
 #include "fixtures/TestEnvironment.h"
+#include "ui/ReadOnlyTextView.h"
 #include "ui/WheelAsArrowKeys.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QListWidget>
 #include <QScrollBar>
@@ -25,6 +27,37 @@ void turnWheelOver(QWidget *target, int delta)
     QWheelEvent e(local, window->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window->windowHandle(), &e);
+}
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("Line %1 of the question").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A read-only view as both programs set it up, alone in a shown window.
+QTextBrowser *makeReadOnlyView(QWidget &window, const QString &text)
+{
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QTextBrowser(&window);
+    SetUpReadOnlyTextView(view);
+    view->setPlainText(text);
+    layout->addWidget(view);
+    window.resize(300, 200);
+    return view;
+}
+
+// True when the image holds more than one colour.
+bool drawsSomething(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
 }
 
 QListWidget *makeList(QWidget *parent, int rows)
@@ -144,6 +177,91 @@ private slots:
         QCOMPARE(bar->value(), bar->singleStep()); // one line, not the wheel's three
         turnWheelOver(view, 120);
         QCOMPARE(bar->value(), 0);
+    }
+
+    // A 60-line question moves by one line on each notch and each Up or Down, from the first.
+    void readOnlyViewScrollsOneLineAtOnce_data()
+    {
+        QTest::addColumn<bool>("wheel");
+        QTest::newRow("wheel") << true;
+        QTest::newRow("Up and Down keys") << false;
+    }
+    void readOnlyViewScrollsOneLineAtOnce()
+    {
+        QFETCH(bool, wheel);
+        QWidget window;
+        QTextBrowser *view = makeReadOnlyView(window, numberedLines(60));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+        QScrollBar *bar = view->verticalScrollBar();
+        QVERIFY(bar->maximum() > 10 * bar->singleStep());
+        auto turn = [&](bool down) {
+            if (wheel)
+                turnWheelOver(view->viewport(), down ? -120 : 120);
+            else
+                QTest::keyClick(view, down ? Qt::Key_Down : Qt::Key_Up);
+        };
+        for (int notch = 1; notch <= 5; ++notch) {
+            turn(true);
+            QCOMPARE(bar->value(), notch * bar->singleStep());
+        }
+        for (int notch = 4; notch >= 0; --notch) {
+            turn(false);
+            QCOMPARE(bar->value(), notch * bar->singleStep());
+        }
+    }
+
+    // No caret, steady or blinking, in a focused read-only view; a view that is selectable by
+    // keyboard, as the views were before, shows that the picture would catch one.
+    void readOnlyViewShowsNoCaret_data()
+    {
+        QTest::addColumn<bool>("setUp");
+        QTest::addColumn<bool>("caret");
+        QTest::newRow("read-only view") << true << false;
+        QTest::newRow("selectable by keyboard") << false << true;
+    }
+    void readOnlyViewShowsNoCaret()
+    {
+        QFETCH(bool, setUp);
+        QFETCH(bool, caret);
+        QWidget window;
+        QTextBrowser *view = makeReadOnlyView(window, QString()); // empty: a caret would be all there is
+        if (!setUp)
+            view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        bool drawn = false;
+        for (int look = 0; look < 6 && !drawn; ++look) { // over more than one blink
+            drawn = drawsSomething(view->viewport()->grab().toImage());
+            QTest::qWait(120);
+        }
+        QCOMPARE(drawn, caret);
+    }
+
+    void readOnlyViewStillSelectsAndCopies()
+    {
+        QWidget window;
+        const QString text = numberedLines(3);
+        QTextBrowser *view = makeReadOnlyView(window, text);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+        QVERIFY(view->isReadOnly());
+        QTest::keyClick(view, Qt::Key_X);
+        QCOMPARE(view->toPlainText(), text);
+
+        const QRect firstWord = view->cursorRect(view->document()->find(QStringLiteral("Line")));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, firstWord.center());
+        QCOMPARE(view->textCursor().selectedText(), QStringLiteral("Line"));
+        QTest::keySequence(view, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Line"));
+
+        QTest::keySequence(view, QKeySequence::SelectAll);
+        QTest::keySequence(view, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
     void horizontalWheelIsLeftAlone()
