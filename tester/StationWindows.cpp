@@ -1,7 +1,7 @@
 #include "StationWindows.h"
 
-#include "ModalWindow.h"
-#include "uAbout.h"
+#include "ui/ModalWindow.h"
+#include "ui/uAbout.h"
 #include "uAdminLogin.h"
 #include "uChangePassword.h"
 #include "uDM.h"

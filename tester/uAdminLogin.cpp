@@ -1,6 +1,6 @@
 #include "uAdminLogin.h"
 
-#include "ModalWindow.h"
+#include "ui/ModalWindow.h"
 #include "StationSettings.h"
 #include "core/Md5.h"
 #include "core/ProgramNames.h"

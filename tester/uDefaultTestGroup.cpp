@@ -1,6 +1,6 @@
 #include "uDefaultTestGroup.h"
 
-#include "ModalWindow.h"
+#include "ui/ModalWindow.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

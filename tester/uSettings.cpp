@@ -1,6 +1,6 @@
 #include "uSettings.h"
 
-#include "ModalWindow.h"
+#include "ui/ModalWindow.h"
 #include "core/ProgramNames.h"
 #include "PrepareRules.h"
 #include "uChangePassword.h"

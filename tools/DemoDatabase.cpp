@@ -142,6 +142,12 @@ void fill(ContentBuilder &b)
     b.linkBank(practice, geo);
     b.linkBank(practice, lang);
     b.linkBank(practice, sci);
+
+    // The demonstration opens on the administration window, where the station is one menu
+    // command away.
+    b.exec(QStringLiteral("UPDATE users_admin SET user_first_page=1, user_first_name=?, user_last_name=?"
+                          " WHERE user_login_name='admin'"),
+           {QStringLiteral("Demo"), QStringLiteral("Administrator")});
 }
 
 } // namespace

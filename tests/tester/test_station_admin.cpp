@@ -5,7 +5,7 @@
 #include "core/Md5.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
-#include "uAbout.h"
+#include "ui/uAbout.h"
 #include "uAdminLogin.h"
 #include "uChangePassword.h"
 #include "uDM.h"

@@ -8,7 +8,7 @@
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
-#include "uAbout.h"
+#include "ui/uAbout.h"
 #include "uAdminLogin.h"
 #include "uSettings.h"
 #include "uDM.h"

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPixmap banner()
+QPixmap banner(const QString &title)
 {
     QPixmap pixmap(360, 70);
     QPainter p(&pixmap);
@@ -21,7 +21,7 @@ QPixmap banner()
     f.setPointSize(22);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(pixmap.rect().adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Quorinth Tester"));
+    p.drawText(pixmap.rect().adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
     return pixmap;
 }
 } // namespace
@@ -35,14 +35,14 @@ QString TfrmAbout::VersionLine()
         .arg(QUORINTH_VERSION_BUILD);
 }
 
-TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
+TfrmAbout::TfrmAbout(const QString &bannerTitle, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(tr("About"));
     auto *imgBanner = new QLabel;
     imgBanner->setObjectName(QStringLiteral("imgBanner"));
     imgBanner->setAccessibleName(tr("Quorinth banner"));
-    imgBanner->setPixmap(banner());
+    imgBanner->setPixmap(banner(bannerTitle));
     auto *lblProduct = new QLabel(QStringLiteral("Quorinth"));
     lblProduct->setObjectName(QStringLiteral("lblProduct"));
     QFont f = lblProduct->font();
