@@ -18,8 +18,9 @@ namespace DatabaseMaintenance {
 enum class Result {
     Done,
     InUse,            // some program is connected: nothing was done
-    TargetIsDatabase, // backup: the target would be the database file itself (a file that
-                      // exists, too): refused before anything is touched
+    TargetIsDatabase, // backup: the target would be the database file itself: refused before
+                      // anything is touched. It exists there too, so a window may ask its
+                      // overwrite question first and then report the backup as failed.
     TargetExists,     // backup: the target folder holds a Quorinth.mdb already and overwriting
                       // was not asked for
     Failed,           // `error` says why; the database and any earlier backup are unchanged
