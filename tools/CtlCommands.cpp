@@ -1,5 +1,6 @@
 #include "CtlCommands.h"
 
+#include "AdminCommands.h"
 #include "DemoDatabase.h"
 #include "RtfCommands.h"
 #include "core/Database.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 
 int StationDatabaseCommand(const QStringList &args, QTextStream &out, QTextStream &err); // StationCommands.cpp
@@ -21,6 +23,8 @@ struct Command {
     const char *arguments;
     const char *help;
     std::function<int(const QStringList &, QTextStream &, QTextStream &)> run;
+    int minArguments = 1;
+    int maxArguments = 1;
 };
 
 bool openFolder(const QString &folder, QTextStream &err)
@@ -93,6 +97,9 @@ const QList<Command> &commands()
         {"schema", "FOLDER", "print the schema listing of FOLDER/Quorinth.mdb", schema},
         {"version", "FOLDER", "print the schema version of FOLDER/Quorinth.mdb (2.5 or Unknown)", version},
         {"station-db", "FOLDER|--show", "point the testing station at FOLDER, or show its folder (exit 1: unusable)", StationDatabaseCommand},
+        {"admin-db", "FOLDER|--show", "point Quorinth at FOLDER, or show its folder (exit 1: unusable)", AdminCommands::DatabaseFolder},
+        {"backup", "FOLDER TARGET [--overwrite]", "copy FOLDER/Quorinth.mdb to TARGET/Quorinth.mdb (exit 3: in use)", AdminCommands::Backup, 2, 3},
+        {"compact", "FOLDER", "compact FOLDER/Quorinth.mdb and print its sizes (exit 3: in use)", AdminCommands::Compact},
         {"rtf-text", "FILE", "print the plain text of an RTF file as grids show it (- = stdin)", RtfTextCommand},
         {"rtf-roundtrip", "FILE", "read an RTF file and print it written back as RTF (- = stdin)", RtfRoundtripCommand},
     };
@@ -102,9 +109,14 @@ const QList<Command> &commands()
 void usage(QTextStream &s)
 {
     s << "usage: quorinthctl COMMAND ARGUMENTS" << Qt::endl;
+    qsizetype nameWidth = 0, argumentsWidth = 0;
+    for (const Command &c : commands()) {
+        nameWidth = std::max(nameWidth, qsizetype(qstrlen(c.name)));
+        argumentsWidth = std::max(argumentsWidth, qsizetype(qstrlen(c.arguments)));
+    }
     for (const Command &c : commands())
-        s << "  " << QString::fromLatin1(c.name).leftJustified(14) << QString::fromLatin1(c.arguments).leftJustified(8)
-          << c.help << Qt::endl;
+        s << "  " << QString::fromLatin1(c.name).leftJustified(nameWidth + 1)
+          << QString::fromLatin1(c.arguments).leftJustified(argumentsWidth + 1) << c.help << Qt::endl;
 }
 
 } // namespace
@@ -119,7 +131,7 @@ int RunCtlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         if (args[0] != QLatin1String(c.name))
             continue;
         const QStringList rest = args.mid(1);
-        if (rest.size() != 1) {
+        if (rest.size() < c.minArguments || rest.size() > c.maxArguments) {
             err << "usage: quorinthctl " << c.name << " " << c.arguments << Qt::endl;
             return 2;
         }

@@ -43,7 +43,7 @@ void releaseSharedLock(const QString &connectionName)
     connectionLocks().erase(connectionName);
 }
 
-bool openWith(const QString &connectionName, const QString &filePath, bool create, QString *error)
+bool openWith(const QString &connectionName, const QString &filePath, bool create, bool sharedLock, QString *error)
 {
     Close(connectionName);
     QSqlDatabase db = SqlDialect::AddConnection(connectionName, filePath, create, BusyTimeoutMs);
@@ -52,7 +52,7 @@ bool openWith(const QString &connectionName, const QString &filePath, bool creat
         *error = db.lastError().text();
     ok = ok && SqlDialect::PrepareConnection(db, error);
     // Held for as long as the connection is open, so backup and compaction see it in use.
-    ok = ok && holdSharedLock(connectionName, filePath, error);
+    ok = ok && (!sharedLock || holdSharedLock(connectionName, filePath, error));
     if (!ok) {
         db = QSqlDatabase(); // release the handle before removing the connection
         Close(connectionName);
@@ -75,13 +75,25 @@ QString LocateFile(const QString &folder, const QString &name)
     return QDir::cleanPath(exact);
 }
 
-bool Open(const QString &connectionName, const QString &filePath, QString *error)
+namespace {
+bool openExisting(const QString &connectionName, const QString &filePath, bool sharedLock, QString *error)
 {
     if (!QFileInfo(filePath).isFile()) {
         if (error) *error = QStringLiteral("The database file \"%1\" does not exist.").arg(filePath);
         return false;
     }
-    return openWith(connectionName, filePath, false, error);
+    return openWith(connectionName, filePath, false, sharedLock, error);
+}
+} // namespace
+
+bool Open(const QString &connectionName, const QString &filePath, QString *error)
+{
+    return openExisting(connectionName, filePath, true, error);
+}
+
+bool OpenWithoutLock(const QString &connectionName, const QString &filePath, QString *error)
+{
+    return openExisting(connectionName, filePath, false, error);
 }
 
 bool Create(const QString &connectionName, const QString &filePath, QString *error)
@@ -90,7 +102,7 @@ bool Create(const QString &connectionName, const QString &filePath, QString *err
         if (error) *error = QStringLiteral("The file \"%1\" already exists; it was left unchanged.").arg(filePath);
         return false;
     }
-    return openWith(connectionName, filePath, true, error);
+    return openWith(connectionName, filePath, true, true, error);
 }
 
 void Close(const QString &connectionName)

@@ -23,6 +23,11 @@ QString LocateFile(const QString &folder, const QString &name = QString::fromLat
 // share), busy timeout, and the case-folding function registered (see FoldCaseSql).
 bool Open(const QString &connectionName, const QString &filePath, QString *error = nullptr);
 
+// Opens like Open() but without the shared "connected" lock. Only for the backup and
+// compaction of a database whose exclusive lock the caller holds (the shared lock would
+// conflict with it), and for private copies no other program knows of.
+bool OpenWithoutLock(const QString &connectionName, const QString &filePath, QString *error = nullptr);
+
 // Creates a new, empty database file and opens it like Open(). Refuses an existing file.
 bool Create(const QString &connectionName, const QString &filePath, QString *error = nullptr);
 

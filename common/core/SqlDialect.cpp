@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -95,6 +96,42 @@ QString BeginWriteUnitSql()
 QVariant LastInsertId(const QSqlQuery &query)
 {
     return query.lastInsertId();
+}
+
+bool CompactInto(const QSqlDatabase &db, const QString &targetPath, QString *error)
+{
+    QSqlQuery q(db);
+    // The target as a bound value: any path, quotes included, is taken literally.
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    q.addBindValue(QDir::toNativeSeparators(targetPath));
+    if (!q.exec()) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool CheckIntegrity(const QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    // A sound file gives one row "ok"; otherwise one row per problem found.
+    QStringList findings;
+    while (q.next())
+        findings << q.value(0).toString();
+    if (findings == QStringList{QStringLiteral("ok")})
+        return true;
+    if (error)
+        *error = findings.isEmpty() ? QStringLiteral("The integrity check gave no answer.")
+                                    : QStringLiteral("The integrity check failed: %1").arg(findings.join(QStringLiteral("; ")));
+    return false;
 }
 
 QString ListingTypeOfDeclared(const QString &declared, bool primaryKey, bool tableHasAutoInc)

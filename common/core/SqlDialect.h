@@ -39,6 +39,15 @@ QString BeginWriteUnitSql();
 // The ID of the row the query has just inserted.
 QVariant LastInsertId(const QSqlQuery &query);
 
+// Writes a compacted copy of the open database (no space left by deleted rows, row IDs and
+// ID sequences kept) into the new file `targetPath`, which must not exist yet. The copy is a
+// consistent snapshot but is not flushed to disk: the caller syncs it before relying on it.
+bool CompactInto(const QSqlDatabase &db, const QString &targetPath, QString *error);
+
+// The engine's own check of the whole file: true when it finds nothing wrong; otherwise
+// `error` lists what it found (or why the check could not run).
+bool CheckIntegrity(const QSqlDatabase &db, QString *error);
+
 // The user tables of an open database, by name, with their columns as (name, listing type)
 // where the listing type is the one Schema describes (AUTOINC, INTEGER, WORD,
 // WIDESTRING(n), DATETIME, or empty for long text).

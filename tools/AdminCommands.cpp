@@ -1,0 +1,133 @@
+// quorinthctl admin-db, backup and compact: the administrator program's database folder
+// (its DBPath setting), and backup and compaction for scripts, through the same functions
+// and the same lock as the program's Tools menu.
+
+#include "AdminCommands.h"
+
+#include "AdminSettings.h"
+#include "DatabaseMaintenance.h"
+#include "core/Database.h"
+#include "core/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace AdminCommands {
+
+namespace {
+
+const QString CheckConnection = QStringLiteral("quorinthctl-admin");
+
+// The test the program's login makes of its folder: the database opens and has the
+// current schema.
+bool usableFolder(const QString &folder, QString *error)
+{
+    const QString file = Database::LocateFile(folder);
+    if (!Database::Open(CheckConnection, file, error))
+        return false;
+    const QString version = Schema::VersionOf(QSqlDatabase::database(CheckConnection));
+    Database::Close(CheckConnection);
+    if (version == QLatin1String(Schema::CurrentVersion))
+        return true;
+    *error = QStringLiteral("the database is of version %1, not %2.").arg(version, QLatin1String(Schema::CurrentVersion));
+    return false;
+}
+
+// The database file of FOLDER, or an empty string after saying there is none.
+QString databaseIn(const QString &folder, QTextStream &err)
+{
+    const QString file = Database::LocateFile(folder);
+    if (QFileInfo(file).isFile())
+        return file;
+    err << "There is no database file in \"" << folder << "\"." << Qt::endl;
+    return QString();
+}
+
+QString lines(const QString &text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+} // namespace
+
+int DatabaseFolder(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString error;
+    if (args[0] == QLatin1String("--show")) {
+        const QString folder = AdminSettings::DatabaseFolder();
+        out << folder << Qt::endl;
+        if (folder.isEmpty()) {
+            err << "Quorinth has no database folder set." << Qt::endl;
+            return 1;
+        }
+        if (!usableFolder(folder, &error)) {
+            err << "Quorinth cannot use its database folder: " << error << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+    const QString folder = QDir::toNativeSeparators(QFileInfo(args[0]).absoluteFilePath());
+    if (!usableFolder(folder, &error)) {
+        err << "Not set: " << error << Qt::endl;
+        return 1;
+    }
+    if (!AdminSettings::WriteDatabaseFolder(folder, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << "Quorinth uses the database in " << folder << Qt::endl;
+    return 0;
+}
+
+int Backup(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const bool overwrite = args.size() == 3 && args[2] == QLatin1String("--overwrite");
+    if (args.size() == 3 && !overwrite) {
+        err << "usage: quorinthctl backup FOLDER TARGET [--overwrite]" << Qt::endl;
+        return 2;
+    }
+    const QString database = databaseIn(args[0], err);
+    if (database.isEmpty())
+        return 1;
+    QString error;
+    switch (DatabaseMaintenance::BackupDatabase(database, args[1], overwrite, &error)) {
+    case DatabaseMaintenance::Result::Done:
+        out << DatabaseMaintenance::Texts::BackupDone << Qt::endl
+            << "  " << QDir::toNativeSeparators(DatabaseMaintenance::BackupFilePath(args[1])) << Qt::endl;
+        return 0;
+    case DatabaseMaintenance::Result::InUse:
+        err << DatabaseMaintenance::Texts::BackupInUse << Qt::endl;
+        return InUseExitCode;
+    case DatabaseMaintenance::Result::TargetExists:
+        err << error << " Add --overwrite to replace it." << Qt::endl;
+        return 1;
+    case DatabaseMaintenance::Result::TargetIsDatabase:
+    case DatabaseMaintenance::Result::Failed:
+        break;
+    }
+    err << DatabaseMaintenance::Texts::BackupFailed << " " << error << Qt::endl;
+    return 1;
+}
+
+int Compact(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const QString database = databaseIn(args[0], err);
+    if (database.isEmpty())
+        return 1;
+    QString error;
+    DatabaseMaintenance::Sizes sizes;
+    switch (DatabaseMaintenance::CompactDatabase(database, &sizes, &error)) {
+    case DatabaseMaintenance::Result::Done:
+        out << lines(DatabaseMaintenance::CompactionReport(sizes)) << Qt::endl;
+        return 0;
+    case DatabaseMaintenance::Result::InUse:
+        err << DatabaseMaintenance::Texts::CompactInUse << Qt::endl;
+        return InUseExitCode;
+    default:
+        break;
+    }
+    err << DatabaseMaintenance::Texts::CompactFailed << " " << error << Qt::endl;
+    return 1;
+}
+
+} // namespace AdminCommands
