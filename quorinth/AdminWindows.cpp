@@ -1,0 +1,390 @@
+#include "AdminWindows.h"
+
+#include "AdminDatabase.h"
+#include "AdminSettings.h"
+#include "DatabaseMaintenance.h"
+#include "core/DatabaseLock.h"
+#include "Designations.h"
+#include "core/ProgramNames.h"
+#include "uAdmin.h"
+#include "uEditor.h"
+#include "uHelp.h"
+#include "uLogin.h"
+#include "uSettings.h"
+#include "ui/FolderChooser.h"
+#include "ui/ModalWindow.h"
+#include "ui/MyDialogs.h"
+#include "ui/SingleInstance.h"
+#include "ui/uAbout.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QScreen>
+
+namespace {
+QString caption()
+{
+    return ProgramNames::AdminCaption();
+}
+
+QString text(const char *t)
+{
+    return QCoreApplication::translate("AdminWindows", t);
+}
+
+QList<QRect> screenAreas()
+{
+    QList<QRect> areas;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        areas << primary->availableGeometry();
+    for (QScreen *s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen())
+            areas << s->availableGeometry();
+    return areas;
+}
+} // namespace
+
+AdminWindows::AdminWindows(QObject *parent) : QObject(parent)
+{
+    frmLogin = new TfrmLogin(&session);
+    frmAdmin = new TfrmAdmin;
+    frmEditor = new TfrmEditor;
+    frmSettings = new TfrmSettings;
+    frmHelp = new TfrmHelp;
+    frmAbout = new TfrmAbout(QStringLiteral("Quorinth"));
+
+    frmLogin->setDatabaseFolderSource([] { return AdminSettings::DatabaseFolder(); });
+    frmLogin->setFirstStartMarker([] {
+        if (!AdminSettings::IsFirstStart())
+            return false;
+        AdminSettings::MarkFirstStart();
+        return true;
+    });
+    frmSettings->setDatabaseFolderStore([] { return AdminSettings::DatabaseFolder(); },
+                                        [](const QString &folder, QString *error) {
+                                            return AdminSettings::WriteDatabaseFolder(folder, error);
+                                        });
+    frmAdmin->setPermissionCheck([this](Permissions::Permission p) { return Permit(p); });
+
+    connect(frmLogin, &TfrmLogin::loggedIn, this, [this] {
+        ChooseFirstPage(true);
+    });
+    connect(frmLogin, &TfrmLogin::databaseSettingsRequested, this, [this] { frmSettings->ShowSettings(nullptr); });
+    connect(frmLogin, &TfrmLogin::programEndRequested, this, &AdminWindows::endProgram);
+
+    connect(frmAdmin, &TfrmAdmin::switchUserRequested, this, &AdminWindows::SwitchUser);
+    connect(frmAdmin, &TfrmAdmin::testEditorRequested, this, &AdminWindows::ShowTestEditor);
+    connect(frmAdmin, &TfrmAdmin::settingsRequested, this, &AdminWindows::OpenSettings);
+    connect(frmAdmin, &TfrmAdmin::backupRequested, this, &AdminWindows::BackupDatabase);
+    connect(frmAdmin, &TfrmAdmin::compactRequested, this, &AdminWindows::CompactDatabase);
+    connect(frmAdmin, &TfrmAdmin::helpRequested, frmHelp, &TfrmHelp::ShowContents);
+    connect(frmAdmin, &TfrmAdmin::aboutRequested, this, [this] { ShowModalWindow(frmAbout); });
+    connect(frmAdmin, &TfrmAdmin::closed, this, [this] {
+        SaveWindowLayout();
+        endProgram();
+    });
+
+    connect(frmEditor, &TfrmEditor::switchUserRequested, this, [this] {
+        frmEditor->hide();
+        backToLogin();
+    });
+    connect(frmEditor, &TfrmEditor::testAdminRequested, this, &AdminWindows::ShowTestAdmin);
+    connect(frmEditor, &TfrmEditor::closed, this, [this] {
+        SaveWindowLayout();
+        endProgram();
+    });
+    connect(frmSettings, &TfrmSettings::designationsSaved, frmAdmin, &TfrmAdmin::ApplyDesignations);
+}
+
+AdminWindows::~AdminWindows()
+{
+    m_ending = true;
+    delete frmLogin;
+    delete frmAdmin;
+    delete frmEditor;
+    delete frmSettings;
+    delete frmHelp;
+    delete frmAbout;
+    AdminDatabase::CloseDatabase();
+}
+
+void AdminWindows::Start()
+{
+    frmLogin->show();
+}
+
+QWidget *AdminWindows::mainWindow() const
+{
+    if (frmAdmin->isVisible())
+        return frmAdmin;
+    if (frmEditor->isVisible())
+        return frmEditor;
+    return frmLogin;
+}
+
+void AdminWindows::BringRunningWindowToFront()
+{
+    BringToFront(mainWindow());
+}
+
+void AdminWindows::endProgram()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    Q_EMIT programEndRequested();
+}
+
+bool AdminWindows::decide(AdminSession::Check check)
+{
+    switch (check) {
+    case AdminSession::Check::Granted:
+        return true;
+    case AdminSession::Check::Refused:
+        if (!frmLogin->isVisible())
+            ShowMessageDialog(caption(), text("You have not enough rights."), MessageKind::Warning, mbOK);
+        return false;
+    case AdminSession::Check::AccountGone:
+        ShowMessageDialog(caption(), text("This username does not exist any more.\r\nContact your administrator."),
+                          MessageKind::Warning, mbOK);
+        frmAdmin->hide();
+        frmEditor->hide();
+        backToLogin();
+        return false;
+    case AdminSession::Check::FlagsDamaged:
+        ShowMessageDialog(caption(),
+                          text("Your permissions are damaged. Contact your administrator.\r\nQuorinth needs to close. "
+                               "We are sorry for the inconvenience."),
+                          MessageKind::Error, mbOK);
+        endProgram();
+        return false;
+    case AdminSession::Check::DatabaseError:
+        // Not a missing account: the user stays logged in, only this command is refused.
+        ShowMessageDialog(caption(), text("Could not connect to the database."), MessageKind::Error, mbOK);
+        return false;
+    }
+    return false;
+}
+
+bool AdminWindows::Permit(Permissions::Permission permission)
+{
+    return decide(session.HasPermission(AdminDatabase::Connection(), Permissions::Name(permission)));
+}
+
+bool AdminWindows::PermitAny(const QList<Permissions::Permission> &permissions)
+{
+    return decide(session.HasAnyPermission(AdminDatabase::Connection(), permissions));
+}
+
+void AdminWindows::applyDesignations()
+{
+    Designations words;
+    if (Designations::Read(AdminDatabase::Connection(), &words, nullptr))
+        frmAdmin->ApplyDesignations(words);
+}
+
+void AdminWindows::ChooseFirstPage(bool afterLogin)
+{
+    const AdminSession::FirstPage first = session.ChooseFirstPage(AdminDatabase::Connection(), afterLogin);
+    switch (first.window) {
+    case AdminSession::FirstPage::Window::DatabaseError:
+        ShowMessageDialog(caption(), text("Could not connect to the database."), MessageKind::Error, mbOK);
+        return; // the login window stays
+    case AdminSession::FirstPage::Window::Damaged:
+        ShowMessageDialog(caption(),
+                          text("Permissions for this user are damaged. Contact your administrator.\r\nQuorinth needs to "
+                               "close. We are sorry for the inconvenience."),
+                          MessageKind::Error, mbOK);
+        endProgram();
+        return;
+    case AdminSession::FirstPage::Window::Editor:
+        frmEditor->SetStatusText(session.StatusText);
+        frmAdmin->SetStatusText(session.StatusText);
+        RestoreWindowLayout(frmEditor);
+        frmEditor->show();
+        break;
+    case AdminSession::FirstPage::Window::Admin:
+        frmEditor->SetStatusText(session.StatusText);
+        frmAdmin->SetStatusText(session.StatusText);
+        applyDesignations();
+        RestoreWindowLayout(frmAdmin);
+        frmEditor->hide();
+        frmAdmin->show();
+        if (afterLogin)
+            frmAdmin->ClosePages();
+        if (first.page != AdminSession::Page::None)
+            frmAdmin->OpenPage(first.page);
+        break;
+    }
+    frmLogin->hide();
+}
+
+void AdminWindows::backToLogin()
+{
+    session.Logout();
+    frmLogin->show();
+    frmLogin->raise();
+    frmLogin->activateWindow();
+}
+
+void AdminWindows::SwitchUser()
+{
+    SaveWindowLayout();
+    frmAdmin->hide();
+    frmEditor->hide();
+    backToLogin();
+}
+
+void AdminWindows::ShowTestEditor()
+{
+    if (!Permit(Permissions::Permission::ViewTestBanks))
+        return;
+    SaveWindowLayout();
+    RestoreWindowLayout(frmEditor);
+    frmAdmin->hide();
+    frmEditor->show();
+}
+
+void AdminWindows::ShowTestAdmin()
+{
+    using P = Permissions::Permission;
+    if (!PermitAny({P::ViewStudentGroups, P::ViewTestGroups, P::ViewUsers, P::ViewTestResults}))
+        return;
+    SaveWindowLayout();
+    frmEditor->hide();
+    ChooseFirstPage(false);
+}
+
+void AdminWindows::OpenSettings()
+{
+    if (!AdminDatabase::IsOpen())
+        return;
+    if (!Permit(Permissions::Permission::ChangeSettings))
+        return;
+    Designations words;
+    if (!Designations::Read(AdminDatabase::Connection(), &words, nullptr)) {
+        ShowMessageDialog(caption(), text("Could not connect to the database."), MessageKind::Error, mbOK);
+        return;
+    }
+    frmSettings->ShowSettings(&words);
+}
+
+void AdminWindows::BackupDatabase()
+{
+    using namespace DatabaseMaintenance;
+    if (AdminDatabase::IsOpen() && !Permit(Permissions::Permission::BackupDatabase))
+        return;
+    if (ShowMessageDialog(caption(), text(Texts::BackupConfirm), MessageKind::Confirmation, mbOKCancel) !=
+        DialogResult::OK)
+        return;
+    if (!AdminSettings::HasAdminGroup())
+        return;
+    // The file that is open now, not a folder setting changed since the login.
+    const QString file = AdminDatabase::OpenFile().isEmpty() ? AdminDatabase::DatabaseFile(AdminSettings::DatabaseFolder())
+                                                             : AdminDatabase::OpenFile();
+    if (!AdminDatabase::IsOpen() && !AdminSettings::HasDatabaseFolder()) {
+        ShowMessageDialog(caption(), text(Texts::PathNotFound), MessageKind::Error, mbOK);
+        return;
+    }
+    const QString folder = QFileInfo(file).absolutePath();
+    AdminDatabase::CloseDatabase();
+    const auto reopen = qScopeGuard([folder] { AdminDatabase::OpenDatabase(folder); });
+    if (IsDatabaseInUse(file)) {
+        ShowMessageDialog(caption(), text(Texts::BackupInUse), MessageKind::Warning, mbOK);
+        return;
+    }
+    const QString target = ChooseFolder(frmAdmin, text(Texts::BackupFolderTitle));
+    if (target.isEmpty())
+        return;
+    QString error;
+    Result result = DatabaseMaintenance::BackupDatabase(file, target, false, &error);
+    if (result == Result::TargetExists) {
+        if (ShowMessageDialog(caption(), text(Texts::OverwriteQuestion), MessageKind::Confirmation, mbOKCancel) !=
+            DialogResult::OK)
+            return;
+        result = DatabaseMaintenance::BackupDatabase(file, target, true, &error);
+    }
+    switch (result) {
+    case Result::Done:
+        ShowMessageDialog(caption(), text(Texts::BackupDone), MessageKind::Confirmation, mbOK);
+        break;
+    case Result::InUse:
+        ShowMessageDialog(caption(), text(Texts::BackupInUse), MessageKind::Warning, mbOK);
+        break;
+    default:
+        ShowMessageDialog(caption(), text(Texts::BackupFailed), MessageKind::Error, mbOK);
+        break;
+    }
+}
+
+void AdminWindows::CompactDatabase()
+{
+    using namespace DatabaseMaintenance;
+    if (AdminDatabase::IsOpen() && !Permit(Permissions::Permission::CompactDatabase))
+        return;
+    if (ShowMessageDialog(caption(), text(Texts::CompactConfirm), MessageKind::Confirmation, mbOKCancel) !=
+        DialogResult::OK)
+        return;
+    if (!AdminSettings::HasAdminGroup())
+        return;
+    const QString file = AdminDatabase::OpenFile().isEmpty() ? AdminDatabase::DatabaseFile(AdminSettings::DatabaseFolder())
+                                                             : AdminDatabase::OpenFile();
+    if (!AdminDatabase::IsOpen() && !AdminSettings::HasDatabaseFolder()) {
+        ShowMessageDialog(caption(), text(Texts::PathNotFound), MessageKind::Error, mbOK);
+        return;
+    }
+    const QString folder = QFileInfo(file).absolutePath();
+    AdminDatabase::CloseDatabase();
+    const auto reopen = qScopeGuard([folder] { AdminDatabase::OpenDatabase(folder); });
+    Sizes sizes;
+    QString error;
+    switch (DatabaseMaintenance::CompactDatabase(file, &sizes, &error)) {
+    case Result::Done:
+        ShowMessageDialog(caption(), CompactionReport(sizes), MessageKind::Confirmation, mbOK);
+        break;
+    case Result::InUse:
+        ShowMessageDialog(caption(), text(Texts::CompactInUse), MessageKind::Warning, mbOK);
+        break;
+    default:
+        ShowMessageDialog(caption(), text(Texts::CompactFailed), MessageKind::Error, mbOK);
+        break;
+    }
+}
+
+void AdminWindows::RestoreWindowLayout(QWidget *into)
+{
+    const AdminSettings::RestoredLayout layout = AdminSettings::RestoreLayout();
+    if (!layout.state)
+        return;
+    if (layout.maximised()) {
+        into->showMaximized();
+    } else if (layout.left && layout.top && layout.height && layout.width) {
+        into->setWindowState(into->windowState() & ~Qt::WindowMaximized);
+        const QRect bounds = AdminSettings::FitToScreens(layout.boundsOver(into->frameGeometry()), screenAreas());
+        into->resize(bounds.size());
+        into->move(bounds.topLeft());
+    }
+    if (layout.adminStatusBar) {
+        frmAdmin->statusBar()->setVisible(*layout.adminStatusBar);
+        frmAdmin->mnuStatusBar->setChecked(*layout.adminStatusBar);
+    }
+}
+
+void AdminWindows::SaveWindowLayout()
+{
+    AdminSettings::LayoutToSave layout;
+    auto place = [](QWidget *w) {
+        AdminSettings::WindowPlace p;
+        p.maximised = w->isMaximized();
+        p.bounds = QRect(w->frameGeometry().topLeft(), w->size());
+        return p;
+    };
+    if (frmEditor->isVisible())
+        layout.editorWindow = place(frmEditor);
+    if (frmAdmin->isVisible())
+        layout.adminWindow = place(frmAdmin);
+    layout.adminStatusBar = frmAdmin->mnuStatusBar->isChecked();
+    AdminSettings::SaveLayout(layout); // a convenience: failures are silent
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The administrator program's windows, created once at start and reused until it ends, wired
+// to each other: login, the two mode windows, settings, help, about. main.cpp and the
+// window tests start the program here.
+
+#include "AdminSession.h"
+
+#include <QObject>
+
+class TfrmAbout;
+class TfrmAdmin;
+class TfrmEditor;
+class TfrmHelp;
+class TfrmLogin;
+class TfrmSettings;
+class QWidget;
+
+class AdminWindows : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AdminWindows(QObject *parent = nullptr);
+    ~AdminWindows() override;
+
+    // Shows the login window.
+    void Start();
+    // Another copy was started: bring forward the window in use.
+    void BringRunningWindowToFront();
+
+    // The check of every gated command, with its messages: refused ("You have not enough
+    // rights." unless the login window shows), account gone (back to the login), damaged
+    // flags (the program ends), database failure ("Could not connect to the database.",
+    // refused, the user stays logged in).
+    bool Permit(Permissions::Permission permission);
+    bool PermitAny(const QList<Permissions::Permission> &permissions);
+
+    // After a login, or from the editor's "Test Admin" command.
+    void ChooseFirstPage(bool afterLogin);
+    void SwitchUser();
+    void ShowTestEditor();
+    void ShowTestAdmin();
+    void OpenSettings();
+    void BackupDatabase();
+    void CompactDatabase();
+    // The window place and size both modes share, and the status bar.
+    void RestoreWindowLayout(QWidget *into);
+    void SaveWindowLayout();
+
+    AdminSession session;
+    TfrmLogin *frmLogin;
+    TfrmAdmin *frmAdmin;
+    TfrmEditor *frmEditor;
+    TfrmSettings *frmSettings;
+    TfrmHelp *frmHelp;
+    TfrmAbout *frmAbout;
+
+Q_SIGNALS:
+    // Cancel at login, three wrong logins, damaged permissions, a main window closed.
+    void programEndRequested();
+
+private:
+    bool decide(AdminSession::Check check);
+    void backToLogin();
+    QWidget *mainWindow() const;
+    void applyDesignations();
+    void endProgram();
+    bool m_ending = false;
+};

@@ -1,0 +1,40 @@
+// The administrator program: one copy per user session, the login window as main window.
+
+#include "AdminWindows.h"
+#include "core/ProgramNames.h"
+#include "ui/ErrorReport.h"
+#include "ui/MyDialogs.h"
+#include "ui/SingleInstance.h"
+#include "ui/WheelAsArrowKeys.h"
+
+int main(int argc, char **argv)
+{
+    GuardedApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QString::fromLatin1(ProgramNames::Organization));
+    QCoreApplication::setApplicationName(QString::fromLatin1(ProgramNames::AdminApplication));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
+                                                .arg(QUORINTH_VERSION_MAJOR)
+                                                .arg(QUORINTH_VERSION_MINOR)
+                                                .arg(QUORINTH_VERSION_PATCH)
+                                                .arg(QUORINTH_VERSION_BUILD));
+    SetErrorReportCaption(ProgramNames::AdminCaption());
+
+    SingleInstance instance(QString::fromLatin1(ProgramNames::AdminInstanceKey));
+    if (instance.tryActivateRunning()) {
+        // The running copy has been asked to come to the front.
+        ShowMessageDialog(ProgramNames::AdminCaption(), QObject::tr("Quorinth already started."), MessageKind::Warning,
+                          mbOK);
+        return 0;
+    }
+    instance.listen();
+
+    InstallWheelAsArrowKeys(app);
+    app.setQuitOnLastWindowClosed(false);
+
+    AdminWindows windows;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &windows,
+                     &AdminWindows::BringRunningWindowToFront);
+    QObject::connect(&windows, &AdminWindows::programEndRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    windows.Start();
+    return app.exec();
+}

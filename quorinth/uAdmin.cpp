@@ -1,0 +1,217 @@
+#include "uAdmin.h"
+
+#include "Designations.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBox>
+#include <QVBoxLayout>
+
+namespace {
+constexpr TfrmAdmin::Page Pages[] = {TfrmAdmin::Page::Students, TfrmAdmin::Page::TestGroups,
+                                     TfrmAdmin::Page::UserManagement, TfrmAdmin::Page::TestResults};
+int indexOf(TfrmAdmin::Page page)
+{
+    return int(page) - 1; // pages are numbered 1 to 4
+}
+const char *const PageNames[] = {"pgStudents", "pgTestGroups", "pgUserManagement", "pgTestResults"};
+} // namespace
+
+TfrmAdmin::TfrmAdmin(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmAdmin"));
+    setWindowTitle(tr("Test Admin"));
+    resize(900, 640);
+
+    nbNavigation = new QToolBox;
+    nbNavigation->setObjectName(QStringLiteral("nbNavigation"));
+    lbNavigation = new QListWidget;
+    lbNavigation->setObjectName(QStringLiteral("lbNavigation"));
+    lbNavigation->setAccessibleName(tr("Navigation"));
+    for (const QString &text : {tr("Students"), tr("Test Groups"), tr("User Management"), tr("Test Results")})
+        lbNavigation->addItem(text);
+    nbNavigation->addItem(lbNavigation, tr("Navigation"));
+    nbNavigation->setMinimumWidth(150);
+    // A click and the keyboard (arrows, Enter) both open the item's page.
+    connect(lbNavigation, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { OpenPage(Pages[lbNavigation->row(item)]); });
+    connect(lbNavigation, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { OpenPage(Pages[lbNavigation->row(item)]); });
+
+    lblTitle = new QLabel;
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont f = lblTitle->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    lblTitle->setFont(f);
+    pgPages = new QStackedWidget;
+    pgPages->setObjectName(QStringLiteral("pgPages"));
+    for (const char *name : PageNames) {
+        auto *page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        pgPages->addWidget(page);
+    }
+    pgPages->addWidget(new QWidget); // no page open
+    pgPages->setCurrentIndex(4);
+
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->addWidget(lblTitle);
+    rightLayout->addWidget(pgPages, 1);
+    auto *split = new QSplitter;
+    split->setObjectName(QStringLiteral("splAdmin"));
+    split->addWidget(nbNavigation);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    setCentralWidget(split);
+
+    spnlUser = new QLabel;
+    spnlUser->setObjectName(QStringLiteral("spnlUser"));
+    statusBar()->setObjectName(QStringLiteral("stbAdmin"));
+    statusBar()->addWidget(spnlUser, 1);
+
+    buildMenus();
+}
+
+void TfrmAdmin::buildMenus()
+{
+    auto action = [this](QMenu *menu, const QString &text, const char *name) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    mnuSwitchUser = action(file, tr("Switch user..."), "mnuSwitchUser");
+    file->addSeparator();
+    mnuExit = action(file, tr("Exit"), "mnuExit");
+    connect(mnuSwitchUser, &QAction::triggered, this, &TfrmAdmin::switchUserRequested);
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *navigation = menuBar()->addMenu(tr("&Navigation"));
+    const char *const names[] = {"mnuStudents", "mnuTestGroups", "mnuUserManagement", "mnuTestResults"};
+    for (int i = 0; i < 4; ++i) {
+        mnuPages[size_t(i)] = action(navigation, lbNavigation->item(i)->text(), names[i]);
+        connect(mnuPages[size_t(i)], &QAction::triggered, this, [this, i] { OpenPage(Pages[i]); });
+    }
+
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    mnuStatusBar = action(view, tr("Status Bar"), "mnuStatusBar");
+    mnuStatusBar->setCheckable(true);
+    mnuStatusBar->setChecked(true);
+    connect(mnuStatusBar, &QAction::toggled, statusBar(), &QWidget::setVisible);
+
+    QMenu *mode = menuBar()->addMenu(tr("&Application Mode"));
+    auto *modes = new QActionGroup(this);
+    mnuTestEditor = action(mode, tr("Test Editor"), "mnuTestEditor");
+    mnuTestAdmin = action(mode, tr("Test Admin"), "mnuTestAdmin");
+    for (QAction *a : {mnuTestEditor, mnuTestAdmin}) {
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    mnuTestAdmin->setChecked(true);
+    connect(mnuTestEditor, &QAction::triggered, this, [this] {
+        mnuTestAdmin->setChecked(true); // stays checked until the editor has taken over
+        Q_EMIT testEditorRequested();
+    });
+
+    QMenu *tools = menuBar()->addMenu(tr("&Tools"));
+    mnuBackupDatabase = action(tools, tr("Backup Database..."), "mnuBackupDatabase");
+    mnuCompactDatabase = action(tools, tr("Compact Database..."), "mnuCompactDatabase");
+    tools->addSeparator();
+    mnuSettings = action(tools, tr("Settings..."), "mnuSettings");
+    tools->addSeparator();
+    mnuLaunchTester = action(tools, tr("Launch Tester"), "mnuLaunchTester");
+    connect(mnuBackupDatabase, &QAction::triggered, this, &TfrmAdmin::backupRequested);
+    connect(mnuCompactDatabase, &QAction::triggered, this, &TfrmAdmin::compactRequested);
+    connect(mnuSettings, &QAction::triggered, this, &TfrmAdmin::settingsRequested);
+    connect(mnuLaunchTester, &QAction::triggered, this, [] { LaunchTester(); });
+
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    mnuHelp = action(help, tr("Quorinth Help"), "mnuHelp");
+    mnuHelp->setShortcut(QKeySequence::HelpContents);
+    mnuAbout = action(help, tr("About..."), "mnuAbout");
+    connect(mnuHelp, &QAction::triggered, this, &TfrmAdmin::helpRequested);
+    connect(mnuAbout, &QAction::triggered, this, &TfrmAdmin::aboutRequested);
+}
+
+QString TfrmAdmin::pageTitle(Page page) const
+{
+    // The students page takes the caption its menu item has now (the plural designation).
+    return mnuPages[size_t(indexOf(page))]->text();
+}
+
+void TfrmAdmin::selectNavigationItem(Page page)
+{
+    const QSignalBlocker block(lbNavigation);
+    if (page == Page::None)
+        lbNavigation->clearSelection();
+    else
+        lbNavigation->setCurrentRow(indexOf(page));
+}
+
+bool TfrmAdmin::OpenPage(Page page)
+{
+    if (page == Page::None)
+        return false;
+    if (m_permit && !m_permit(AdminSession::PagePermission(page))) {
+        selectNavigationItem(m_currentPage);
+        return false;
+    }
+    if (page == m_currentPage)
+        return true;
+    m_currentPage = page;
+    pgPages->setCurrentIndex(indexOf(page));
+    selectNavigationItem(page);
+    lblTitle->setText(pageTitle(page));
+    return true;
+}
+
+void TfrmAdmin::ClosePages()
+{
+    m_currentPage = Page::None;
+    pgPages->setCurrentIndex(4);
+    selectNavigationItem(Page::None);
+    lblTitle->clear();
+}
+
+void TfrmAdmin::SetStatusText(const QString &text)
+{
+    spnlUser->setText(text);
+}
+
+void TfrmAdmin::ApplyDesignations(const Designations &words)
+{
+    lbNavigation->item(0)->setText(words.studentPlural);
+    mnuPages[0]->setText(words.studentPlural);
+    if (m_currentPage == Page::Students)
+        lblTitle->setText(words.studentPlural);
+}
+
+bool TfrmAdmin::LaunchTester()
+{
+    return QProcess::startDetached(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tester")), {});
+}
+
+void TfrmAdmin::showEvent(QShowEvent *event)
+{
+    mnuTestAdmin->setChecked(true);
+    QMainWindow::showEvent(event);
+}
+
+void TfrmAdmin::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    Q_EMIT closed();
+}

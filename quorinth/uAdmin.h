@@ -1,0 +1,78 @@
+#pragma once
+// The administration window ("Test Admin" mode): navigation bar, title line, one page at a
+// time, menus to the other mode, the database tools, the settings and the station.
+
+#include "AdminSession.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QStackedWidget;
+class QToolBox;
+struct Designations;
+
+class TfrmAdmin : public QMainWindow
+{
+    Q_OBJECT
+public:
+    using Page = AdminSession::Page;
+
+    explicit TfrmAdmin(QWidget *parent = nullptr);
+
+    // Every gated command asks here; the shell shows the refusal. True when allowed.
+    void setPermissionCheck(std::function<bool(Permissions::Permission)> check) { m_permit = std::move(check); }
+
+    // Opens a page as its navigation item does: permission, then the page. A refused page
+    // keeps the previous one shown and selected. True when the page is shown.
+    bool OpenPage(Page page);
+    Page CurrentPage() const { return m_currentPage; }
+    // No page shown (a new login of an account that may view none).
+    void ClosePages();
+
+    void SetStatusText(const QString &text);
+    // The designations in the captions of this window.
+    void ApplyDesignations(const Designations &words);
+    // Starts the testing station that sits beside this program; nothing is said when it
+    // cannot be started.
+    static bool LaunchTester();
+
+    QToolBox *nbNavigation = nullptr;
+    QListWidget *lbNavigation = nullptr;
+    QLabel *lblTitle = nullptr;
+    QStackedWidget *pgPages = nullptr;
+    QLabel *spnlUser = nullptr;
+    QAction *mnuSwitchUser = nullptr, *mnuExit = nullptr;
+    std::array<QAction *, 4> mnuPages{};
+    QAction *mnuStatusBar = nullptr;
+    QAction *mnuTestEditor = nullptr, *mnuTestAdmin = nullptr;
+    QAction *mnuBackupDatabase = nullptr, *mnuCompactDatabase = nullptr, *mnuSettings = nullptr, *mnuLaunchTester = nullptr;
+    QAction *mnuHelp = nullptr, *mnuAbout = nullptr;
+
+Q_SIGNALS:
+    void switchUserRequested();
+    void testEditorRequested();
+    void backupRequested();
+    void compactRequested();
+    void settingsRequested();
+    void helpRequested();
+    void aboutRequested();
+    // The window was closed: the program ends.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void selectNavigationItem(Page page);
+    QString pageTitle(Page page) const;
+
+    std::function<bool(Permissions::Permission)> m_permit;
+    Page m_currentPage = Page::None;
+};

@@ -1,0 +1,293 @@
+// The administrator program's shell on fixture databases: login, first page, the messages of
+// the permission check, refused pages, switching user and modes, the shared layout, and the
+// settings window.
+
+#include "AdminDatabase.h"
+#include "AdminWindows.h"
+#include "Designations.h"
+#include "fixtures/TempDatabase.h"
+#include "fixtures/TestEnvironment.h"
+#include "uAdmin.h"
+#include "uEditor.h"
+#include "uLogin.h"
+#include "uSettings.h"
+#include "ui/MyDialogs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace {
+using P = Permissions::Permission;
+
+QString flagsWith(std::initializer_list<P> granted)
+{
+    QString flags(Permissions::Count, QLatin1Char('0'));
+    for (P p : granted)
+        flags[Permissions::Position(p)] = QLatin1Char('1');
+    return flags;
+}
+
+void setDatabaseFolder(const QString &folder)
+{
+    QSettings s(QStringLiteral("Corvane"), QStringLiteral("Quorinth"));
+    s.clear();
+    s.setValue(QStringLiteral("FirstStart"), true);
+    if (!folder.isNull())
+        s.setValue(QStringLiteral("Admin/DBPath"), folder);
+    s.sync();
+}
+
+void typeLogin(AdminWindows &w, const QString &user, const QString &password = {})
+{
+    w.frmLogin->edtUser->setText(user);
+    w.frmLogin->edtPassword->setText(password);
+    w.frmLogin->btnOK->click();
+}
+} // namespace
+
+class AdminWindowsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> db;
+
+private Q_SLOTS:
+    void init()
+    {
+        db = std::make_unique<TempDatabase>();
+        db->builder().exec(QStringLiteral("UPDATE users_admin SET user_first_page=1 WHERE user_login_name='admin'"));
+        setDatabaseFolder(db->folder());
+    }
+    void cleanup()
+    {
+        AdminDatabase::CloseDatabase();
+        db.reset();
+    }
+
+    void adminInCapitalsOpensTheAdministrationWindow()
+    {
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("ADMIN"));
+        QVERIFY(hook.requests().isEmpty());
+        QVERIFY(w.frmAdmin->isVisible());
+        QVERIFY(!w.frmLogin->isVisible());
+        QCOMPARE(w.session.CurrentLoginName, QStringLiteral("admin"));
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::Students);
+        QCOMPARE(w.frmAdmin->lblTitle->text(), QStringLiteral("Students"));
+        QCOMPARE(w.frmAdmin->spnlUser->text(), QStringLiteral("User -  ")); // no names in the initial account
+    }
+
+    void firstStartHintOnlyOnce()
+    {
+        {
+            QSettings s(QStringLiteral("Corvane"), QStringLiteral("Quorinth"));
+            s.remove(QStringLiteral("FirstStart"));
+        }
+        AdminWindows w;
+        w.Start();
+        QCOMPARE(w.frmLogin->edtUser->text(), QStringLiteral("admin"));
+        QVERIFY(w.frmLogin->hintInformation && w.frmLogin->hintInformation->isVisible());
+        QVERIFY(w.frmLogin->hintInformation->text().contains(QStringLiteral("The default user name is &quot;admin&quot;")));
+        w.frmLogin->hide();
+        w.frmLogin->show();
+        QCOMPARE(w.frmLogin->edtUser->text(), QString());
+    }
+
+    void threeWrongLoginsEndTheProgram()
+    {
+        MessageDialogHook hook;
+        AdminWindows w;
+        QSignalSpy end(&w, &AdminWindows::programEndRequested);
+        w.Start();
+        for (int i = 0; i < 3; ++i) {
+            hook.answer(DialogResult::OK);
+            typeLogin(w, QStringLiteral("admin"), QStringLiteral("wrong"));
+            QCOMPARE(end.size(), i == 2 ? 1 : 0);
+        }
+        QCOMPARE(hook.texts(), QStringList(3, QStringLiteral("Wrong user name or password.")));
+        QCOMPARE(hook.requests()[0].kind, MessageKind::Warning);
+    }
+
+    void showingTheLoginAgainResetsTheCount()
+    {
+        MessageDialogHook hook;
+        AdminWindows w;
+        QSignalSpy end(&w, &AdminWindows::programEndRequested);
+        w.Start();
+        for (int i = 0; i < 2; ++i) {
+            hook.answer(DialogResult::OK);
+            typeLogin(w, QStringLiteral("admin"), QStringLiteral("wrong"));
+        }
+        typeLogin(w, QStringLiteral("admin"));
+        w.SwitchUser();
+        QVERIFY(w.frmLogin->isVisible());
+        QVERIFY(!w.frmAdmin->isVisible());
+        hook.answer(DialogResult::OK);
+        typeLogin(w, QStringLiteral("admin"), QStringLiteral("wrong"));
+        QCOMPARE(end.size(), 0);
+    }
+
+    void unusableDatabaseOffersTheSettings_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("message");
+        const QString connect = QStringLiteral("Could not connect to the database.\r\nDo you want change database location?");
+        QTest::newRow("no DBPath") << "unset" << connect;
+        QTest::newRow("missing folder") << "missing" << connect;
+        QTest::newRow("old schema") << "old" << QStringLiteral(
+            "Your database is old, you could not use it any more,\r\nDo you want do change database location?");
+    }
+    void unusableDatabaseOffersTheSettings()
+    {
+        QFETCH(QString, problem);
+        QFETCH(QString, message);
+        if (problem == QLatin1String("unset"))
+            setDatabaseFolder(QString());
+        else if (problem == QLatin1String("missing"))
+            setDatabaseFolder(QStringLiteral("/nonexistent/quorinth"));
+        else
+            db->builder().exec(QStringLiteral("ALTER TABLE students ADD COLUMN extra INTEGER"));
+        MessageDialogHook hook;
+        hook.answer(DialogResult::OK);
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        QCOMPARE(hook.texts(), QStringList{message});
+        QCOMPARE(hook.requests()[0].kind, MessageKind::Error);
+        QVERIFY(w.frmLogin->isVisible());
+        QVERIFY(w.frmSettings->isVisible());
+        QVERIFY(!w.frmSettings->DesignationsShown());
+        QVERIFY(!w.frmSettings->pcSettings->isTabVisible(0));
+        w.frmSettings->reject();
+    }
+
+    void damagedFlagsOfAUserEndTheProgram()
+    {
+        db->builder().addAccount({QStringLiteral("kim"), {}, false, QStringLiteral("111"), 1});
+        MessageDialogHook hook;
+        hook.answer(DialogResult::OK);
+        AdminWindows w;
+        QSignalSpy end(&w, &AdminWindows::programEndRequested);
+        w.Start();
+        typeLogin(w, QStringLiteral("kim"));
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("Permissions for this user are damaged. Contact your "
+                                                          "administrator.\r\nQuorinth needs to close. We are sorry for the "
+                                                          "inconvenience.")});
+        QCOMPARE(end.size(), 1);
+    }
+
+    void aRefusedPageKeepsThePreviousOne()
+    {
+        db->builder().addAccount({QStringLiteral("kim"), {}, false, flagsWith({P::ViewUsers}), 1});
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("kim"));
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::UserManagement);
+        hook.answer(DialogResult::OK);
+        QListWidget *nav = w.frmAdmin->lbNavigation;
+        Q_EMIT nav->itemClicked(nav->item(3)); // "Test Results"
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("You have not enough rights.")});
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::UserManagement);
+        QCOMPARE(nav->currentRow(), 2);
+        QCOMPARE(w.frmAdmin->pgPages->currentWidget()->objectName(), QStringLiteral("pgUserManagement"));
+    }
+
+    void aFailedCheckIsNotALogout()
+    {
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        db->builder().exec(QStringLiteral("ALTER TABLE users_admin RENAME TO users_elsewhere"));
+        hook.answer(DialogResult::OK);
+        w.frmAdmin->mnuPages[1]->trigger();
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("Could not connect to the database.")});
+        QCOMPARE(hook.requests()[0].kind, MessageKind::Error);
+        QVERIFY(w.frmAdmin->isVisible());
+        QVERIFY(!w.frmLogin->isVisible());
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::Students);
+    }
+
+    void aDisabledAccountReturnsToTheLogin()
+    {
+        db->builder().addAccount({QStringLiteral("kim"), {}, false, flagsWith({P::ViewUsers, P::ViewTestGroups}), 1});
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("kim"));
+        db->builder().exec(QStringLiteral("UPDATE users_admin SET user_active=0 WHERE user_login_name='kim'"));
+        hook.answer(DialogResult::OK);
+        w.frmAdmin->mnuPages[2]->trigger();
+        QCOMPARE(hook.texts(),
+                 QStringList{QStringLiteral("This username does not exist any more.\r\nContact your administrator.")});
+        QVERIFY(w.frmLogin->isVisible());
+        QVERIFY(!w.frmAdmin->isVisible());
+    }
+
+    void bothModesShareOnePlaceAndSize()
+    {
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        w.frmAdmin->resize(700, 500);
+        w.frmAdmin->move(120, 90);
+        const QRect before(w.frmAdmin->frameGeometry().topLeft(), w.frmAdmin->size());
+        w.frmAdmin->mnuTestEditor->trigger();
+        QVERIFY(w.frmEditor->isVisible());
+        QVERIFY(!w.frmAdmin->isVisible());
+        QCOMPARE(QRect(w.frmEditor->frameGeometry().topLeft(), w.frmEditor->size()), before);
+        w.frmEditor->mnuTestAdmin->trigger();
+        QVERIFY(w.frmAdmin->isVisible());
+        QCOMPARE(w.frmAdmin->size(), before.size());
+    }
+
+    void settingsSaveDesignationsAndFolder()
+    {
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        w.frmAdmin->mnuSettings->trigger();
+        TfrmSettings *s = w.frmSettings;
+        QVERIFY(s->isVisible());
+        QVERIFY(s->DesignationsShown());
+        QCOMPARE(s->edtStudentP->text(), QStringLiteral("Students"));
+        QCOMPARE(s->edtDatabaseVersion->text(), QStringLiteral("2.5"));
+        QCOMPARE(s->edtDatabaseLocation->text(), db->folder());
+
+        s->edtStudentGroupP->setText(QStringLiteral("  "));
+        hook.answer(DialogResult::OK);
+        s->btnOK->click();
+        QCOMPARE(hook.texts().last(), QStringLiteral("Please fill all fields."));
+        QVERIFY(s->isVisible());
+
+        s->edtStudentGroupP->setText(QStringLiteral("Classes"));
+        s->edtStudentP->setText(QStringLiteral(" Pupils "));
+        s->btnOK->click();
+        QVERIFY(!s->isVisible());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT Student_P FROM system_settings")).toString(), QStringLiteral(" Pupils "));
+        QCOMPARE(w.frmAdmin->lbNavigation->item(0)->text(), QStringLiteral(" Pupils "));
+
+        // A typed new folder is stored and the restart is asked for.
+        w.frmAdmin->mnuSettings->trigger();
+        QTest::keyClicks(s->edtDatabaseLocation, QStringLiteral("2"));
+        hook.answer(DialogResult::OK);
+        s->btnOK->click();
+        QCOMPARE(hook.texts().last(), QStringLiteral("Database path has changed, please restart the program."));
+        QCOMPARE(QSettings(QStringLiteral("Corvane"), QStringLiteral("Quorinth")).value(QStringLiteral("Admin/DBPath")).toString(),
+                 db->folder() + QStringLiteral("2"));
+    }
+};
+
+QUORINTH_TEST_MAIN(AdminWindowsTest)
+#include "test_admin_windows.moc"
