@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test.
+# This is the CI path: warnings are errors (QUORINTH_WERROR).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --test
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" -DQUORINTH_WERROR=ON
 build="${BUILD_DIR:-$root/build}"
 cd "$build"
 ctest --output-on-failure -j2 --timeout 900

@@ -3,7 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}-rtf-asan"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORINTH_SANITIZE=ON -DQUORINTH_BENCH=OFF >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORINTH_SANITIZE=ON -DQUORINTH_BENCH=OFF -DQUORINTH_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target test_rtf_corpus test_rtf_roundtrip test_rich_fields test_rtf_robustness
 cd "$build"
 # Qt keeps some allocations until exit: leak checking is off, everything else is fatal.

@@ -6,7 +6,7 @@ build="${BUILD_DIR:-$root/build}-rtf-fuzz"
 cxx="$(command -v clang++ || command -v clang++-14)"
 cc="$(command -v clang || command -v clang-14)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
-  -DQUORINTH_FUZZ=ON -DQUORINTH_BENCH=OFF >/dev/null
+  -DQUORINTH_FUZZ=ON -DQUORINTH_BENCH=OFF -DQUORINTH_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target rtf_reader_fuzzer
 work="$build/rtf-fuzz-work"
 rm -rf "$work/corpus" && mkdir -p "$work/corpus" "$work/artifacts"
