@@ -9,4 +9,4 @@ cd "$build"
 # Qt keeps some allocations until exit: leak checking is off, everything else is fatal.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --output-on-failure -j2 -R '^test_(rtf_corpus|rtf_roundtrip|rich_fields|rtf_robustness)$'
+ctest --output-on-failure --no-tests=error -j2 -R '^test_(rtf_corpus|rtf_roundtrip|rich_fields|rtf_robustness)$'
