@@ -321,8 +321,6 @@ private:
     // picture being read
     Image pict_;
     int hexHigh_ = -1;
-    // list tables
-    int listLevelTarget_ = -1;
 };
 
 int Parser::fontIndex(int id) const
