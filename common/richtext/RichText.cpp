@@ -1,6 +1,7 @@
 #include "richtext/RichText.h"
 
 #include "richtext/RtfCodepage.h"
+#include "richtext/RtfModel.h"
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
 
@@ -63,7 +64,7 @@ void appendBlockText(QString &out, QStringView text)
     qsizetype i = 0;
     while (i < n) {
         qsizetype j = i;
-        while (j < n && text[j].unicode() != 0x2028 && text[j].unicode() != 0xFFFC)
+        while (j < n && text[j].unicode() != 0x2028 && !Rtf::LeftOutOfPlainText(text[j].unicode()))
             ++j;
         out.append(text.mid(i, j - i));
         if (j < n && text[j].unicode() == 0x2028)

@@ -290,7 +290,7 @@ struct TextContext {
         }
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = s[i];
-            if (c != 0x2028 && c != 0xFFFC) [[likely]] {
+            if (c != 0x2028 && !LeftOutOfPlainText(c)) [[likely]] {
                 *d++ = c;
             } else if (c == 0x2028) {   // a line break takes two characters: keep room for the rest
                 used = d - reinterpret_cast<char16_t *>(out.data());

@@ -12,6 +12,15 @@
 
 namespace RichText::Rtf {
 
+// The optional hyphen (\- in RTF): a place where a word may be broken, shown only when a line
+// breaks there.
+constexpr char16_t SoftHyphen = 0x00AD;
+
+// Characters of a document's text that its plain text leaves out: the object mark of a picture
+// and the optional hyphen, which shows nothing in a line that does not break at it (grids and
+// messages show one line; searching and counting words must not see it).
+constexpr bool LeftOutOfPlainText(char16_t c) { return c == 0xFFFC || c == SoftHyphen; }
+
 struct CharFmt {
     int font = -1;         // index into Model::fonts, -1 = none
     int halfPoints = 24;   // \fs
@@ -106,7 +115,7 @@ struct ListDef {
 
 struct Model {
     QString text;   // the text of all paragraphs, one after another
-    bool marks = false;   // text holds U+2028 or U+FFFC somewhere
+    bool marks = false;   // text holds U+2028, U+FFFC or U+00AD somewhere
     Container body;
     std::vector<Paragraph> paragraphs;
     std::vector<Table> tables;

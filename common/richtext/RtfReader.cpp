@@ -174,12 +174,13 @@ inline bool isLetter(char16_t c) { return char16_t((c | 0x20) - u'a') < 26; }   
 
 // Body text: characters a QTextDocument would turn into structure are made harmless, identically
 // in both outputs: breaks become line separators, control characters and Qt's frame marks vanish.
-enum BodyClass : std::uint8_t { Keep, Drop, Line };
+// Soft is kept but flagged in Model::marks: plain text leaves it out (LeftOutOfPlainText).
+enum BodyClass : std::uint8_t { Keep, Drop, Line, Soft };
 inline BodyClass bodyClass(char16_t c)
 {
     if (c >= 0x20) {
         if (c < 0x2028) [[likely]]
-            return Keep;
+            return c != SoftHyphen ? Keep : Soft;
         if (c <= 0x2029)
             return Line;
         return (c == 0xFFFC || c == 0xFDD0 || c == 0xFDD1 || c == 0xFEFF) ? Drop : Keep;
@@ -320,8 +321,6 @@ private:
     // picture being read
     Image pict_;
     int hexHigh_ = -1;
-    // list tables
-    int listLevelTarget_ = -1;
 };
 
 int Parser::fontIndex(int id) const
@@ -501,6 +500,7 @@ void Parser::addBody(const char16_t *s, qsizetype n)
         const char16_t c = s[i];
         switch (bodyClass(c)) {
         case Keep: *d++ = c; break;
+        case Soft: *d++ = c; m_.marks = true; break;
         case Line: *d++ = 0x2028; m_.marks = true; break;
         case Drop: break;
         }
@@ -548,6 +548,7 @@ void Parser::readBodyRun()
             ++q;
             switch (bodyClass(c)) {
             case Keep: *d++ = c; break;
+            case Soft: *d++ = c; marks = true; break;
             case Line: *d++ = 0x2028; marks = true; break;
             case Drop: break;
             }
@@ -879,7 +880,9 @@ void Parser::controlSymbol()
     case u'_':
         addChar(0x2011);
         break;
-    case u'-':   // optional hyphen: invisible
+    case u'-':   // optional hyphen: kept in the text, where the layout may break a word
+        if (cur_.dest == Dest::Body)
+            addChar(SoftHyphen);
         break;
     case u'*':
         starred_ = true;

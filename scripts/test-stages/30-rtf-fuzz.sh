@@ -3,15 +3,24 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}-rtf-fuzz"
-cxx="$(command -v clang++ || command -v clang++-14)"
-cc="$(command -v clang || command -v clang-14)"
+cxx="$(command -v clang++ || command -v clang++-14 || true)"
+cc="$(command -v clang || command -v clang-14 || true)"
+if [[ -z "$cxx" || -z "$cc" ]]; then
+  echo "missing: clang (Debian packages clang and libclang-rt-14-dev; scripts/install-deps.sh --test installs them)" >&2
+  exit 1
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
-  -DQUORINTH_FUZZ=ON -DQUORINTH_BENCH=OFF >/dev/null
+  -DQUORINTH_FUZZ=ON -DQUORINTH_BENCH=OFF -DQUORINTH_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target rtf_reader_fuzzer
 work="$build/rtf-fuzz-work"
 rm -rf "$work/corpus" && mkdir -p "$work/corpus" "$work/artifacts"
 cp "$root"/tests/richtext/fuzz/seeds/*.rtf "$work/corpus/"
+# The shared corpus adds seeds when it is there; a corpus named in QUORINTH_RTF_CORPUS must be.
 corpus="${QUORINTH_RTF_CORPUS:-$root/../shared/rtf-corpus}"
+if [[ -n "${QUORINTH_RTF_CORPUS:-}" && ! -d "$corpus" ]]; then
+  echo "QUORINTH_RTF_CORPUS names $corpus, which does not exist" >&2
+  exit 1
+fi
 if [[ -d "$corpus" ]]; then cp "$corpus"/*.rtf "$work/corpus/"; fi
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

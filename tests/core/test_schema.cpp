@@ -184,8 +184,8 @@ private slots:
     void standardSqliteToolReadsTheFile()
     {
         const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-        if (sqlite3.isEmpty())
-            QSKIP("sqlite3 command-line tool not installed");
+        QUORINTH_REQUIRE_INPUT(!sqlite3.isEmpty(), "the sqlite3 command-line tool",
+                               "Debian package sqlite3; scripts/install-deps.sh installs it");
         TempDatabase t;
         QProcess p;
         p.start(sqlite3, {t.filePath(), QStringLiteral("SELECT user_login_name FROM users_admin; PRAGMA integrity_check;")});

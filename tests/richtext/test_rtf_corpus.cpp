@@ -42,10 +42,16 @@ QString toLf(QString s) { return s.replace(QLatin1String("\r\n"), QLatin1String(
 class TestRtfCorpus : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The corpus is not part of the project and cannot be installed: a clone alone skips this
+    // suite, also in CI. A corpus named in QUORINTH_RTF_CORPUS must be there.
     void initTestCase()
     {
-        if (!QDir(corpusDir()).exists())
-            QSKIP("RTF corpus not found (set QUORINTH_RTF_CORPUS)");
+        if (QDir(corpusDir()).exists())
+            return;
+        if (!qEnvironmentVariableIsEmpty("QUORINTH_RTF_CORPUS"))
+            QFAIL(qPrintable(QStringLiteral("QUORINTH_RTF_CORPUS names %1, which does not exist").arg(corpusDir())));
+        QSKIP(qPrintable(QStringLiteral("RTF corpus not found at %1 (optional; set QUORINTH_RTF_CORPUS to use one elsewhere)")
+                             .arg(corpusDir())));
     }
 
     void files_data()

@@ -1,5 +1,5 @@
 // Interoperability: RTF our writer produced, converted to text by LibreOffice (soffice --headless
-// --convert-to txt), gives the same text. Skips when soffice is not installed.
+// --convert-to txt), gives the same text. Needs soffice (skipped without it, except in CI runs).
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
 
@@ -34,8 +34,8 @@ private Q_SLOTS:
     void convertsToSameText()
     {
         const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-        if (soffice.isEmpty())
-            QSKIP("soffice not installed (libreoffice-writer-nogui)");
+        QUORINTH_REQUIRE_INPUT(!soffice.isEmpty(), "the soffice program",
+                               "Debian package libreoffice-writer-nogui; scripts/install-deps.sh --test installs it");
 
         QTextDocument doc;
         QTextCursor cur(&doc);

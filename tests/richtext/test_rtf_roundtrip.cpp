@@ -353,6 +353,64 @@ private Q_SLOTS:
         QVERIFY(SaveRichTextToField(doc).contains(QLatin1String("caf\\u233e")));
     }
 
+    // The optional hyphen (\-) stays in the document as U+00AD, so editing keeps the word's
+    // hyphenation points, and the writer writes it back as \-. Plain text leaves it out, on the
+    // fast path and the document's alike.
+    void optionalHyphen_data()
+    {
+        QTest::addColumn<QString>("rtf");
+        QTest::addColumn<QString>("blocks");   // the document's block texts, joined by '|'
+        QTest::addColumn<QString>("plain");
+        const QString shy(QChar(0x00AD));
+        QTest::newRow("in a word") << QStringLiteral("{\\rtf1\\ansi hy\\-phen\\-ation}")
+                                   << QStringLiteral("hy%1phen%1ation").arg(shy) << QStringLiteral("hyphenation");
+        QTest::newRow("across formatting groups") << QStringLiteral("{\\rtf1\\ansi Ex{\\b am\\-}{\\i ple}\\par next}")
+                                                  << QStringLiteral("Exam%1ple|next").arg(shy) << QStringLiteral("Example\r\nnext");
+        QTest::newRow("beside a line break") << QStringLiteral("{\\rtf1\\ansi a\\-\\line\\-b}")
+                                             << QStringLiteral("a%1\u2028%1b").arg(shy) << QStringLiteral("a\r\nb");
+        QTest::newRow("as \\u173") << QStringLiteral("{\\rtf1\\ansi\\uc1 soft\\u173-ly}")
+                                   << QStringLiteral("soft%1ly").arg(shy) << QStringLiteral("softly");
+        QTest::newRow("hidden text") << QStringLiteral("{\\rtf1\\ansi seen{\\v hid\\-den}}")
+                                     << QStringLiteral("seen") << QStringLiteral("seen");
+        QTest::newRow("in a hyperlink's instruction") << QStringLiteral(
+            "{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"http://exam\\-ple.org/\"}{\\fldrslt li\\-nk}}}")
+                                                      << QStringLiteral("li%1nk").arg(shy) << QStringLiteral("link");
+        QTest::newRow("in a table cell") << QStringLiteral("{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000 \\intbl cell\\-one\\cell two\\cell\\row}")
+                                         << QStringLiteral("|cell%1one|two|").arg(shy) << QStringLiteral("\r\ncellone\r\ntwo\r\n");
+        QTest::newRow("alone") << QStringLiteral("{\\rtf1\\ansi \\-}") << shy << QString();
+    }
+
+    void optionalHyphen()
+    {
+        QFETCH(QString, rtf);
+        QFETCH(QString, blocks);
+        QFETCH(QString, plain);
+        const auto blockTexts = [](const QTextDocument &d) {
+            QStringList out;
+            for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+                out << b.text();
+            return out.join(QLatin1Char('|'));
+        };
+        QTextDocument doc;
+        QVERIFY(LoadRichTextFromField(doc, rtf));
+        QCOMPARE(blockTexts(doc), blocks);
+        QCOMPARE(DocumentPlainText(doc), plain);
+        QCOMPARE(RichFieldPlainText(rtf), plain);
+        QCOMPARE(RichFieldPlainText(rtf.toLatin1()), plain);
+        // a link's target never takes the hyphen of its instruction
+        if (rtf.contains(QLatin1String("HYPERLINK")))
+            QCOMPARE(formatOf(doc, QStringLiteral("li")).anchorHref(), QStringLiteral("http://example.org/"));
+
+        QString written;
+        const auto back = roundTrip(doc, &written);
+        const qsizetype hyphens = blocks.count(QChar(0x00AD));
+        QCOMPARE(written.count(QLatin1String("\\-")), hyphens);
+        QVERIFY(!written.contains(QLatin1String("\\u173")));
+        QCOMPARE(blockTexts(*back), blocks);
+        QCOMPARE(RichFieldPlainText(written), plain);
+        QCOMPARE(SaveRichTextToField(*back), written);
+    }
+
     // A document read from RTF, written and read again, is written the same way (stable writer).
     void writerIsStable()
     {

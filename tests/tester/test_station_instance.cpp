@@ -1,11 +1,15 @@
 // One station per user session, with real processes: a second `tester` started while one
 // runs asks the first to come to the front and exits; the first stays.
+// The station's server is a local socket named in TMPDIR, which the test main gives this run
+// alone (the stations started here inherit it): a station the user has open is not seen.
 
 #include "core/ProgramNames.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "ui/SingleInstance.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
@@ -25,7 +29,7 @@ class StationInstanceTest : public QObject
 
     static void startStation(QProcess &p)
     {
-        // The child inherits this test's private settings folder and the offscreen platform.
+        // The child inherits this run's private settings folder and TMPDIR, and the offscreen platform.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
@@ -43,12 +47,15 @@ private Q_SLOTS:
             s.setValue(QStringLiteral("DB"), db.folder());
         }
         const QString server = SingleInstance(QString::fromLatin1(ProgramNames::StationInstanceKey)).serverName();
-        QVERIFY2(!serverAnswers(server), "a station is already running in this session");
+        QVERIFY2(QDir::tempPath().startsWith(TestEnvironment::SettingsFolder() + QLatin1Char('/')),
+                 "the stations of this test must meet only each other");
+        QVERIFY2(!serverAnswers(server), "a station is already running with this test's TMPDIR");
 
         QProcess first;
         startStation(first);
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(serverAnswers(server), 20000);
+        QVERIFY(QFileInfo::exists(QDir(QDir::tempPath()).filePath(server)));
 
         QProcess second;
         startStation(second);
