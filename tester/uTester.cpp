@@ -55,18 +55,6 @@ int intValue(const QSqlRecord &r, const char *column)
 }
 } // namespace
 
-void OrderComboBox::showPopup()
-{
-    Q_EMIT aboutToOffer();
-    QComboBox::showPopup();
-}
-
-void OrderComboBox::focusInEvent(QFocusEvent *event)
-{
-    Q_EMIT aboutToOffer();
-    QComboBox::focusInEvent(event);
-}
-
 TfrmTester::TfrmTester(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmTester"));
