@@ -230,16 +230,18 @@ class Desktop:
         return obj.getState().contains(self.pyatspi.STATE_FOCUSED)
 
     def find_now(self, root, role=None, name=None, showing=True):
+        """Depth first; when only showing controls count, hidden subtrees are passed over (each
+        look at a control is a round trip to the program, and most rows are hidden)."""
         for child in root:
             if child is None:
                 continue
             try:
-                hit = ((role is None or child.getRoleName() == role) and (name is None or child.name == name)
-                       and (not showing or self.showing(child)))
+                if showing and not self.showing(child):
+                    continue
+                if (role is None or child.getRoleName() == role) and (name is None or child.name == name):
+                    return child
             except Exception:
-                hit = False
-            if hit:
-                return child
+                continue
             found = self.find_now(child, role, name, showing)
             if found is not None:
                 return found
@@ -257,7 +259,9 @@ class Desktop:
                 if child is None:
                     continue
                 try:
-                    if child.getRoleName() == role and (not showing or self.showing(child)):
+                    if showing and not self.showing(child):
+                        continue
+                    if child.getRoleName() == role:
                         out.append(child)
                 except Exception:
                     continue
@@ -305,18 +309,20 @@ class Desktop:
     def click_at(self, x, y):
         self.check_alive()
         self._run(['xdotool', 'mousemove', '--sync', str(x), str(y), 'click', '1'])
-        self.pause(0.3)
+        self.pause(0.15)
 
     def click(self, obj):
         """A left click in the middle of the control, where a person aims."""
         e = self.extents(obj)
         self.click_at(e.x + e.width // 2, e.y + e.height // 2)
 
-    def key(self, *keys):
-        """Key strokes as xdotool names them: 'Tab', 'space', 'Return', 'alt+Down'."""
+    def key(self, *keys, settle=True):
+        """Key strokes as xdotool names them: 'Tab', 'space', 'Return', 'alt+Down'. Without
+        settle, returns at once (for a key that may end the program)."""
         self.check_alive()
-        self._run(['xdotool', 'key', '--delay', '60'] + list(keys))
-        self.pause(0.25)
+        self._run(['xdotool', 'key', '--delay', '50'] + list(keys))
+        if settle:
+            self.pause(0.12)
 
     def type_text(self, text):
         self.check_alive()

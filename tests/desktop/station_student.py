@@ -11,6 +11,7 @@ Exit code 0 when everything was as expected; otherwise 1 with the reason, the sc
 at the failure and the folder with the program's output.
 """
 import argparse
+import collections
 import os
 import signal
 import subprocess
@@ -25,17 +26,19 @@ GROUP = 'Geometry and grammar quiz'
 TESTS_IN_GROUP = 8
 
 # The demonstration content (tools/DemoDatabase.cpp) of GROUP, by the start of each question:
-# its type, points and answer key (the right answers' texts, or each answer's position).
+# its type, points, answer key (the right answers' texts, or each answer's position), and
+# whether it has an introduction (the group shows it when the test comes up).
+Demo = collections.namedtuple('Demo', 'kind points key introduction')
 DEMO_TESTS = {
-    'How many degrees': ('single', 2, {'180'}),
-    'The picture shows a right triangle': ('multiple', 3, {'It has one right angle',
-                                                           'Its two other angles add up to 90 degrees'}),
-    'Order the shapes': ('ordered', 2, {'Triangle': 1, 'Square': 2, 'Pentagon': 3, 'Hexagon': 4}),
-    'Explain in a few sentences': ('essay', 5, None),
-    'Choose the past tense': ('single', 1, {'went'}),
-    'Which words are verbs': ('multiple', 2, {'run', 'think'}),
-    'Put the words in order': ('ordered', 1, {'Are': 1, 'you': 2, 'ready?': 3}),
-    'Write a short paragraph': ('essay', 4, None),
+    'How many degrees': Demo('single', 2, {'180'}, False),
+    'The picture shows a right triangle': Demo('multiple', 3, {'It has one right angle',
+                                                               'Its two other angles add up to 90 degrees'}, True),
+    'Order the shapes': Demo('ordered', 2, {'Triangle': 1, 'Square': 2, 'Pentagon': 3, 'Hexagon': 4}, False),
+    'Explain in a few sentences': Demo('essay', 5, None, False),
+    'Choose the past tense': Demo('single', 1, {'went'}, False),
+    'Which words are verbs': Demo('multiple', 2, {'run', 'think'}, False),
+    'Put the words in order': Demo('ordered', 1, {'Are': 1, 'you': 2, 'ready?': 3}, False),
+    'Write a short paragraph': Demo('essay', 4, None, False),
 }
 
 
@@ -144,11 +147,17 @@ class Student:
             shown += 1
             expect(shown <= TESTS_IN_GROUP, 'more tests shown than the group holds')
             window = state
-            self.close_introduction()
             question = self.d.text(self.d.find(window, 'label', 'Question')).strip()
             key = next((k for k in DEMO_TESTS if question.startswith(k)), None)
             expect(key is not None, f'a question the demonstration content does not hold: {question!r}')
-            kind, _, answer_key = DEMO_TESTS[key]
+            kind, _, answer_key, introduction = DEMO_TESTS[key]
+            viewer = self.dialog('Question Instruction')
+            if introduction:
+                viewer = self.d.wait_for(lambda: self.dialog('Question Instruction'), 'the introduction')
+                self.d.screenshot('introduction')
+            expect(introduction == (viewer is not None), f'the introduction of {key!r} shows: {viewer is not None}')
+            if viewer:
+                self.dismiss(viewer, 'Close')
             given = self.wrong.get(key, answer_key)
             counter = self.counter(window)
             if kind == 'single' or kind == 'multiple':
@@ -173,18 +182,10 @@ class Student:
         return self.testing_window()
 
     def counter(self, window):
-        return next((label.name for label in self.d.find_all(window, 'label') if label.name.startswith('Test: ')), '')
-
-    def close_introduction(self):
-        # The introduction opens beside the test; give it a moment, it comes with the test.
-        deadline = time.monotonic() + 0.6
-        while time.monotonic() < deadline:
-            viewer = self.dialog('Question Instruction')
-            if viewer:
-                self.d.screenshot('introduction')
-                self.dismiss(viewer, 'Close')
-                return
-            self.d.pause(0.1)
+        """The status line's "Test: N from M"."""
+        bar = next((c for c in window if c is not None and c.getRoleName() == 'status bar'), None)
+        expect(bar is not None, 'the testing window has no status line')
+        return next((c.name for c in bar if c is not None and c.name.startswith('Test: ')), '')
 
     def after_answer(self, window, counter, correct):
         """Feedback and explanation windows after Answer, until the next test or the result."""
@@ -235,8 +236,8 @@ class Student:
                 else:
                     self.tab_to(selector)
                     self.d.key('space')
-                expect(selector.getState().contains(self.d.pyatspi.STATE_CHECKED),
-                       f'row {number} ({text!r}) is not marked after choosing it')
+                self.d.wait_for(lambda: selector.getState().contains(self.d.pyatspi.STATE_CHECKED),
+                                f'row {number} ({text!r}) to be marked after choosing it', timeout=3)
 
     def order(self, window, positions):
         rows = self.rows(window)
@@ -251,7 +252,7 @@ class Student:
                 offered, _ = self.open_list(box, lambda: self.d.click(box))
                 expect(offered == free, f'box {number} offers {offered}, expected {free}')
                 self.d.screenshot(f'order-box-{number}-open')
-                self.d.click(self.item(box, target))
+                self.click_entry(box, target)
             else:
                 self.tab_to(box)
                 if number % 2:
@@ -278,7 +279,7 @@ class Student:
         expect(offered == free, f'box {number} offers {offered} after the pick, expected {free}')
         expect(selected == target, f'box {number} shows {selected!r} after {target!r} was picked ({self.hand})')
         if self.hand == 'mouse':
-            self.d.click(self.item(box, target))
+            self.click_entry(box, target)
         else:
             self.d.key('Escape')
         self.d.wait_for(lambda: not self.expanded(box), f'the list of box {number} to close')
@@ -295,9 +296,18 @@ class Student:
         selected = [i.name for i in items if i.getState().contains(self.d.pyatspi.STATE_SELECTED)]
         return [i.name for i in items], (selected[0] if selected else None)
 
-    def item(self, box, text):
-        return self.d.wait_for(lambda: next((i for i in box[0] if i is not None and i.name == text and self.d.showing(i)),
-                                            None), f'the entry {text!r} of {box.name!r}')
+    def click_entry(self, box, text):
+        """Clicks an entry of the open list. An entry's area may reach past the list's narrow
+        window, so the click goes where the two overlap, as a person would aim."""
+        entry = self.d.wait_for(lambda: next((i for i in box[0] if i is not None and i.name == text
+                                              and self.d.showing(i)), None), f'the entry {text!r} of {box.name!r}')
+        # A release that comes within a double-click time of the press that opened the list
+        # counts as part of that press and is ignored; a person's next click comes later.
+        self.d.pause(0.5)
+        e, area = self.d.extents(entry), self.d.extents(box[0])
+        left, right = max(e.x, area.x), min(e.x + e.width, area.x + area.width)
+        expect(left < right, f'the entry {text!r} of {box.name!r} lies outside its list')
+        self.d.click_at((left + right) // 2, e.y + e.height // 2)
 
     def write_essay(self, window, words):
         editor = self.d.find(window, 'text', 'Answer')
@@ -321,6 +331,7 @@ class Student:
 
 
 def sqlite(db, query):
+    """Rows of single-line values, read with the sqlite3 tool."""
     out = subprocess.run(['sqlite3', '-batch', '-noheader', '-separator', '|', db, query],
                          capture_output=True, text=True, timeout=30)
     if out.returncode != 0:
@@ -328,35 +339,50 @@ def sqlite(db, query):
     return [line.split('|') for line in out.stdout.splitlines()]
 
 
-def check_stored(db, student, attempt_before):
-    """The rows of the attempt just taken, read back with the sqlite3 tool."""
-    attempts = sqlite(db, f'SELECT ID, result_first_name, result_test_finished, result_tests_count, '
-                          f'result_correct_tests, result_earned_points FROM results_students WHERE ID > {attempt_before}')
-    expect(len(attempts) == 1, f'{len(attempts)} new results_students rows, expected 1')
-    attempt, first_name, finished, count, correct, points = attempts[0]
-    right = [key for key, ok in student.judged if ok]
-    expect(first_name == student.first_name, f'attempt stored for {first_name!r}, not {student.first_name!r}')
-    expect(finished == '1', f'result_test_finished = {finished!r}, expected 1')
-    expect(count == str(TESTS_IN_GROUP), f'result_tests_count = {count}, expected {TESTS_IN_GROUP}')
-    expect(correct == str(len(right)), f'result_correct_tests = {correct}, expected {len(right)}')
-    earned = sum(DEMO_TESTS[key][1] for key in right)
-    expect(points == str(earned), f'result_earned_points = {points}, expected {earned}')
+class StoredRows:
+    def __init__(self, db, ctl):
+        self.db = db
+        self.ctl = ctl
 
-    tests = sqlite(db, f'SELECT result_correct, result_test_name FROM results_tests WHERE No_ID = {attempt} ORDER BY ID')
-    expect(len(tests) == len(student.judged), f'{len(tests)} results_tests rows, expected {len(student.judged)}')
-    for (stored, name), (key, ok) in zip(tests, student.judged):
-        expect(key in name, f'results_tests row for {key!r} holds another test: {name[:80]!r}')
-        expect(stored == ('1' if ok else '0'), f'result_correct = {stored} for {key!r}, expected {int(ok)}')
+    def plain_text(self, table, column, row_id):
+        """A rich text column as the student read it (quorinthctl rtf-text)."""
+        rtf = subprocess.run(['sqlite3', '-batch', self.db, f'SELECT {column} FROM {table} WHERE ID = {row_id}'],
+                             capture_output=True, text=True, timeout=30).stdout
+        out = subprocess.run([self.ctl, 'rtf-text', '-'], input=rtf, capture_output=True, text=True, timeout=30)
+        if out.returncode != 0:
+            raise Failure(f'quorinthctl rtf-text failed on {table}.{column} of row {row_id}: {out.stderr.strip()}')
+        return ' '.join(out.stdout.split())
 
-    essays = sqlite(db, f'SELECT result_essay_question FROM results_essay WHERE No_ID = {attempt} ORDER BY ID')
-    expect(len(essays) == len(student.essays), f'{len(essays)} results_essay rows, expected {len(student.essays)}')
-    for (question,), (key, words) in zip(essays, student.essays):
-        expect(key in question, f'results_essay row for {key!r} holds another question: {question[:80]!r}')
-        marker = max(words.split(), key=len)
-        found = sqlite(db, f"SELECT count(*) FROM results_essay WHERE No_ID = {attempt} AND "
-                           f"instr(result_essay_question, '{key}') > 0 AND instr(result_essay_answer, '{marker}') > 0")
-        expect(found == [['1']], f'the essay typed for {key!r} is not stored ({marker!r} not found)')
-    return int(attempt)
+    def check(self, student, attempt_before):
+        """The rows of the attempt just taken; returns its ID."""
+        attempts = sqlite(self.db, f'SELECT ID, result_first_name, result_test_finished, result_tests_count, '
+                                   f'result_correct_tests, result_earned_points FROM results_students '
+                                   f'WHERE ID > {attempt_before}')
+        expect(len(attempts) == 1, f'{len(attempts)} new results_students rows, expected 1')
+        attempt, first_name, finished, count, correct, points = attempts[0]
+        right = [key for key, ok in student.judged if ok]
+        expect(first_name == student.first_name, f'attempt stored for {first_name!r}, not {student.first_name!r}')
+        expect(finished == '1', f'result_test_finished = {finished!r}, expected 1')
+        expect(count == str(TESTS_IN_GROUP), f'result_tests_count = {count}, expected {TESTS_IN_GROUP}')
+        expect(correct == str(len(right)), f'result_correct_tests = {correct}, expected {len(right)}')
+        earned = sum(DEMO_TESTS[key].points for key in right)
+        expect(points == str(earned), f'result_earned_points = {points}, expected {earned}')
+
+        tests = sqlite(self.db, f'SELECT ID, result_correct FROM results_tests WHERE No_ID = {attempt} ORDER BY ID')
+        expect(len(tests) == len(student.judged), f'{len(tests)} results_tests rows, expected {len(student.judged)}')
+        for (row_id, stored), (key, ok) in zip(tests, student.judged):
+            name = self.plain_text('results_tests', 'result_test_name', row_id)
+            expect(name.startswith(key), f'results_tests row {row_id} should be {key!r}, holds {name[:60]!r}')
+            expect(stored == ('1' if ok else '0'), f'result_correct = {stored} for {key!r}, expected {int(ok)}')
+
+        essays = sqlite(self.db, f'SELECT ID FROM results_essay WHERE No_ID = {attempt} ORDER BY ID')
+        expect(len(essays) == len(student.essays), f'{len(essays)} results_essay rows, expected {len(student.essays)}')
+        for (row_id,), (key, words) in zip(essays, student.essays):
+            question = self.plain_text('results_essay', 'result_essay_question', row_id)
+            expect(question.startswith(key), f'results_essay row {row_id} should be {key!r}, holds {question[:60]!r}')
+            answer = self.plain_text('results_essay', 'result_essay_answer', row_id)
+            expect(answer == words, f'results_essay row {row_id} holds the answer {answer!r}, typed was {words!r}')
+        return int(attempt)
 
 
 def run(args):
@@ -376,6 +402,7 @@ def run(args):
         d.start()
         d.launch([os.path.join(args.bin, 'tester')], 'tester')
         d.application('tester')
+        stored = StoredRows(db, ctl)
 
         mouse = Student(d, 'mouse', wrong={'Choose the past tense': {'gone'}}, first_name='Anna',
                         essay_words={'Explain in a few sentences': 'Add the parallel sides, halve, times height',
@@ -386,19 +413,20 @@ def run(args):
                                         'Write a short paragraph': 'Last summer I climbed a mountain'})
         attempt = 0
         for student in [s for s in (mouse, keyboard) if s.hand in args.hands]:
+            started = time.monotonic()
             print(f'-- attempt with the {student.hand} ({student.first_name})', flush=True)
             student.start_attempt()
             student.take_attempt()
             result = student.check_result_window()
             print('   result window:', d.screenshot(f'result-{student.hand}'), flush=True)
-            attempt = check_stored(db, student, attempt)
-            print(f'   stored: attempt {attempt}, {len(student.judged)} judged tests, {len(student.essays)} essays',
-                  flush=True)
+            attempt = stored.check(student, attempt)
+            print(f'   stored: attempt {attempt}, {len(student.judged)} judged tests, {len(student.essays)} essays '
+                  f'({time.monotonic() - started:.0f} s)', flush=True)
             if student is mouse:
                 student.activate(d.find(result, 'push button', 'Choose new test'))
             else:
                 expect(d.focused(d.find(result, 'push button', 'Close')), 'Close is not the focused button')
-                d.key('Return')
+                d.key('Return', settle=False)
                 code = d.wait_for_exit(15)
                 expect(code == 0, f'the station ended with exit code {code}')
         print('station desktop: both attempts stored as answered', flush=True)
