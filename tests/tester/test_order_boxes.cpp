@@ -7,6 +7,7 @@
 #include "fixtures/TestEnvironment.h"
 
 #include <QAbstractItemView>
+#include <QWheelEvent>
 
 namespace {
 enum class Pick { ClickInList, EnterInList, ArrowsOnClosedBox };
@@ -135,6 +136,13 @@ private Q_SLOTS:
         QVERIFY(pickInList(f.box(0), QString(), Pick::EnterInList));
         QCOMPARE(f.box(0)->currentText(), QString());
         QCOMPARE(listOf(f.box(2)), (QStringList{QString(), QStringLiteral("1"), QStringLiteral("2")}));
+
+        // The same for the wheel over a box whose last offer is stale.
+        QVERIFY(pickInList(f.box(0), QStringLiteral("1"), Pick::EnterInList));
+        QWheelEvent down(QPointF(5, 5), f.box(2)->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.box(2), &down);
+        QCOMPARE(f.box(2)->currentText(), QStringLiteral("2"));
     }
 };
 
