@@ -9,6 +9,7 @@ Every process started here is ended by its process group in close(), whatever ha
 Every wait checks the program under test first: when it has exited, ProgramExited is raised at
 once instead of waiting for a time-out.
 """
+import ctypes
 import os
 import select
 import signal
@@ -39,6 +40,7 @@ def require_tools():
 
 
 AT_SPI_LAUNCHER = '/usr/libexec/at-spi-bus-launcher'
+PR_SET_CHILD_SUBREAPER = 36
 
 
 def _which(tool):
@@ -71,6 +73,8 @@ class Desktop:
     # ---- the session -----------------------------------------------------------------
 
     def start(self):
+        # Daemons whose parent exits are handed to us instead of to init, and reaped in close().
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
         self._start_display()
         self._start_daemon('openbox', ['openbox', '--sm-disable'])
         self._wait_for(lambda: self._run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], check=False)
@@ -79,7 +83,9 @@ class Desktop:
                                  stdout=subprocess.PIPE)
         address = self._read_line(bus, 10, 'the D-Bus session address')
         self.env['DBUS_SESSION_BUS_ADDRESS'] = address
-        self._start_daemon('at-spi', [AT_SPI_LAUNCHER, '--launch-immediately'])
+        # The first request for the AT-SPI bus has the session bus start its launcher (a service
+        # file of at-spi2-core), as on a desktop; the launcher, the accessibility bus and its
+        # registry then belong to the session bus's process group.
         self._wait_for(lambda: self._run(['dbus-send', '--session', '--print-reply', '--dest=org.a11y.Bus',
                                           '/org/a11y/bus', 'org.a11y.Bus.GetAddress'], check=False).returncode == 0,
                        15, 'the AT-SPI bus', watch=False)
@@ -146,6 +152,14 @@ class Desktop:
         self.program = None
         self._daemons = []
         self._write_process_list()
+        deadline = time.monotonic() + 3  # what was killed above is gone within moments
+        while time.monotonic() < deadline:
+            try:
+                pid, _ = os.waitpid(-1, os.WNOHANG)
+            except ChildProcessError:
+                break  # no children left
+            if pid == 0:
+                time.sleep(0.05)
 
     # ---- the program under test ------------------------------------------------------
 

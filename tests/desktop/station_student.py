@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import time
+import traceback
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -263,6 +264,7 @@ class Student:
                     # Space opens the list; arrows and Enter pick.
                     offered, _ = self.open_list(box, lambda: self.d.key('space'))
                     expect(offered == free, f'box {number} offers {offered}, expected {free}')
+                    self.d.screenshot(f'order-box-{number}-open')
                     for _ in range(free.index(target)):
                         self.d.key('Down')
                     self.d.key('Return')
@@ -418,7 +420,7 @@ def run(args):
             student.start_attempt()
             student.take_attempt()
             result = student.check_result_window()
-            print('   result window:', d.screenshot(f'result-{student.hand}'), flush=True)
+            d.screenshot(f'result-{student.hand}')
             attempt = stored.check(student, attempt)
             print(f'   stored: attempt {attempt}, {len(student.judged)} judged tests, {len(student.essays)} essays '
                   f'({time.monotonic() - started:.0f} s)', flush=True)
@@ -431,7 +433,15 @@ def run(args):
                 expect(code == 0, f'the station ended with exit code {code}')
         print('station desktop: both attempts stored as answered', flush=True)
         return 0
-    except (Failure, DesktopError) as e:
+    except Exception as e:
+        if not isinstance(e, (Failure, DesktopError)):
+            # An accessibility call that failed because the station is gone says so plainly.
+            try:
+                d.check_alive()
+            except ProgramExited as gone:
+                e = gone
+            else:
+                traceback.print_exc()
         shot = d.screenshot('failure') if d.env.get('DISPLAY') else None
         print(f'station desktop FAILED: {e}', file=sys.stderr)
         if shot and os.path.exists(shot):
