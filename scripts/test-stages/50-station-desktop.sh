@@ -6,16 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${BUILD_DIR:-$root/build}/bin"
 
-missing=()
-for tool in Xvfb openbox xdotool dbus-daemon dbus-send xprop import sqlite3; do
-  command -v "$tool" >/dev/null || missing+=("$tool")
-done
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || missing+=("at-spi2-core")
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
-if ((${#missing[@]})); then
-  echo "station desktop: missing ${missing[*]} (scripts/install-deps.sh --test installs them)" >&2
-  exit 1
-fi
+# The driver names any other tool it misses (a missing tool fails the stage, it never skips it).
+[[ -x /usr/bin/python3 ]] || { echo "station desktop: /usr/bin/python3 not found" >&2; exit 1; }
 for program in tester quorinthctl; do
   [[ -x "$bin/$program" ]] || { echo "station desktop: $bin/$program not found; build first" >&2; exit 1; }
 done
@@ -41,6 +33,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 # The driver stops by itself as soon as the station exits; the limit only guards against a hang.
 timeout --signal=TERM --kill-after=15 240 /usr/bin/python3 "$root/tests/desktop/station_student.py" \

@@ -27,8 +27,8 @@ class ProgramExited(DesktopError):
 
 def require_tools():
     """Every tool the desktop needs; a missing one is an error, never a reason to skip."""
-    missing = [tool for tool in ('Xvfb', 'openbox', 'xdotool', 'dbus-daemon', 'dbus-send', 'xprop', 'import')
-               if not _which(tool)]
+    missing = [tool for tool in ('Xvfb', 'openbox', 'xdotool', 'dbus-daemon', 'dbus-send', 'xprop', 'import',
+                                 'sqlite3') if not _which(tool)]
     if not os.access(AT_SPI_LAUNCHER, os.X_OK):
         missing.append(AT_SPI_LAUNCHER + ' (at-spi2-core)')
     try:
@@ -105,9 +105,9 @@ class Desktop:
         self.env['DISPLAY'] = ':' + number
 
     def _start_daemon(self, name, argv, stdout=None, pass_fds=()):
-        log = open(os.path.join(self.log_dir, name + '.log'), 'wb')
-        proc = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=stdout or log, stderr=log,
-                                start_new_session=True, pass_fds=pass_fds)
+        with open(os.path.join(self.log_dir, name + '.log'), 'wb') as log:
+            proc = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=stdout or log, stderr=log,
+                                    start_new_session=True, pass_fds=pass_fds)
         self._daemons.append((name, proc))
         self._write_process_list()
         return proc
@@ -139,9 +139,9 @@ class Desktop:
         """Starts the program under test; its output goes to NAME.log in the log folder."""
         self.program_name = name
         self.program_log = os.path.join(self.log_dir, name + '.log')
-        log = open(self.program_log, 'wb')
-        self.program = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                        start_new_session=True)
+        with open(self.program_log, 'wb') as log:
+            self.program = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                            start_new_session=True)
         self._write_process_list()
         return self.program
 

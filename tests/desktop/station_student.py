@@ -388,7 +388,11 @@ class StoredRows:
 
 
 def run(args):
-    require_tools()
+    try:
+        require_tools()
+    except DesktopError as e:
+        print(f'station desktop FAILED: {e}', file=sys.stderr)
+        return 1
     home = os.path.join(args.work, 'home')
     logs = os.path.join(args.work, 'logs')
     os.makedirs(home)
