@@ -9,8 +9,10 @@ packages=(
   libbenchmark-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-  # Offscreen/X11 runs, the RTF reader's fuzzing and sanitizers, word-processor interoperability.
-  packages+=(xvfb xauth x11-utils clang libclang-rt-14-dev unrtf libreoffice-writer-nogui)
+  # Offscreen/X11 runs, the RTF reader's fuzzing and sanitizers, word-processor interoperability,
+  # and the station on a real desktop (window manager, AT-SPI, X input events, screenshots).
+  packages+=(xvfb xauth x11-utils clang libclang-rt-14-dev unrtf libreoffice-writer-nogui
+    openbox xdotool dbus at-spi2-core python3-pyatspi imagemagick)
 fi
 missing=()
 for p in "${packages[@]}"; do

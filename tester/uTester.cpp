@@ -51,18 +51,6 @@ QString caption()
 
 } // namespace
 
-void OrderComboBox::showPopup()
-{
-    Q_EMIT aboutToOffer();
-    QComboBox::showPopup();
-}
-
-void OrderComboBox::focusInEvent(QFocusEvent *event)
-{
-    Q_EMIT aboutToOffer();
-    QComboBox::focusInEvent(event);
-}
-
 TfrmTester::TfrmTester(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmTester"));

@@ -2,11 +2,11 @@
 // The testing window: one drawn test at a time, the Answer, Bypass and Stop commands, the
 // three one-second clocks, and the hand-over to the result window when the attempt ends.
 
+#include "OrderComboBox.h"
 #include "StationQueries.h"
 #include "StationTypes.h"
 #include "TestingSession.h"
 
-#include <QComboBox>
 #include <QMainWindow>
 
 #include <array>
@@ -27,22 +27,6 @@ class QToolButton;
 class TfrmResult;
 class TfrmRV;
 class TfrmTemp;
-
-// An order box: pick-only, and its offer is rebuilt whenever its list opens or it takes
-// the focus (keyboard users step through the same offer).
-class OrderComboBox : public QComboBox
-{
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override;
-
-Q_SIGNALS:
-    void aboutToOffer();
-
-protected:
-    void focusInEvent(QFocusEvent *event) override;
-};
 
 // Data written by other tools is shown as far as it makes sense and never stops an attempt:
 // - answers beyond the tenth are left out (ten rows on screen, judged on those ten);
