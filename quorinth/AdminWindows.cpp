@@ -112,7 +112,7 @@ AdminWindows::~AdminWindows()
 
 void AdminWindows::Start()
 {
-    frmLogin->show();
+    frmLogin->ShowLogin();
 }
 
 QWidget *AdminWindows::mainWindow() const
@@ -224,9 +224,7 @@ void AdminWindows::ChooseFirstPage(bool afterLogin)
 void AdminWindows::backToLogin()
 {
     session.Logout();
-    frmLogin->show();
-    frmLogin->raise();
-    frmLogin->activateWindow();
+    frmLogin->ShowLogin();
 }
 
 void AdminWindows::SwitchUser()
@@ -356,8 +354,12 @@ void AdminWindows::CompactDatabase()
 void AdminWindows::RestoreWindowLayout(QWidget *into)
 {
     const AdminSettings::RestoredLayout layout = AdminSettings::RestoreLayout();
-    if (!layout.state)
+    if (!layout.state) {
+        // Nothing saved yet: the designed size, in the middle of the screen.
+        if (QScreen *screen = QGuiApplication::primaryScreen(); screen && !into->isVisible())
+            into->move(screen->availableGeometry().center() - into->rect().center());
         return;
+    }
     if (layout.maximised()) {
         into->showMaximized();
     } else if (layout.left && layout.top && layout.height && layout.width) {

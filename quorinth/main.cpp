@@ -34,7 +34,9 @@ int main(int argc, char **argv)
     AdminWindows windows;
     QObject::connect(&instance, &SingleInstance::activationRequested, &windows,
                      &AdminWindows::BringRunningWindowToFront);
-    QObject::connect(&windows, &AdminWindows::programEndRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // exit(), not quit(): quit() first asks every window to close, and the login window refuses
+    // a close that does not come through its own buttons.
+    QObject::connect(&windows, &AdminWindows::programEndRequested, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
     windows.Start();
     return app.exec();
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,9 +35,11 @@ TfrmLogin::TfrmLogin(AdminSession *session, QWidget *parent)
     edtUser = new QLineEdit;
     edtUser->setObjectName(QStringLiteral("edtUser"));
     edtUser->setMaxLength(50);
+    edtUser->setAccessibleName(tr("User name"));
     edtPassword = new QLineEdit;
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
     edtPassword->setEchoMode(QLineEdit::Password);
+    edtPassword->setAccessibleName(tr("Password"));
     edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     btnOK = MakeDialogButton(tr("OK"), "btnOK", true);
     btnCancel = MakeDialogButton(tr("Cancel"), "btnCancel");
@@ -73,8 +76,6 @@ void TfrmLogin::FormShow()
     m_session->LoginAttemptsLeft = AdminSession::LoginAttempts;
     edtUser->clear();
     edtPassword->clear();
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
     if (m_firstStart && m_firstStart()) {
         edtUser->setText(QStringLiteral("admin"));
         showFirstStartHint();
@@ -84,6 +85,17 @@ void TfrmLogin::FormShow()
         activateWindow();
         edtUser->setFocus();
     });
+}
+
+void TfrmLogin::ShowLogin()
+{
+    // Placed before it shows, so the window manager frames it where it belongs.
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    raise();
+    activateWindow();
 }
 
 void TfrmLogin::showFirstStartHint()

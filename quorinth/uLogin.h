@@ -30,6 +30,10 @@ public:
 
     static constexpr int HintMilliseconds = 10000;
 
+    // Centred on the screen, then shown (each showing empties the fields and resets the
+    // count of tries).
+    void ShowLogin();
+
 public Q_SLOTS:
     void btnLoginClick();
 

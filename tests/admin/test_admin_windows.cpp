@@ -116,6 +116,15 @@ private Q_SLOTS:
         QCOMPARE(hook.requests()[0].kind, MessageKind::Warning);
     }
 
+    void cancelEndsTheProgram()
+    {
+        AdminWindows w;
+        QSignalSpy end(&w, &AdminWindows::programEndRequested);
+        w.Start();
+        w.frmLogin->btnCancel->click();
+        QCOMPARE(end.size(), 1);
+    }
+
     void showingTheLoginAgainResetsTheCount()
     {
         MessageDialogHook hook;

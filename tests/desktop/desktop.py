@@ -320,15 +320,17 @@ class Desktop:
             raise DesktopError(f'{" ".join(argv)} failed: {result.stderr.strip()}')
         return result
 
-    def click_at(self, x, y):
+    def click_at(self, x, y, settle=True):
         self.check_alive()
         self._run(['xdotool', 'mousemove', '--sync', str(x), str(y), 'click', '1'])
-        self.pause(0.15)
+        if settle:
+            self.pause(0.15)
 
-    def click(self, obj):
-        """A left click in the middle of the control, where a person aims."""
+    def click(self, obj, settle=True):
+        """A left click in the middle of the control, where a person aims. Without settle,
+        returns at once (for a click that may end the program)."""
         e = self.extents(obj)
-        self.click_at(e.x + e.width // 2, e.y + e.height // 2)
+        self.click_at(e.x + e.width // 2, e.y + e.height // 2, settle)
 
     def key(self, *keys, settle=True):
         """Key strokes as xdotool names them: 'Tab', 'space', 'Return', 'alt+Down'. Without
