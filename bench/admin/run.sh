@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Start-up of the administrator program beside the station's, as a user sees them, on a
+# virtual desktop (Xvfb + openbox) with the demonstration database:
+#   quorinth: process start -> login window shown; login as admin -> "Test Admin" shown;
+#   tester:   process start -> wizard ("Tester") shown.
+# Each is measured RUNS times (default 7) in the same run; the script prints min/median/max
+# in milliseconds. Usage: bench/admin/run.sh BUILD_DIR [RUNS]
+set -euo pipefail
+bin="$(cd "${1:?usage: run.sh BUILD_DIR [RUNS]}" && pwd)/bin"
+runs="${2:-7}"
+for tool in Xvfb openbox xdotool; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is needed (scripts/install-deps.sh --test)" >&2; exit 1; }
+done
+work="$(mktemp -d)"
+cleanup() { kill "${wm:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+export DISPLAY=:77
+sleep 1
+openbox --sm-disable >/dev/null 2>&1 & wm=$!
+sleep 1
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp" LANG=C.UTF-8
+mkdir -p "$HOME" "$TMPDIR"
+"$bin/quorinthctl" demo "$work/db" >/dev/null
+"$bin/quorinthctl" admin-db "$work/db" >/dev/null
+"$bin/quorinthctl" station-db "$work/db" >/dev/null
+
+now() { date +%s%N; }
+# Milliseconds from START until a visible window is titled exactly NAME.
+until_shown() {
+  local start=$1 name=$2
+  xdotool search --sync --onlyvisible --name "^${name}\$" >/dev/null
+  echo $(( ($(now) - start) / 1000000 ))
+}
+stats() { sort -n | awk '{a[NR]=$1} END {printf "min %d  median %d  max %d ms\n", a[1], a[int((NR+1)/2)], a[NR]}'; }
+
+: >"$work/login" ; : >"$work/main" ; : >"$work/station"
+for ((i = 0; i < runs; i++)); do
+  t=$(now); "$bin/quorinth" >/dev/null 2>&1 & pid=$!
+  until_shown "$t" Login >>"$work/login"
+  sleep 0.3
+  xdotool search --onlyvisible --name '^Login$' windowactivate --sync >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers ctrl+a && xdotool type admin
+  t=$(now); xdotool key Return
+  until_shown "$t" "Test Admin" >>"$work/main"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+
+  t=$(now); "$bin/tester" >/dev/null 2>&1 & pid=$!
+  until_shown "$t" Tester >>"$work/station"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+done
+echo "quorinth start to login window:  $(stats <"$work/login")"
+echo "login to administration window:  $(stats <"$work/main")"
+echo "tester start to wizard:          $(stats <"$work/station")"
