@@ -91,6 +91,8 @@ AdminWindows::AdminWindows(QObject *parent) : QObject(parent)
         backToLogin();
     });
     connect(frmEditor, &TfrmEditor::testAdminRequested, this, &AdminWindows::ShowTestAdmin);
+    connect(frmEditor, &TfrmEditor::helpRequested, frmHelp, &TfrmHelp::ShowContents);
+    connect(frmEditor, &TfrmEditor::aboutRequested, this, [this] { ShowModalWindow(frmAbout); });
     connect(frmEditor, &TfrmEditor::closed, this, [this] {
         SaveWindowLayout();
         endProgram();
@@ -298,6 +300,14 @@ void AdminWindows::BackupDatabase()
         return;
     QString error;
     Result result = DatabaseMaintenance::BackupDatabase(file, target, false, &error);
+    if (result == Result::TargetIsDatabase) {
+        // The database's own folder holds a file of that name: asked as any existing backup
+        // would be, then refused, the database untouched.
+        if (ShowMessageDialog(caption(), text(Texts::OverwriteQuestion), MessageKind::Confirmation, mbOKCancel) ==
+            DialogResult::OK)
+            ShowMessageDialog(caption(), text(Texts::BackupFailed), MessageKind::Error, mbOK);
+        return;
+    }
     if (result == Result::TargetExists) {
         if (ShowMessageDialog(caption(), text(Texts::OverwriteQuestion), MessageKind::Confirmation, mbOKCancel) !=
             DialogResult::OK)

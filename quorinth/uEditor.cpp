@@ -1,5 +1,7 @@
 #include "uEditor.h"
 
+#include "uAdmin.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -38,6 +40,19 @@ TfrmEditor::TfrmEditor(QWidget *parent) : QMainWindow(parent)
         mnuTestEditor->setChecked(true);
         Q_EMIT testAdminRequested();
     });
+
+    QMenu *tools = menuBar()->addMenu(tr("&Tools"));
+    mnuLaunchTester = tools->addAction(tr("Launch Tester"));
+    mnuLaunchTester->setObjectName(QStringLiteral("mnuLaunchTester"));
+    connect(mnuLaunchTester, &QAction::triggered, this, [] { TfrmAdmin::LaunchTester(); });
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    mnuHelp = help->addAction(tr("Quorinth Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelp->setShortcut(QKeySequence::HelpContents);
+    mnuAbout = help->addAction(tr("About..."));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    connect(mnuHelp, &QAction::triggered, this, &TfrmEditor::helpRequested);
+    connect(mnuAbout, &QAction::triggered, this, &TfrmEditor::aboutRequested);
 
     spnlUser = new QLabel;
     spnlUser->setObjectName(QStringLiteral("spnlUser"));

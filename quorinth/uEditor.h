@@ -19,10 +19,13 @@ public:
     QLabel *spnlUser = nullptr;
     QAction *mnuSwitchUser = nullptr, *mnuExit = nullptr;
     QAction *mnuTestEditor = nullptr, *mnuTestAdmin = nullptr;
+    QAction *mnuLaunchTester = nullptr, *mnuHelp = nullptr, *mnuAbout = nullptr;
 
 Q_SIGNALS:
     void switchUserRequested();
     void testAdminRequested();
+    void helpRequested();
+    void aboutRequested();
     void closed();
 
 protected:

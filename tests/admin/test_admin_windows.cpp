@@ -11,7 +11,11 @@
 #include "uEditor.h"
 #include "uLogin.h"
 #include "uSettings.h"
+#include "core/Database.h"
+#include "ui/FolderChooser.h"
 #include "ui/MyDialogs.h"
+
+#include <QFileInfo>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -258,6 +262,79 @@ private Q_SLOTS:
         w.frmEditor->mnuTestAdmin->trigger();
         QVERIFY(w.frmAdmin->isVisible());
         QCOMPARE(w.frmAdmin->size(), before.size());
+    }
+
+    void backupThroughTheMenu()
+    {
+        Database::Close(db->connectionName()); // the fixture's connection would count as another program
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        QTemporaryDir target;
+
+        // Into an empty folder: a copy, and the database open again afterwards.
+        hook.answer(DialogResult::OK); // "Continue?"
+        hook.answer(DialogResult::OK); // "Backup created successfully."
+        SetNextChosenFolder(target.path());
+        w.frmAdmin->mnuBackupDatabase->trigger();
+        QCOMPARE(hook.texts().last(), QStringLiteral("Backup created successfully."));
+        QVERIFY(QFileInfo::exists(target.filePath(QStringLiteral("Quorinth.mdb"))));
+        QVERIFY(AdminDatabase::IsOpen());
+
+        // Into the database's own folder: asked to overwrite, then refused; nothing touched.
+        // Compared without opening the file: closing a descriptor of it would drop this
+        // process's engine locks.
+        const QFileInfo before(db->filePath());
+        const qint64 sizeBefore = before.size();
+        const QDateTime changedBefore = before.lastModified();
+        hook.clear();
+        hook.answer(DialogResult::OK);
+        hook.answer(DialogResult::OK); // overwrite?
+        hook.answer(DialogResult::OK); // "Could not backup database."
+        SetNextChosenFolder(db->folder());
+        w.frmAdmin->mnuBackupDatabase->trigger();
+        QCOMPARE(hook.texts(), (QStringList{QStringLiteral("The Backup Database tool will save a copy of your database to "
+                                                           "a location that you specify. Continue?"),
+                                            QStringLiteral("The file alreary exisits.\r\nDo you wish to overwrite it?"),
+                                            QStringLiteral("Could not backup database.")}));
+        const QFileInfo after(db->filePath());
+        QCOMPARE(after.size(), sizeBefore);
+        QCOMPARE(after.lastModified(), changedBefore);
+        QVERIFY(AdminDatabase::IsOpen());
+
+        // Cancelling the folder chooser still reopens the database.
+        hook.clear();
+        hook.answer(DialogResult::OK);
+        SetNextChosenFolder(QString());
+        w.frmAdmin->mnuBackupDatabase->trigger();
+        QVERIFY(AdminDatabase::IsOpen());
+    }
+
+    void compactionThroughTheMenuWhileAnotherCopyIsConnected()
+    {
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        // The fixture's own connection counts as another program.
+        hook.answer(DialogResult::OK);
+        hook.answer(DialogResult::OK);
+        w.frmAdmin->mnuCompactDatabase->trigger();
+        QCOMPARE(hook.texts().last(), QStringLiteral("Database file is in use, you cannot compact it."));
+        QVERIFY(AdminDatabase::IsOpen());
+
+        Database::Close(db->connectionName());
+        hook.clear();
+        hook.answer(DialogResult::OK);
+        hook.answer(DialogResult::OK);
+        w.frmAdmin->mnuCompactDatabase->trigger();
+        QVERIFY2(hook.texts().last().startsWith(QStringLiteral("Compacting completed successfully.\r\n\r\nSize before "
+                                                              "compacting: ")),
+                 qPrintable(hook.texts().last()));
+        QVERIFY(hook.texts().last().contains(QStringLiteral("\r\nSize after compacting:    ")));
+        QVERIFY(AdminDatabase::IsOpen());
+        QCOMPARE(AdminDatabase::OpenFile(), db->filePath());
     }
 
     void settingsSaveDesignationsAndFolder()
