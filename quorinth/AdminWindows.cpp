@@ -271,25 +271,33 @@ void AdminWindows::OpenSettings()
     frmSettings->ShowSettings(&words);
 }
 
+bool AdminWindows::prepareFileCommand(Permissions::Permission permission, const char *confirmation, QString *file)
+{
+    using namespace DatabaseMaintenance;
+    if (AdminDatabase::IsOpen() && !Permit(permission))
+        return false;
+    if (ShowMessageDialog(caption(), text(confirmation), MessageKind::Confirmation, mbOKCancel) != DialogResult::OK)
+        return false;
+    if (!AdminSettings::HasAdminGroup())
+        return false;
+    if (!AdminDatabase::IsOpen() && !AdminSettings::HasDatabaseFolder()) {
+        ShowMessageDialog(caption(), text(Texts::PathNotFound), MessageKind::Error, mbOK);
+        return false;
+    }
+    // The file that is open now, not a folder setting changed since the login.
+    *file = AdminDatabase::IsOpen() ? AdminDatabase::OpenFile()
+                                    : AdminDatabase::DatabaseFile(AdminSettings::DatabaseFolder());
+    AdminDatabase::CloseDatabase(); // our own connection would count as another program
+    return true;
+}
+
 void AdminWindows::BackupDatabase()
 {
     using namespace DatabaseMaintenance;
-    if (AdminDatabase::IsOpen() && !Permit(Permissions::Permission::BackupDatabase))
+    QString file;
+    if (!prepareFileCommand(Permissions::Permission::BackupDatabase, Texts::BackupConfirm, &file))
         return;
-    if (ShowMessageDialog(caption(), text(Texts::BackupConfirm), MessageKind::Confirmation, mbOKCancel) !=
-        DialogResult::OK)
-        return;
-    if (!AdminSettings::HasAdminGroup())
-        return;
-    // The file that is open now, not a folder setting changed since the login.
-    const QString file = AdminDatabase::OpenFile().isEmpty() ? AdminDatabase::DatabaseFile(AdminSettings::DatabaseFolder())
-                                                             : AdminDatabase::OpenFile();
-    if (!AdminDatabase::IsOpen() && !AdminSettings::HasDatabaseFolder()) {
-        ShowMessageDialog(caption(), text(Texts::PathNotFound), MessageKind::Error, mbOK);
-        return;
-    }
     const QString folder = QFileInfo(file).absolutePath();
-    AdminDatabase::CloseDatabase();
     const auto reopen = qScopeGuard([folder] { AdminDatabase::OpenDatabase(folder); });
     if (IsDatabaseInUse(file)) {
         ShowMessageDialog(caption(), text(Texts::BackupInUse), MessageKind::Warning, mbOK);
@@ -330,21 +338,10 @@ void AdminWindows::BackupDatabase()
 void AdminWindows::CompactDatabase()
 {
     using namespace DatabaseMaintenance;
-    if (AdminDatabase::IsOpen() && !Permit(Permissions::Permission::CompactDatabase))
+    QString file;
+    if (!prepareFileCommand(Permissions::Permission::CompactDatabase, Texts::CompactConfirm, &file))
         return;
-    if (ShowMessageDialog(caption(), text(Texts::CompactConfirm), MessageKind::Confirmation, mbOKCancel) !=
-        DialogResult::OK)
-        return;
-    if (!AdminSettings::HasAdminGroup())
-        return;
-    const QString file = AdminDatabase::OpenFile().isEmpty() ? AdminDatabase::DatabaseFile(AdminSettings::DatabaseFolder())
-                                                             : AdminDatabase::OpenFile();
-    if (!AdminDatabase::IsOpen() && !AdminSettings::HasDatabaseFolder()) {
-        ShowMessageDialog(caption(), text(Texts::PathNotFound), MessageKind::Error, mbOK);
-        return;
-    }
     const QString folder = QFileInfo(file).absolutePath();
-    AdminDatabase::CloseDatabase();
     const auto reopen = qScopeGuard([folder] { AdminDatabase::OpenDatabase(folder); });
     Sizes sizes;
     QString error;

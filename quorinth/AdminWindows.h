@@ -60,6 +60,10 @@ Q_SIGNALS:
 
 private:
     bool decide(AdminSession::Check check);
+    // What backup and compaction do before touching the file: the permission (asked only
+    // while the database is open), the confirmation, the settings, and `file`, the database
+    // file that is open now; our connection is closed. False when the command stops there.
+    bool prepareFileCommand(Permissions::Permission permission, const char *confirmation, QString *file);
     void backToLogin();
     QWidget *mainWindow() const;
     void applyDesignations();

@@ -1,6 +1,8 @@
 #include "uHelp.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -39,6 +41,9 @@ TfrmHelp::TfrmHelp(QWidget *parent) : QWidget(parent, Qt::Window)
 void TfrmHelp::ShowContents()
 {
     rvHelp->setSource(QUrl(QStringLiteral("qrc:/help/index.html")));
+    if (!isVisible())
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
     show();
     raise();
     activateWindow();

@@ -1,6 +1,7 @@
 #include "AdminSettings.h"
 
 #include "core/ProgramNames.h"
+#include "core/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -44,8 +45,7 @@ const KeyInfo &info(Key key)
 
 QSettings open()
 {
-    return QSettings(QSettings::UserScope, QString::fromLatin1(ProgramNames::Organization),
-                     QString::fromLatin1(ProgramNames::AdminApplication));
+    return SettingsFile::Open(ProgramNames::AdminApplication);
 }
 
 QVariant value(const QSettings &s, Key key)
@@ -56,13 +56,7 @@ QVariant value(const QSettings &s, Key key)
 
 bool flush(QSettings &s, QString *error)
 {
-    s.sync();
-    if (s.status() == QSettings::NoError)
-        return true;
-    if (error)
-        *error = QCoreApplication::translate("AdminSettings", "The settings could not be saved in \"%1\".")
-                     .arg(s.fileName());
-    return false;
+    return SettingsFile::Flush(s, error);
 }
 
 bool write(Key key, const QVariant &v, QString *error)

@@ -2,6 +2,7 @@
 
 #include "core/Md5.h"
 #include "core/ProgramNames.h"
+#include "core/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -32,11 +33,9 @@ const KeyInfo &info(Key key)
     Q_UNREACHABLE();
 }
 
-// User scope first; QSettings falls back to the machine-wide values on reading.
 QSettings open()
 {
-    return QSettings(QSettings::UserScope, QString::fromLatin1(ProgramNames::Organization),
-                     QString::fromLatin1(ProgramNames::StationApplication));
+    return SettingsFile::Open(ProgramNames::StationApplication);
 }
 
 QVariant value(const QSettings &s, Key key)
@@ -47,13 +46,7 @@ QVariant value(const QSettings &s, Key key)
 
 bool flush(QSettings &s, QString *error)
 {
-    s.sync();
-    if (s.status() == QSettings::NoError)
-        return true;
-    if (error)
-        *error = QCoreApplication::translate("StationSettings", "The settings could not be saved in \"%1\".")
-                     .arg(s.fileName());
-    return false;
+    return SettingsFile::Flush(s, error);
 }
 
 } // namespace

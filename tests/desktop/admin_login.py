@@ -10,11 +10,10 @@ import argparse
 import os
 import signal
 import sys
-import traceback
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, DesktopError, ProgramExited, require_tools  # noqa: E402
+from desktop import Desktop, DesktopError, report_failure, require_tools  # noqa: E402
 
 
 class Failure(Exception):
@@ -42,7 +41,11 @@ def find_in_any_window(d, role, name):
 
 
 def run(args):
-    require_tools()
+    try:
+        require_tools()
+    except DesktopError as e:
+        print(f'administrator desktop FAILED: {e}', file=sys.stderr)
+        return 1
     home = os.path.join(args.work, 'home')
     logs = os.path.join(args.work, 'logs')
     os.makedirs(home)
@@ -83,23 +86,7 @@ def run(args):
               flush=True)
         return 0
     except Exception as e:
-        if not isinstance(e, (Failure, DesktopError)):
-            try:
-                d.check_alive()
-            except ProgramExited as gone:
-                e = gone
-            else:
-                traceback.print_exc()
-        shot = d.screenshot('failure') if d.env.get('DISPLAY') else None
-        print(f'administrator desktop FAILED: {e}', file=sys.stderr)
-        if shot and os.path.exists(shot):
-            print(f'  screenshot: {shot}', file=sys.stderr)
-        if not isinstance(e, ProgramExited) and getattr(d, 'app', None) is not None:
-            try:
-                print('  windows showing: ' + d.describe_windows(), file=sys.stderr)
-            except Exception:
-                pass
-        print(f'  logs: {logs}', file=sys.stderr)
+        report_failure(d, e, 'administrator desktop', logs, expected=(Failure,))
         return 1
     finally:
         d.close()

@@ -14,7 +14,9 @@ import os
 import select
 import signal
 import subprocess
+import sys
 import time
+import traceback
 
 
 class DesktopError(Exception):
@@ -350,6 +352,29 @@ class Desktop:
         path = os.path.join(self.log_dir, f'{self._shots:02d}-{label}.png')
         self._run(['import', '-window', 'root', path], check=False)
         return path
+
+
+def report_failure(d, error, title, logs, expected=()):
+    """Prints why a drive failed: the reason (an accessibility call that failed because the
+    program is gone says so plainly), a screenshot, the windows showing and the log folder.
+    `expected`: exception types whose message says it all (no traceback)."""
+    if not isinstance(error, (DesktopError,) + tuple(expected)):
+        try:
+            d.check_alive()
+        except ProgramExited as gone:
+            error = gone
+        else:
+            traceback.print_exc()
+    shot = d.screenshot('failure') if d.env.get('DISPLAY') else None
+    print(f'{title} FAILED: {error}', file=sys.stderr)
+    if shot and os.path.exists(shot):
+        print(f'  screenshot: {shot}', file=sys.stderr)
+    if not isinstance(error, ProgramExited) and getattr(d, 'app', None) is not None:
+        try:
+            print('  windows showing: ' + d.describe_windows(), file=sys.stderr)
+        except Exception:
+            pass
+    print(f'  logs: {logs}', file=sys.stderr)
 
 
 def _end_group(proc):

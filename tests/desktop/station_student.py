@@ -17,11 +17,10 @@ import signal
 import subprocess
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, DesktopError, ProgramExited, require_tools  # noqa: E402
+from desktop import Desktop, DesktopError, report_failure, require_tools  # noqa: E402
 
 GROUP = 'Geometry and grammar quiz'
 TESTS_IN_GROUP = 8
@@ -438,24 +437,7 @@ def run(args):
         print('station desktop: both attempts stored as answered', flush=True)
         return 0
     except Exception as e:
-        if not isinstance(e, (Failure, DesktopError)):
-            # An accessibility call that failed because the station is gone says so plainly.
-            try:
-                d.check_alive()
-            except ProgramExited as gone:
-                e = gone
-            else:
-                traceback.print_exc()
-        shot = d.screenshot('failure') if d.env.get('DISPLAY') else None
-        print(f'station desktop FAILED: {e}', file=sys.stderr)
-        if shot and os.path.exists(shot):
-            print(f'  screenshot: {shot}', file=sys.stderr)
-        if not isinstance(e, ProgramExited) and getattr(d, 'app', None) is not None:
-            try:
-                print('  windows showing: ' + d.describe_windows(), file=sys.stderr)
-            except Exception:
-                pass
-        print(f'  logs: {logs}', file=sys.stderr)
+        report_failure(d, e, 'station desktop', logs, expected=(Failure,))
         return 1
     finally:
         d.close()
