@@ -5,6 +5,7 @@
 #include "DatabaseMaintenance.h"
 #include "core/Database.h"
 #include "core/DatabaseLock.h"
+#include "fixtures/StationProcess.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 
@@ -349,31 +350,17 @@ private Q_SLOTS:
         TempDatabase db;
         db.builder().addTestGroup(QStringLiteral("Exam"));
         const QString file = db.filePath();
-        Database::Close(db.connectionName()); // this process holds no connection of its own now
-        {
-            QSettings s(QStringLiteral("Corvane"), QStringLiteral("Tester"));
-            s.setValue(QStringLiteral("DB"), db.folder());
-        }
-        QTemporaryDir runtime; // the station's instance server lives here, apart from any other
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), runtime.path());
-        QProcess station;
-        station.setProcessEnvironment(env);
-        station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        station.start(QStringLiteral(TESTER_PATH), {});
-        QVERIFY(station.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(IsDatabaseInUse(file), 20000);
+        StationProcess station;
+        QVERIFY(station.Start(QStringLiteral(TESTER_PATH), db));
 
         QTemporaryDir target;
         QCOMPARE(CompactDatabase(file, nullptr), R::InUse);
         QCOMPARE(BackupDatabase(file, target.path(), false), R::InUse);
         QVERIFY(!QFileInfo::exists(CompactionCopyPath(file)));
         QVERIFY(entriesOf(target.path()).isEmpty());
-        QCOMPARE(station.state(), QProcess::Running);
+        QCOMPARE(station.process().state(), QProcess::Running);
 
-        station.terminate();
-        QVERIFY(station.waitForFinished(10000));
+        QVERIFY(station.Stop());
         QCOMPARE(CompactDatabase(file, nullptr), R::Done);
         QCOMPARE(BackupDatabase(file, target.path(), false), R::Done);
     }
