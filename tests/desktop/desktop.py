@@ -328,6 +328,13 @@ class Desktop:
         if settle:
             self.pause(0.15)
 
+    def click_again(self):
+        """A left click where the pointer is (moving it to where it already is would wait for a
+        motion that never comes)."""
+        self.check_alive()
+        self._run(['xdotool', 'click', '1'])
+        self.pause(0.15)
+
     def click(self, obj, settle=True):
         """A left click in the middle of the control, where a person aims. Without settle,
         returns at once (for a click that may end the program)."""

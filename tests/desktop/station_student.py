@@ -331,6 +331,76 @@ class Student:
         return result
 
 
+CLOCK_GROUP = 'Clock check'
+
+
+def add_clock_group(db):
+    """A typed-mode copy of GROUP with a whole-attempt limit of 30 minutes and Bypass allowed."""
+    sqlite(db, f"""
+        INSERT INTO test_groups (test_group_active, test_group_name, test_group_act_date_from,
+            test_group_act_date_to, time_limit, test_group_time_limit, test_time_limit,
+            test_group_time_limit_value, test_time_limit_value, shuffle_questions, shuffle_answers,
+            show_all_tests, max_tests, notify_correct_answer, show_correct_answer, bypass_questions,
+            show_explanation, show_mistakes, show_points, fill_students, test_group_limit_retakes,
+            show_question_introduction, show_question_explanation)
+        SELECT 1, '{CLOCK_GROUP}', test_group_act_date_from, test_group_act_date_to, 1, 1, 0, '30', '40',
+            0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0 FROM test_groups WHERE test_group_name = '{GROUP}';
+        INSERT INTO test_group_tests (No_ID, test_group_test_ID)
+        SELECT (SELECT ID FROM test_groups WHERE test_group_name = '{CLOCK_GROUP}'), test_group_test_ID
+        FROM test_group_tests WHERE No_ID = (SELECT ID FROM test_groups WHERE test_group_name = '{GROUP}');""")
+
+
+def seconds_of(pane_text):
+    """'Time remains: 00:29:58' -> 1798."""
+    expect(pane_text.startswith('Time remains: '), f'the attempt clock shows {pane_text!r}')
+    h, m, sec = (int(part) for part in pane_text[len('Time remains: '):].split(':'))
+    return h * 3600 + m * 60 + sec
+
+
+def check_clock_while_bypassing(d, student, db):
+    """A student who keeps pressing Bypass cannot hold the whole-attempt clock still: after
+    about five seconds of Bypass every 0.4 s the clock shows about five seconds less. The
+    attempt is then stopped and the wizard comes back."""
+    wizard = d.wait_for(student.wizard, 'the wizard')
+    d.click(d.find(wizard, 'table cell', CLOCK_GROUP))
+    d.click(d.find(wizard, 'push button', 'Next >'))
+    fields = d.wait_for(lambda: [f for f in d.find_all(wizard, 'text') if d.showing(f)][:2] or None,
+                        'the fields of a typed-in student')
+    for field, text in zip(fields, ('Clara', 'Clock')):
+        d.click(field)
+        d.type_text(text)
+    d.click(d.find(wizard, 'push button', 'Start Testing'))
+    ready = d.wait_for(lambda: student.dialog('Tester'), '"Are you ready to begin testing?"')
+    student.dismiss(ready)
+    window = d.wait_for(student.testing_window, 'the testing window')
+
+    def clock():
+        bar = next(c for c in window if c is not None and c.getRoleName() == 'status bar')
+        return next((c.name for c in bar if c is not None and (c.name or '').startswith('Time remains: ')), '')
+    d.wait_for(lambda: clock().startswith('Time remains: '), 'the attempt clock')
+    e = d.extents(d.find(window, 'push button', 'Bypass'))  # the button stays where it is
+    before, started = seconds_of(clock()), time.monotonic()
+    d.click_at(e.x + e.width // 2, e.y + e.height // 2)
+    presses = 1
+    while time.monotonic() - started < 5:
+        d.click_again()
+        presses += 1
+        d.pause(0.25)
+    after, elapsed = seconds_of(clock()), time.monotonic() - started
+    print(f'   clock while bypassing: {presses} presses in {elapsed:.1f} s, the clock went from {before} to '
+          f'{after} s', flush=True)
+    expect(before - after >= int(elapsed) - 2,
+           f'the attempt clock moved {before - after} s in {elapsed:.1f} s of Bypass: Bypass holds the clock')
+
+    d.click(d.find(window, 'push button', 'Stop'))
+    confirm = d.wait_for(lambda: student.dialog('Tester'), '"Testing is not completed. You wish to quit?"')
+    student.dismiss(confirm)
+    result = d.window('Result')
+    d.click(d.find(result, 'push button', 'Choose new test'))
+    rows = sqlite(db, f"SELECT max(ID) FROM results_students WHERE result_first_name = 'Clara'")
+    return int(rows[0][0])
+
+
 def sqlite(db, query):
     """Rows of single-line values, read with the sqlite3 tool."""
     out = subprocess.run(['sqlite3', '-batch', '-noheader', '-separator', '|', db, query],
@@ -404,6 +474,7 @@ def run(args):
         for argv in ([ctl, 'demo', db_folder], [ctl, 'station-db', db_folder]):
             out = subprocess.run(argv, env=d.env, capture_output=True, text=True, timeout=60)
             expect(out.returncode == 0, f'{" ".join(argv)} failed: {out.stdout}{out.stderr}')
+        add_clock_group(db)
         d.start()
         d.launch([os.path.join(args.bin, 'tester')], 'tester')
         d.application('tester')
@@ -416,7 +487,8 @@ def run(args):
                            first_name='Ben',
                            essay_words={'Explain in a few sentences': 'Average the parallel sides then multiply',
                                         'Write a short paragraph': 'Last summer I climbed a mountain'})
-        attempt = 0
+        print('-- the attempt clock while Bypass is pressed', flush=True)
+        attempt = check_clock_while_bypassing(d, mouse, db)
         for student in [s for s in (mouse, keyboard) if s.hand in args.hands]:
             started = time.monotonic()
             print(f'-- attempt with the {student.hand} ({student.first_name})', flush=True)
