@@ -1,6 +1,7 @@
 #include "uAdmin.h"
 
 #include "Designations.h"
+#include "LocaleFormats.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,6 +34,7 @@ TfrmAdmin::TfrmAdmin(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmAdmin"));
     setWindowTitle(tr("Test Admin"));
     resize(900, 640);
+    LocaleFormats::Program(); // the date and time columns of the pages take the formats of now
 
     nbNavigation = new QToolBox;
     nbNavigation->setObjectName(QStringLiteral("nbNavigation"));
