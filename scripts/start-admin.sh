@@ -5,29 +5,17 @@
 # a database of its own is pointed at the same one, so "Tools > Launch Tester" works at once.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/start-common.sh"
 bin="${1:-${BUILD_DIR:-$root/build}/bin}"
-for program in quorinth tester quorinthctl; do
-  if [[ ! -x "$bin/$program" ]]; then
-    echo "start-admin: $bin/$program not found; build first (scripts/build.sh)." >&2
-    exit 1
-  fi
-done
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-  echo "start-admin: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
-  echo "  Quorinth is a desktop program: run this from a graphical session," >&2
-  echo "  or start a virtual one, e.g.: xvfb-run -a $0 $bin" >&2
-  exit 1
-fi
+require_programs start-admin "$bin" quorinth tester quorinthctl
+require_display start-admin "Quorinth is a desktop program" "$0" "$bin"
 
 if ! "$bin/quorinthctl" admin-db --show >/dev/null 2>&1; then
-  demo="${QUORINTH_DEMO_DIR:-$HOME/Quorinth-demo}"
-  if [[ ! -e "$demo/Quorinth.mdb" ]]; then
-    "$bin/quorinthctl" demo "$demo"
-  fi
-  "$bin/quorinthctl" admin-db "$demo"
+  "$bin/quorinthctl" admin-db "$(demo_database "$bin")"
 fi
+folder="$("$bin/quorinthctl" admin-db --show)"
 if ! "$bin/quorinthctl" station-db --show >/dev/null 2>&1; then
-  "$bin/quorinthctl" station-db "$("$bin/quorinthctl" admin-db --show)"
+  "$bin/quorinthctl" station-db "$folder"
 fi
-echo "Quorinth: log in as \"admin\" with an empty password (database: $("$bin/quorinthctl" admin-db --show))."
+echo "Quorinth: log in as \"admin\" with an empty password (database: $folder)."
 exec "$bin/quorinth"

@@ -4,26 +4,13 @@
 # (created in ~/Quorinth-demo unless it exists; QUORINTH_DEMO_DIR overrides the folder).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/start-common.sh"
 bin="${1:-${BUILD_DIR:-$root/build}/bin}"
-for program in tester quorinthctl; do
-  if [[ ! -x "$bin/$program" ]]; then
-    echo "start-station: $bin/$program not found; build first (scripts/build.sh)." >&2
-    exit 1
-  fi
-done
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-  echo "start-station: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
-  echo "  The testing station is a desktop program: run this from a graphical session," >&2
-  echo "  or start a virtual one, e.g.: xvfb-run -a $0 $bin" >&2
-  exit 1
-fi
+require_programs start-station "$bin" tester quorinthctl
+require_display start-station "The testing station is a desktop program" "$0" "$bin"
 
 if ! "$bin/quorinthctl" station-db --show >/dev/null 2>&1; then
-  demo="${QUORINTH_DEMO_DIR:-$HOME/Quorinth-demo}"
-  if [[ ! -e "$demo/Quorinth.mdb" ]]; then
-    "$bin/quorinthctl" demo "$demo"
-  fi
-  "$bin/quorinthctl" station-db "$demo"
+  "$bin/quorinthctl" station-db "$(demo_database "$bin")"
 fi
 
 exec "$bin/tester"

@@ -6,6 +6,7 @@
 
 #include "AdminSettings.h"
 #include "DatabaseMaintenance.h"
+#include "FolderSettingCommand.h"
 #include "core/Database.h"
 #include "core/Schema.h"
 
@@ -52,31 +53,11 @@ QString lines(const QString &text)
 
 int DatabaseFolder(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString error;
-    if (args[0] == QLatin1String("--show")) {
-        const QString folder = AdminSettings::DatabaseFolder();
-        out << folder << Qt::endl;
-        if (folder.isEmpty()) {
-            err << "Quorinth has no database folder set." << Qt::endl;
-            return 1;
-        }
-        if (!usableFolder(folder, &error)) {
-            err << "Quorinth cannot use its database folder: " << error << Qt::endl;
-            return 1;
-        }
-        return 0;
-    }
-    const QString folder = QDir::toNativeSeparators(QFileInfo(args[0]).absoluteFilePath());
-    if (!usableFolder(folder, &error)) {
-        err << "Not set: " << error << Qt::endl;
-        return 1;
-    }
-    if (!AdminSettings::WriteDatabaseFolder(folder, &error)) {
-        err << error << Qt::endl;
-        return 1;
-    }
-    out << "Quorinth uses the database in " << folder << Qt::endl;
-    return 0;
+    return FolderSettingCommand({"Quorinth", [] { return AdminSettings::DatabaseFolder(); }, usableFolder,
+                                 [](const QString &folder, QString *error) {
+                                     return AdminSettings::WriteDatabaseFolder(folder, error);
+                                 }},
+                                args, out, err);
 }
 
 int Backup(const QStringList &args, QTextStream &out, QTextStream &err)

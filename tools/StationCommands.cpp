@@ -2,13 +2,9 @@
 // installer or a start script point the station at a database without opening the settings
 // dialog. The settings and the folder check are the station's own.
 
+#include "FolderSettingCommand.h"
 #include "StationSettings.h"
 #include "uDM.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QStringList>
-#include <QTextStream>
 
 namespace {
 
@@ -25,33 +21,11 @@ bool usableFolder(const QString &folder, QString *error)
 
 } // namespace
 
-// "--show": prints the folder; exit code 0 when the station can use it, 1 otherwise.
-// FOLDER: stores FOLDER (made absolute) when it holds a usable database.
 int StationDatabaseCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString error;
-    if (args[0] == QLatin1String("--show")) {
-        const QString folder = StationSettings::Read().db;
-        out << folder << Qt::endl;
-        if (folder.isEmpty()) {
-            err << "The station has no database folder set." << Qt::endl;
-            return 1;
-        }
-        if (!usableFolder(folder, &error)) {
-            err << "The station cannot use its database folder: " << error << Qt::endl;
-            return 1;
-        }
-        return 0;
-    }
-    const QString folder = QDir::toNativeSeparators(QFileInfo(args[0]).absoluteFilePath());
-    if (!usableFolder(folder, &error)) {
-        err << "Not set: " << error << Qt::endl;
-        return 1;
-    }
-    if (!StationSettings::WriteDatabaseFolder(folder, &error)) {
-        err << error << Qt::endl;
-        return 1;
-    }
-    out << "The station uses the database in " << folder << Qt::endl;
-    return 0;
+    return FolderSettingCommand({"The station", [] { return StationSettings::Read().db; }, usableFolder,
+                                 [](const QString &folder, QString *error) {
+                                     return StationSettings::WriteDatabaseFolder(folder, error);
+                                 }},
+                                args, out, err);
 }

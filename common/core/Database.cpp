@@ -123,9 +123,4 @@ QString FoldCase(const QString &text)
     return text.toCaseFolded();
 }
 
-QString FoldCaseSql(const QString &expression)
-{
-    return SqlDialect::FoldCase(expression);
-}
-
 } // namespace Database

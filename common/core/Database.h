@@ -20,7 +20,7 @@ QString LocateFile(const QString &folder, const QString &name = QString::fromLat
 // Opens an existing database file on the named connection (replacing an earlier one of the
 // same name). Never creates a file: a missing, unreadable, read-only or non-database file fails with
 // a reason in `error`. Shared mode: rollback journal (no WAL, the file may be on a network
-// share), busy timeout, and the case-folding function registered (see FoldCaseSql).
+// share), busy timeout, and the case-folding function registered (see SqlDialect::FoldCase).
 bool Open(const QString &connectionName, const QString &filePath, QString *error = nullptr);
 
 // Opens like Open() but without the shared "connected" lock. Only for the backup and
@@ -35,9 +35,9 @@ bool Create(const QString &connectionName, const QString &filePath, QString *err
 void Close(const QString &connectionName);
 
 // Case-insensitive comparison that also holds for non-ASCII letters: the same folding in
-// C++ and in SQL. The SQL function "fold_case(x)" exists on every connection opened here;
-// it is not stored in the file, so other SQLite tools still read it.
+// C++ and in SQL (SqlDialect::FoldCase writes the SQL side: the function "fold_case(x)" exists
+// on every connection opened here; it is not stored in the file, so other SQLite tools still
+// read it).
 QString FoldCase(const QString &text);
-QString FoldCaseSql(const QString &expression);
 
 } // namespace Database

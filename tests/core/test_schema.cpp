@@ -1,5 +1,6 @@
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "core/SqlDialect.h"
 #include "core/SqlDates.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
@@ -152,7 +153,7 @@ private slots:
         TempDatabase t;
         t.builder().exec(QStringLiteral("INSERT INTO users_admin (user_login_name) VALUES (?)"), {QStringLiteral("ÄrzteЖУК")});
         const QString sql = QStringLiteral("SELECT count(*) FROM users_admin WHERE %1 = %2")
-                                .arg(Database::FoldCaseSql(QStringLiteral("user_login_name")), Database::FoldCaseSql(QStringLiteral("?")));
+                                .arg(SqlDialect::FoldCase(QStringLiteral("user_login_name")), SqlDialect::FoldCase(QStringLiteral("?")));
         QCOMPARE(t.scalar(sql, {QStringLiteral("äRZTEжук")}).toInt(), 1);
         QCOMPARE(t.scalar(sql, {QStringLiteral("Arzteжук")}).toInt(), 0);
         QCOMPARE(Database::FoldCase(QStringLiteral("ΣΟΦΙΑ Ünal")), Database::FoldCase(QStringLiteral("σοφια üNAL")));

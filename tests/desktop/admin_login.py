@@ -69,6 +69,9 @@ def run(args):
         admin = d.window('Test Admin', timeout=20)
         d.wait_for(lambda: not window_showing(d, 'Login'), 'the login window to hide')
         d.find(admin, 'list item', 'Students')
+        d.find(admin, 'label', 'Students')  # the title line of the first page
+        d.click(d.find(admin, 'list item', 'Test Groups'))  # a page opened with the mouse
+        d.find(admin, 'label', 'Test Groups')
         d.screenshot('test-admin')
 
         d.key('alt+f')  # the File menu by its mnemonic, then its item with the mouse

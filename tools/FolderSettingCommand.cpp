@@ -1,0 +1,34 @@
+#include "FolderSettingCommand.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+int FolderSettingCommand(const FolderSetting &setting, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const QString program = QString::fromLatin1(setting.program);
+    QString error;
+    if (args[0] == QLatin1String("--show")) {
+        const QString folder = setting.read();
+        out << folder << Qt::endl;
+        if (folder.isEmpty()) {
+            err << program << " has no database folder set." << Qt::endl;
+            return 1;
+        }
+        if (!setting.usable(folder, &error)) {
+            err << program << " cannot use its database folder: " << error << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+    const QString folder = QDir::toNativeSeparators(QFileInfo(args[0]).absoluteFilePath());
+    if (!setting.usable(folder, &error)) {
+        err << "Not set: " << error << Qt::endl;
+        return 1;
+    }
+    if (!setting.write(folder, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << program << " uses the database in " << folder << Qt::endl;
+    return 0;
+}
