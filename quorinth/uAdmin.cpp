@@ -1,5 +1,6 @@
 #include "uAdmin.h"
 
+#include "AdminPage.h"
 #include "Designations.h"
 #include "LocaleFormats.h"
 
@@ -171,12 +172,12 @@ bool TfrmAdmin::OpenPage(Page page)
         selectNavigationItem(m_currentPage);
         return false;
     }
-    if (page == m_currentPage)
-        return true;
     m_currentPage = page;
     pgPages->setCurrentIndex(indexOf(page));
     selectNavigationItem(page);
     lblTitle->setText(pageTitle(page));
+    if (AdminPage *widget = PageWidget(page))
+        widget->PageShown();
     return true;
 }
 
@@ -186,6 +187,25 @@ void TfrmAdmin::ClosePages()
     pgPages->setCurrentIndex(4);
     selectNavigationItem(Page::None);
     lblTitle->clear();
+    for (AdminPage *widget : m_pages)
+        if (widget)
+            widget->PagesClosed();
+}
+
+void TfrmAdmin::SetPage(Page page, AdminPage *widget)
+{
+    const int index = indexOf(page);
+    QWidget *old = pgPages->widget(index);
+    widget->setObjectName(old->objectName());
+    pgPages->insertWidget(index, widget);
+    pgPages->removeWidget(old);
+    delete old;
+    m_pages[size_t(index)] = widget;
+}
+
+AdminPage *TfrmAdmin::PageWidget(Page page) const
+{
+    return page == Page::None ? nullptr : m_pages[size_t(indexOf(page))];
 }
 
 void TfrmAdmin::SetStatusText(const QString &text)
@@ -199,6 +219,9 @@ void TfrmAdmin::ApplyDesignations(const Designations &words)
     mnuPages[0]->setText(words.studentPlural);
     if (m_currentPage == Page::Students)
         lblTitle->setText(words.studentPlural);
+    for (AdminPage *widget : m_pages)
+        if (widget)
+            widget->ApplyDesignations(words);
 }
 
 bool TfrmAdmin::LaunchTester()

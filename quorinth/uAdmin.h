@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+class AdminPage;
 class QAction;
 class QLabel;
 class QListWidget;
@@ -27,12 +28,18 @@ public:
     // Every gated command asks here; the shell shows the refusal. True when allowed.
     void setPermissionCheck(std::function<bool(Permissions::Permission)> check) { m_permit = std::move(check); }
 
-    // Opens a page as its navigation item does: permission, then the page. A refused page
-    // keeps the previous one shown and selected. True when the page is shown.
+    // Opens a page as its navigation item does: permission, then the page, which reads its
+    // data afresh each time. A refused page keeps the previous one shown and selected. True
+    // when the page is shown.
     bool OpenPage(Page page);
     Page CurrentPage() const { return m_currentPage; }
-    // No page shown (a new login of an account that may view none).
+    // No page shown (a new login of an account that may view none); every page forgets what
+    // it read.
     void ClosePages();
+
+    // Puts the page's widget in place of its empty placeholder; the window owns it then.
+    void SetPage(Page page, AdminPage *widget);
+    AdminPage *PageWidget(Page page) const;
 
     void SetStatusText(const QString &text);
     // The designations in the captions of this window.
@@ -74,5 +81,6 @@ private:
     QString pageTitle(Page page) const;
 
     std::function<bool(Permissions::Permission)> m_permit;
+    std::array<AdminPage *, 4> m_pages{};
     Page m_currentPage = Page::None;
 };

@@ -1,5 +1,6 @@
 #include "uPrepare.h"
 
+#include "ui/RecordGrid.h"
 #include "ui/ModalWindow.h"
 #include "PrepareRules.h"
 #include "StationClock.h"
@@ -37,24 +38,6 @@ const QString Caption = ProgramNames::StationCaption();
 
 void warn(const QString &text) { ShowMessageDialog(Caption, text, MessageKind::Warning, mbOK); }
 void fail(const QString &text) { ShowMessageDialog(Caption, text, MessageKind::Error, mbOK); }
-
-QTableView *makeGrid(const QString &name, const QString &accessibleName, QAbstractItemModel *model)
-{
-    auto *grid = new QTableView;
-    grid->setObjectName(name);
-    grid->setAccessibleName(accessibleName);
-    grid->setModel(model);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setTabKeyNavigation(false);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->setAlternatingRowColors(true);
-    return grid;
-}
 
 } // namespace
 
@@ -162,7 +145,8 @@ QWidget *TfrmPrepare::buildChoosePage()
     page->setObjectName(QStringLiteral("wpChoose"));
     grpTestGroups = new QGroupBox(tr("Select the Test Group you would like to open:"));
     grpTestGroups->setObjectName(QStringLiteral("grpTestGroups"));
-    dbgTestGroups = makeGrid(QStringLiteral("dbgTestGroups"), tr("Test Groups"), m_testGroupsModel);
+    dbgTestGroups = new RecordGrid(QStringLiteral("dbgTestGroups"), tr("Test Groups"));
+    dbgTestGroups->setModel(m_testGroupsModel);
     dbgTestGroups->horizontalHeader()->resizeSection(0, 48);
     memDescription = new QPlainTextEdit;
     memDescription->setObjectName(QStringLiteral("memDescription"));
@@ -192,7 +176,8 @@ QWidget *TfrmPrepare::buildDefinedStudentPage()
     pnlTestName = static_cast<QLabel *>(buildHeaderBar(QStringLiteral("pnlTestName")));
     cbStudentGroup = new QComboBox;
     cbStudentGroup->setObjectName(QStringLiteral("cbStudentGroup"));
-    dbgStudents = makeGrid(QStringLiteral("dbgStudents"), tr("Students"), m_studentsModel);
+    dbgStudents = new RecordGrid(QStringLiteral("dbgStudents"), tr("Students"));
+    dbgStudents->setModel(m_studentsModel);
     dbgStudents->horizontalHeader()->resizeSection(0, 48);
     dbgStudents->horizontalHeader()->resizeSection(1, 140);
     dbgStudents->horizontalHeader()->resizeSection(2, 140);

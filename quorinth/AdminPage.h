@@ -1,0 +1,52 @@
+#pragma once
+// What every page of the administration window shares: the program's context (who is logged
+// in, the permission check, the status text) and the three moments the window tells it of.
+
+#include "AdminSession.h"
+#include "Permissions.h"
+#include "ui/MyDialogs.h"
+
+#include <QWidget>
+
+#include <functional>
+
+struct Designations;
+
+// Given to every page when the window is built.
+struct AdminPageContext {
+    const AdminSession *session = nullptr;
+    // The check of a gated command; it shows its own refusal. True when allowed.
+    std::function<bool(Permissions::Permission)> permit;
+    // The status text of both main windows ("User - " + last name + " " + first name).
+    std::function<void(const QString &)> setStatusText;
+};
+
+class AdminPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AdminPage(const AdminPageContext &context, QWidget *parent = nullptr)
+        : QWidget(parent), m_context(context)
+    {
+    }
+
+    // Each time its navigation entry (or menu item) opens the page, after the permission
+    // check: the page reads its data afresh.
+    virtual void PageShown() = 0;
+    // The database was closed or another user logs in: forget what was read.
+    virtual void PagesClosed() {}
+    // The words for "student" and "student group" changed, or the page is shown.
+    virtual void ApplyDesignations(const Designations &) {}
+
+    // The program's message dialog with its caption.
+    static DialogResult Say(const QString &text, MessageKind kind, DialogButtons buttons = mbOK);
+    // Error/OK "Could not connect to the database.": what every failed read or write shows.
+    static void SayDatabaseError();
+
+protected:
+    const AdminPageContext &context() const { return m_context; }
+    bool permit(Permissions::Permission p) const { return !m_context.permit || m_context.permit(p); }
+
+private:
+    AdminPageContext m_context;
+};
