@@ -67,6 +67,7 @@ AdminWindows::AdminWindows(QObject *parent) : QObject(parent)
                                             return AdminSettings::WriteDatabaseFolder(folder, error);
                                         });
     frmAdmin->setPermissionCheck([this](Permissions::Permission p) { return Permit(p); });
+    addPages();
 
     connect(frmLogin, &TfrmLogin::loggedIn, this, [this] {
         ChooseFirstPage(true);
@@ -110,6 +111,25 @@ AdminWindows::~AdminWindows()
     delete frmHelp;
     delete frmAbout;
     AdminDatabase::CloseDatabase();
+}
+
+AdminPageContext AdminWindows::pageContext()
+{
+    AdminPageContext c;
+    c.session = &session;
+    c.permit = [this](Permissions::Permission p) { return Permit(p); };
+    c.setStatusText = [this](const QString &text) {
+        session.StatusText = text;
+        frmAdmin->SetStatusText(text);
+        frmEditor->SetStatusText(text);
+    };
+    return c;
+}
+
+void AdminWindows::addPages()
+{
+    using Page = AdminSession::Page;
+    (void)Page::None;
 }
 
 void AdminWindows::Start()

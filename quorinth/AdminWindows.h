@@ -3,6 +3,7 @@
 // to each other: login, the two mode windows, settings, help, about. main.cpp and the
 // window tests start the program here.
 
+#include "AdminPage.h"
 #include "AdminSession.h"
 
 #include <QObject>
@@ -59,6 +60,9 @@ Q_SIGNALS:
     void programEndRequested();
 
 private:
+    // What the pages of the administration window are given.
+    AdminPageContext pageContext();
+    void addPages();
     bool decide(AdminSession::Check check);
     // What backup and compaction do before touching the file: the permission (asked only
     // while the database is open), the confirmation, the settings, and `file`, the database
