@@ -9,17 +9,16 @@ namespace AccountQueries {
 namespace {
 const QString SelectAccount = QStringLiteral(
     "select ID, user_active, user_login_name, user_first_page, user_password, user_first_name, user_last_name,"
-    " user_permissions, admin_tier1 from users_admin");
+    " user_permissions, admin_tier1, user_use_password, user_home_address, user_phone, user_email, user_notes"
+    " from users_admin");
 
-bool find(const QSqlDatabase &db, const QString &name, bool activeOnly, std::optional<Account> *account, QString *error)
+bool readOne(const QSqlDatabase &db, const QString &where, const QVariantList &values, std::optional<Account> *account,
+             QString *error)
 {
     account->reset();
-    const QString sql = SelectAccount + QStringLiteral(" where ") +
-                        (activeOnly ? QStringLiteral("user_active=1 and ") : QString()) +
-                        SqlDialect::FoldCase(QStringLiteral("user_login_name")) + QStringLiteral("=") +
-                        SqlDialect::FoldCase(QStringLiteral("?")) + QStringLiteral(" order by ID limit 1");
+    const QString sql = SelectAccount + QStringLiteral(" where ") + where + QStringLiteral(" order by ID limit 1");
     QList<QSqlRecord> rows;
-    if (!Sql::ReadRows(db, sql, {name}, &rows, error))
+    if (!Sql::ReadRows(db, sql, values, &rows, error))
         return false;
     if (rows.isEmpty())
         return true;
@@ -34,10 +33,28 @@ bool find(const QSqlDatabase &db, const QString &name, bool activeOnly, std::opt
     a.lastName = r.value(QStringLiteral("user_last_name")).toString();
     a.scrambledFlags = r.value(QStringLiteral("user_permissions")).toString();
     a.scrambledRole = r.value(QStringLiteral("admin_tier1")).toString();
+    a.usePassword = r.value(QStringLiteral("user_use_password")).toInt() == 1;
+    a.homeAddress = r.value(QStringLiteral("user_home_address")).toString();
+    a.phone = r.value(QStringLiteral("user_phone")).toString();
+    a.email = r.value(QStringLiteral("user_email")).toString();
+    a.notes = r.value(QStringLiteral("user_notes")).toString();
     *account = a;
     return true;
 }
+
+bool find(const QSqlDatabase &db, const QString &name, bool activeOnly, std::optional<Account> *account, QString *error)
+{
+    const QString where = (activeOnly ? QStringLiteral("user_active=1 and ") : QString()) +
+                          SqlDialect::FoldCase(QStringLiteral("user_login_name")) + QStringLiteral("=") +
+                          SqlDialect::FoldCase(QStringLiteral("?"));
+    return readOne(db, where, {name}, account, error);
+}
 } // namespace
+
+bool FindById(const QSqlDatabase &db, int id, std::optional<Account> *account, QString *error)
+{
+    return readOne(db, QStringLiteral("ID=?"), {id}, account, error);
+}
 
 bool FindActive(const QSqlDatabase &db, const QString &name, std::optional<Account> *account, QString *error)
 {

@@ -22,12 +22,16 @@ struct Account {
     QString firstName, lastName;
     QString scrambledFlags; // user_permissions
     QString scrambledRole;  // admin_tier1
+    bool usePassword = false;
+    QString homeAddress, phone, email, notes;
 };
 
 // The first (lowest ID) active account whose login name equals `name` ignoring case.
 bool FindActive(const QSqlDatabase &db, const QString &name, std::optional<Account> *account, QString *error);
 // The same, active or not.
 bool Find(const QSqlDatabase &db, const QString &name, std::optional<Account> *account, QString *error);
+// The account with that ID (none when another copy removed it).
+bool FindById(const QSqlDatabase &db, int id, std::optional<Account> *account, QString *error);
 
 struct StoredFlags {
     int id = 0;

@@ -30,9 +30,13 @@ AdminSession::LoginResult AdminSession::CheckLogin(const QSqlDatabase &db, const
         return LoginResult::Rejected;
     CurrentLoginName = account->loginName;
     CurrentUserIsAdmin = RoleOf(*account) == Scramble::Role::Administrator;
-    StatusText = QCoreApplication::translate("AdminSession", "User - ") + account->lastName + QLatin1Char(' ') +
-                 account->firstName;
+    StatusText = StatusTextFor(account->lastName, account->firstName);
     return LoginResult::Accepted;
+}
+
+QString AdminSession::StatusTextFor(const QString &lastName, const QString &firstName)
+{
+    return QCoreApplication::translate("AdminSession", "User - ") + lastName + QLatin1Char(' ') + firstName;
 }
 
 Permissions::Permission AdminSession::PagePermission(Page page)

@@ -13,7 +13,8 @@ class AdminSession
 public:
     QString CurrentLoginName; // exactly as stored in the account's row
     bool CurrentUserIsAdmin = false;
-    QString StatusText; // "User - " + last name + " " + first name
+    QString StatusText; // StatusTextFor the logged-in account
+    static QString StatusTextFor(const QString &lastName, const QString &firstName);
 
     static constexpr int LoginAttempts = 3;
     int LoginAttemptsLeft = LoginAttempts;

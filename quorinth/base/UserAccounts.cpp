@@ -165,6 +165,40 @@ EditFill FillForEdit(const AccountQueries::Account &account, bool loggedInIsAdmi
     return FillForEdit(AdminSession::RoleOf(account), AdminSession::UnscrambledFlags(account), loggedInIsAdmin);
 }
 
+UserForm FormForAdd()
+{
+    UserForm form;
+    form.checked = DefaultForAdd();
+    return form;
+}
+
+UserForm FormForEdit(const AccountQueries::Account &account, const EditFill &fill, int previousFirstPage)
+{
+    UserForm form;
+    form.administrator = fill.administrator;
+    form.enabled = account.active;
+    form.loginName = account.loginName;
+    form.usePassword = account.usePassword;
+    form.firstPage = account.firstPage == 0 || account.firstPage == 1 ? account.firstPage : previousFirstPage;
+    form.firstName = account.firstName;
+    form.lastName = account.lastName;
+    form.homeAddress = account.homeAddress;
+    form.phone = account.phone;
+    form.email = account.email;
+    form.notes = account.notes;
+    form.checked = fill.checked;
+    return form;
+}
+
+DialogAccess AccessFor(bool editing, bool ownAccount, bool loggedInIsAdmin)
+{
+    DialogAccess access;
+    access.userName = !(editing && ownAccount);
+    access.administratorBox = loggedInIsAdmin;
+    access.usePassword = !editing || loggedInIsAdmin || ownAccount;
+    return access;
+}
+
 std::optional<Refusal> CheckForm(const UserForm &form, const FormFacts &facts, bool editing, bool loggedInIsAdmin)
 {
     const QString lastAdmin = tr("You should create at last one user with administrative rights,\r\nplease select "

@@ -83,6 +83,23 @@ struct UserForm {
     PermissionSet checked;
 };
 
+// "Add User": an enabled account without password, first page "Test Admin", the default
+// permissions.
+UserForm FormForAdd();
+// "Edit User": the fields of a stored account, the lists as `fill` decided. A stored first
+// page other than 0 or 1 leaves `previousFirstPage` (what the list showed before).
+UserForm FormForEdit(const AccountQueries::Account &account, const EditFill &fill, int previousFirstPage);
+
+// Which controls of the user dialog take input.
+struct DialogAccess {
+    bool userName = true;          // also "This user account is enabled"
+    bool administratorBox = false; // "This user has administrative access"
+    bool usePassword = false;      // "Use Password"; "Set Password" follows its check mark
+};
+// Nobody renames or disables his own account; only administrators grant the role; only
+// administrators set other accounts' passwords.
+DialogAccess AccessFor(bool editing, bool ownAccount, bool loggedInIsAdmin);
+
 // The control that gets the focus with a refusal.
 enum class Field { AdministratorBox, EnabledBox, UserName, FirstName, LastName, PermissionLists, FirstPage };
 
