@@ -16,7 +16,7 @@ using P = Permissions::Permission;
 
 TfrmUsers::TfrmUsers(const AdminPageContext &context, QWidget *parent) : AdminPage(context, parent)
 {
-    adsUsers = new UserListModel(AdminDatabase::Connection(), this);
+    adsUsers = new UserListModel(this);
     dbgUsers = new RecordGrid(QStringLiteral("dbgUsers"), tr("Users"));
     dbgUsers->setModel(adsUsers);
     dbgUsers->setRowEmphasis(UserListModel::IsAdministratorRole, UserListModel::IsActiveRole);
@@ -83,7 +83,7 @@ int TfrmUsers::currentId() const
 void TfrmUsers::reload(int id)
 {
     const int oldRow = dbgUsers->currentRow();
-    if (!adsUsers->reload()) {
+    if (!adsUsers->reload(AdminDatabase::Connection())) {
         SayDatabaseError();
         return;
     }

@@ -2,12 +2,12 @@
 
 #include "core/Scramble.h"
 
-UserListModel::UserListModel(const QSqlDatabase &db, QObject *parent) : QAbstractTableModel(parent), m_db(db) {}
+UserListModel::UserListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-bool UserListModel::reload(QString *error)
+bool UserListModel::reload(const QSqlDatabase &db, QString *error)
 {
     QList<AccountQueries::ListedAccount> rows;
-    const bool ok = AccountQueries::ReadList(m_db, &rows, error);
+    const bool ok = AccountQueries::ReadList(db, &rows, error);
     replaceRows(ok ? rows : QList<AccountQueries::ListedAccount>{});
     return ok;
 }

@@ -19,10 +19,11 @@ public:
         AccountIdRole,
     };
 
-    explicit UserListModel(const QSqlDatabase &db, QObject *parent = nullptr);
+    explicit UserListModel(QObject *parent = nullptr);
 
-    // Reads the accounts again. On a failed read the model is left empty.
-    bool reload(QString *error = nullptr);
+    // Reads the accounts again from `db` (the connection open now: a page outlives
+    // reconnections). On a failed read the model is left empty.
+    bool reload(const QSqlDatabase &db, QString *error = nullptr);
     // Empties the model (the database is closed).
     void clear();
 
@@ -38,7 +39,6 @@ public:
 private:
     void replaceRows(const QList<AccountQueries::ListedAccount> &rows);
 
-    QSqlDatabase m_db;
     QList<AccountQueries::ListedAccount> m_rows;
     QList<bool> m_admin; // decided once per read: unscrambling is not free
 };

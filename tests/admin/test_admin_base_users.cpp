@@ -601,7 +601,7 @@ private Q_SLOTS:
     // Filled, reloaded with fewer rows, reloaded empty and filled again, under the tester.
     void gridModel()
     {
-        UserListModel model(db->db());
+        UserListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QCOMPARE(model.rowCount(), 0);
@@ -613,7 +613,7 @@ private Q_SLOTS:
 
         const int jdoe = db->builder().addAccount({QStringLiteral("jdoe"), {}, false, BuildFlags(DefaultForAdd()), 1,
                                                    false, QStringLiteral("John"), QStringLiteral("Doe")});
-        QVERIFY(model.reload());
+        QVERIFY(model.reload(db->db()));
         QCOMPARE(model.rowCount(), 2);
         const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
             return model.data(model.index(row, column), role);
@@ -631,17 +631,17 @@ private Q_SLOTS:
         QCOMPARE(model.rowOf(jdoe), 1);
 
         db->builder().exec(QStringLiteral("delete from users_admin where ID=?"), {jdoe});
-        QVERIFY(model.reload());
+        QVERIFY(model.reload(db->db()));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.rowOf(jdoe), -1);
         QVERIFY(!cell(1, 1).isValid());
 
         db->builder().exec(QStringLiteral("delete from users_admin"));
-        QVERIFY(model.reload());
+        QVERIFY(model.reload(db->db()));
         QCOMPARE(model.rowCount(), 0);
 
         addUser(QStringLiteral("back"));
-        QVERIFY(model.reload());
+        QVERIFY(model.reload(db->db()));
         QCOMPARE(model.rowCount(), 1);
         model.clear();
         QCOMPARE(model.rowCount(), 0);
