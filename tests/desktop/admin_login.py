@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """An administrator at a real desktop starts Quorinth with the README's run command, logs in as
-"admin", sees the administration window, switches user back to the login, and leaves.
+"admin", sees the administration window, adds an account on the users page, switches user back
+to the login, and leaves.
 
 Usage: admin_login.py --root PROJECT --work FOLDER
 The run command builds (a no-op when the build is current), creates the demonstration database
@@ -13,31 +14,33 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, DesktopError, report_failure, require_tools  # noqa: E402
+from desktop import (Desktop, DesktopError, Failure, expect, find_in_any_window, report_failure,  # noqa: E402
+                     require_tools, sqlite, window_showing)
 
 
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def window_showing(d, title):
-    return any(name == title for _, name, _ in d.windows())
-
-
-def find_in_any_window(d, role, name):
-    """A control in whichever window shows it (a menu's list is a window of its own)."""
-    def lookup():
-        for _, _, window in d.windows():
-            found = d.find_now(window, role, name)
-            if found is not None:
-                return found
-        return None
-    return d.wait_for(lookup, f'a showing {role} named {name!r}')
+def add_user(d, admin, db):
+    """User Management with the mouse, the user dialog with the keyboard: the account lands in
+    the grid and in users_admin."""
+    d.click(d.find(admin, 'list item', 'User Management'))
+    d.find(admin, 'label', 'User Management')
+    d.click(d.find(admin, 'push button', 'Add User'))
+    dialog = d.window('Add User')
+    user = d.find(dialog, 'text', 'Username:')
+    expect(d.focused(user), 'the user name field of "Add User" does not have the focus')
+    d.type_text('teacher2')
+    d.click(d.find(dialog, 'text', 'First Name:'))
+    d.type_text('Maria')
+    d.key('Tab')
+    d.type_text('Lopez')
+    d.click(d.find(dialog, 'page tab', 'Test Admin'))
+    d.screenshot('add-user')
+    d.click(d.find(dialog, 'push button', 'OK'))
+    d.wait_for(lambda: not window_showing(d, 'Add User'), 'the user dialog to close')
+    d.find(admin, 'table cell', 'teacher2')
+    rows = sqlite(db, "SELECT user_first_name, user_last_name, user_active FROM users_admin "
+                      "WHERE user_login_name = 'teacher2'")
+    expect(rows == [['Maria', 'Lopez', '1']], f'users_admin holds {rows!r} for the new account')
+    d.screenshot('users-page')
 
 
 def run(args):
@@ -73,6 +76,7 @@ def run(args):
         d.click(d.find(admin, 'list item', 'Test Groups'))  # a page opened with the mouse
         d.find(admin, 'label', 'Test Groups')
         d.screenshot('test-admin')
+        add_user(d, admin, os.path.join(home, 'Quorinth-demo', 'Quorinth.mdb'))
 
         d.key('alt+f')  # the File menu by its mnemonic, then its item with the mouse
         d.click(find_in_any_window(d, 'menu item', 'Switch user...'))

@@ -361,6 +361,39 @@ class Desktop:
         return path
 
 
+class Failure(Exception):
+    """What a driver saw differs from what a user expects (the message says it all)."""
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def sqlite(db, query):
+    """Rows of single-line values, read with the sqlite3 tool."""
+    out = subprocess.run(['sqlite3', '-batch', '-noheader', '-separator', '|', db, query],
+                         capture_output=True, text=True, timeout=30)
+    if out.returncode != 0:
+        raise Failure(f'sqlite3 failed on {query!r}: {out.stderr.strip()}')
+    return [line.split('|') for line in out.stdout.splitlines()]
+
+
+def window_showing(d, title):
+    return any(name == title for _, name, _ in d.windows())
+
+
+def find_in_any_window(d, role, name):
+    """A control in whichever window shows it (a menu's list is a window of its own)."""
+    def lookup():
+        for _, _, window in d.windows():
+            found = d.find_now(window, role, name)
+            if found is not None:
+                return found
+        return None
+    return d.wait_for(lookup, f'a showing {role} named {name!r}')
+
+
 def report_failure(d, error, title, logs, expected=()):
     """Prints why a drive failed: the reason (an accessibility call that failed because the
     program is gone says so plainly), a screenshot, the windows showing and the log folder.

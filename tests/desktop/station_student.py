@@ -20,7 +20,7 @@ import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, DesktopError, report_failure, require_tools  # noqa: E402
+from desktop import Desktop, DesktopError, Failure, expect, report_failure, require_tools, sqlite  # noqa: E402
 
 GROUP = 'Geometry and grammar quiz'
 TESTS_IN_GROUP = 8
@@ -40,15 +40,6 @@ DEMO_TESTS = {
     'Put the words in order': Demo('ordered', 1, {'Are': 1, 'you': 2, 'ready?': 3}, False),
     'Write a short paragraph': Demo('essay', 4, None, False),
 }
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 class Student:
@@ -399,15 +390,6 @@ def check_clock_while_bypassing(d, student, db):
     d.click(d.find(result, 'push button', 'Choose new test'))
     rows = sqlite(db, f"SELECT max(ID) FROM results_students WHERE result_first_name = 'Clara'")
     return int(rows[0][0])
-
-
-def sqlite(db, query):
-    """Rows of single-line values, read with the sqlite3 tool."""
-    out = subprocess.run(['sqlite3', '-batch', '-noheader', '-separator', '|', db, query],
-                         capture_output=True, text=True, timeout=30)
-    if out.returncode != 0:
-        raise Failure(f'sqlite3 failed on {query!r}: {out.stderr.strip()}')
-    return [line.split('|') for line in out.stdout.splitlines()]
 
 
 class StoredRows:
