@@ -11,6 +11,7 @@
 #include "uHelp.h"
 #include "uLogin.h"
 #include "uSettings.h"
+#include "uStudents.h"
 #include "ui/FolderChooser.h"
 #include "ui/ModalWindow.h"
 #include "ui/MyDialogs.h"
@@ -129,7 +130,7 @@ AdminPageContext AdminWindows::pageContext()
 void AdminWindows::addPages()
 {
     using Page = AdminSession::Page;
-    (void)Page::None;
+    frmAdmin->SetPage(Page::Students, new TfrmStudents(pageContext()));
 }
 
 void AdminWindows::Start()
