@@ -34,7 +34,10 @@ TfrmAddStudents::TfrmAddStudents(QWidget *parent) : QDialog(parent)
     edtBirthDay = new QDateEdit;
     edtBirthDay->setObjectName(QStringLiteral("edtBirthDay"));
     edtBirthDay->setCalendarPopup(true);
-    edtBirthDay->setMinimumDate(QDate(1900, 1, 1));
+    // The lowest date stands for "none stored", shown blank, so that editing a student
+    // without a birth day does not give him one.
+    edtBirthDay->setMinimumDate(QDate(1899, 12, 31));
+    edtBirthDay->setSpecialValueText(QStringLiteral(" "));
     cbGroup = new QComboBox;
     cbGroup->setObjectName(QStringLiteral("cbGroup"));
     edtStreet = edit("edtStreet");
@@ -111,7 +114,7 @@ void TfrmAddStudents::open(const QString &caption, const Designations &words,
     edtStudentID->setText(form.studentId);
     edtLastName->setText(form.lastName);
     edtFirstName->setText(form.firstName);
-    edtBirthDay->setDate(form.birthDay.isValid() ? form.birthDay : QDate::currentDate());
+    edtBirthDay->setDate(form.birthDay.isValid() ? form.birthDay : edtBirthDay->minimumDate());
     cbGroup->clear();
     for (const StudentQueries::Group &g : groups)
         cbGroup->addItem(g.name, g.id);
@@ -133,7 +136,8 @@ StudentRecords::StudentForm TfrmAddStudents::TypedForm() const
     f.studentId = edtStudentID->text();
     f.lastName = edtLastName->text();
     f.firstName = edtFirstName->text();
-    f.birthDay = edtBirthDay->date();
+    if (edtBirthDay->date() != edtBirthDay->minimumDate())
+        f.birthDay = edtBirthDay->date();
     if (cbGroup->currentIndex() >= 0)
         f.groupId = cbGroup->currentData().toInt();
     f.street = edtStreet->text();

@@ -153,9 +153,10 @@ private Q_SLOTS:
         QCOMPARE(editor->cbGroup->currentText(), QStringLiteral("B"));
 
         typeNames(editor, QStringLiteral("Anna"), QStringLiteral("Berg"));
+        editor->edtBirthDay->setDate(QDate(2010, 5, 6));
         editor->btnOK->click();
         QVERIFY(!editor->isVisible());
-        QCOMPARE(students(QStringLiteral("No_ID=%1").arg(b)), 1);
+        QCOMPARE(students(QStringLiteral("No_ID=%1 and student_birth_day='2010-05-06'").arg(b)), 1);
         QCOMPARE(page->students->rowCount(), 1); // re-read after the editor closed
 
         // With "- All Groups -" the first group is offered.
@@ -306,11 +307,13 @@ private Q_SLOTS:
         QCOMPARE(editor->edtFirstName->text(), QStringLiteral("Bo"));
         QCOMPARE(editor->cbGroup->currentText(), QStringLiteral("B"));
         QCOMPARE(editor->edtMiscInfo->toPlainText(), QStringLiteral("note"));
+        QVERIFY(!editor->TypedForm().birthDay.isValid()); // none stored, none shown
         editor->edtLastName->setText(QStringLiteral("Lind"));
         editor->cbGroup->setCurrentIndex(0);
         editor->btnOK->click();
         QVERIFY(!editor->isVisible());
-        QCOMPARE(students(QStringLiteral("student_last_name='Lind' and No_ID=%1").arg(a)), 1);
+        QCOMPARE(students(QStringLiteral("student_last_name='Lind' and No_ID=%1 and student_birth_day is null").arg(a)),
+                 1);
         QCOMPARE(page->dbgStudents->currentRow(), 1); // the row that was current
         QCOMPARE(page->dbgStudents->model()->index(1, StudentRecords::StudentListModel::LastNameColumn).data().toString(),
                  QStringLiteral("Lind"));
