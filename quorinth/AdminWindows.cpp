@@ -12,6 +12,7 @@
 #include "uLogin.h"
 #include "uSettings.h"
 #include "uUsers.h"
+#include "uStudents.h"
 #include "ui/FolderChooser.h"
 #include "ui/ModalWindow.h"
 #include "ui/MyDialogs.h"
@@ -131,6 +132,7 @@ void AdminWindows::addPages()
 {
     using Page = AdminSession::Page;
     frmAdmin->SetPage(Page::UserManagement, new TfrmUsers(pageContext()));
+    frmAdmin->SetPage(Page::Students, new TfrmStudents(pageContext()));
 }
 
 void AdminWindows::Start()

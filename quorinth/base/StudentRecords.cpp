@@ -1,0 +1,365 @@
+#include "StudentRecords.h"
+
+#include <QCoreApplication>
+
+namespace StudentRecords {
+
+using StudentQueries::Group;
+using StudentQueries::Student;
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("StudentRecords", text);
+}
+
+int indexOfGroup(const QList<Group> &groups, int id)
+{
+    for (int i = 0; i < groups.size(); ++i)
+        if (groups.at(i).id == id)
+            return i;
+    return -1;
+}
+
+WriteResult finish(bool ok, WriteResult result)
+{
+    if (!ok)
+        result.outcome = result.refusal ? WriteResult::Outcome::Refused : WriteResult::Outcome::DatabaseError;
+    return result;
+}
+} // namespace
+
+QString AllGroupsEntry()
+{
+    return tr("- All Groups -");
+}
+
+QList<FilterEntry> FilterEntries(const QList<Group> &groups)
+{
+    QList<FilterEntry> entries{{AllGroupsEntry(), std::nullopt}};
+    for (const Group &g : groups)
+        entries.append({g.name, g.id});
+    return entries;
+}
+
+int RefilledFilterIndex(const QList<Group> &groups, std::optional<int> chosenGroupId)
+{
+    if (!chosenGroupId)
+        return 0;
+    const int index = indexOfGroup(groups, *chosenGroupId);
+    return index < 0 ? 0 : index + 1;
+}
+
+int EditorGroupIndexForAdd(const QList<Group> &groups, std::optional<int> filterGroupId)
+{
+    if (groups.isEmpty())
+        return -1;
+    const int index = filterGroupId ? indexOfGroup(groups, *filterGroupId) : -1;
+    return index < 0 ? 0 : index;
+}
+
+int EditorGroupIndexForEdit(const QList<Group> &groups, int studentGroupId)
+{
+    return indexOfGroup(groups, studentGroupId);
+}
+
+StudentForm FormOf(const Student &s)
+{
+    StudentForm f;
+    f.studentId = s.studentId;
+    f.lastName = s.lastName;
+    f.firstName = s.firstName;
+    f.birthDay = s.birthDay;
+    f.groupId = s.groupId;
+    f.street = s.street;
+    f.town = s.town;
+    f.state = s.state;
+    f.country = s.country;
+    f.zip = s.zip;
+    f.phone = s.phone;
+    f.miscInfo = s.miscInfo;
+    return f;
+}
+
+StudentForm EmptyForm(const QDate &today, std::optional<int> groupId)
+{
+    StudentForm f;
+    f.birthDay = today;
+    f.groupId = groupId;
+    return f;
+}
+
+std::optional<Refusal> CheckStudent(const StudentForm &form)
+{
+    if (form.firstName.trimmed().isEmpty())
+        return Refusal{tr("Please enter the first name."), Field::FirstName};
+    if (form.lastName.trimmed().isEmpty())
+        return Refusal{tr("Please enter the last name."), Field::LastName};
+    return std::nullopt;
+}
+
+WriteResult SaveStudent(const QSqlDatabase &db, const StudentForm &form, int editedId)
+{
+    WriteResult result;
+    result.refusal = CheckStudent(form);
+    if (result.refusal) {
+        result.outcome = WriteResult::Outcome::Refused;
+        return result;
+    }
+    if (!form.groupId) {
+        // Nothing to point No_ID at: the row would belong to no group.
+        Sql::Fail(&result.error, tr("no student group is selected; nothing was written"), QStringLiteral("save student"));
+        result.outcome = WriteResult::Outcome::DatabaseError;
+        return result;
+    }
+    Student row;
+    row.id = editedId;
+    row.groupId = *form.groupId;
+    row.firstName = form.firstName;
+    row.lastName = form.lastName;
+    row.studentId = form.studentId;
+    row.birthDay = form.birthDay;
+    row.street = form.street;
+    row.town = form.town;
+    row.state = form.state;
+    row.country = form.country;
+    row.zip = form.zip;
+    row.phone = form.phone;
+    row.miscInfo = form.miscInfo;
+    const bool ok = Sql::RunWriteUnit(
+        db,
+        [&](Sql::WriteUnit &unit) {
+            // Another copy may have removed the group since the editor listed it.
+            bool exists = false;
+            if (!StudentQueries::GroupExists(unit, row.groupId, &exists))
+                return false;
+            if (!exists)
+                return unit.fail(Sql::RowGoneMessage());
+            if (editedId == 0)
+                return StudentQueries::InsertStudent(unit, row, &result.id);
+            result.id = editedId;
+            return StudentQueries::UpdateStudent(unit, row);
+        },
+        &result.error);
+    return finish(ok, result);
+}
+
+WriteResult DeleteStudent(const QSqlDatabase &db, int id)
+{
+    WriteResult result;
+    result.id = id;
+    const bool ok = Sql::RunWriteUnit(
+        db, [&](Sql::WriteUnit &unit) { return StudentQueries::DeleteStudent(unit, id); }, &result.error);
+    return finish(ok, result);
+}
+
+std::optional<Refusal> CheckGroup(const GroupForm &form, bool adding, bool nameTaken)
+{
+    const QString trimmed = form.name.trimmed();
+    if (trimmed.isEmpty() || trimmed == AllGroupsEntry())
+        return Refusal{tr("Please enter the group name."), Field::GroupName};
+    if (adding && nameTaken)
+        return Refusal{tr("This group name already exists. Please enter another."), Field::GroupName};
+    return std::nullopt;
+}
+
+WriteResult SaveGroup(const QSqlDatabase &db, const GroupForm &form, int editedId)
+{
+    WriteResult result;
+    const bool adding = editedId == 0;
+    result.refusal = CheckGroup(form, adding, false);
+    if (result.refusal) {
+        result.outcome = WriteResult::Outcome::Refused;
+        return result;
+    }
+    const bool ok = Sql::RunWriteUnit(
+        db,
+        [&](Sql::WriteUnit &unit) {
+            result.refusal.reset();
+            if (!adding) {
+                result.id = editedId;
+                return StudentQueries::UpdateGroup(unit, editedId, form.name, form.description);
+            }
+            // In the unit of the insert, so two copies cannot add the same name at once.
+            bool taken = false;
+            if (!StudentQueries::GroupNameTaken(unit, form.name, &taken))
+                return false;
+            result.refusal = CheckGroup(form, true, taken);
+            if (result.refusal)
+                return unit.fail(result.refusal->message);
+            return StudentQueries::InsertGroup(unit, form.name, form.description, &result.id);
+        },
+        &result.error);
+    return finish(ok, result);
+}
+
+QString GroupHasStudentsMessage(const QString &groupName)
+{
+    return groupName + tr(" cannot be removed because it contains students");
+}
+
+bool GroupHasStudents(const QSqlDatabase &db, int groupId, bool *hasStudents, QString *error)
+{
+    QVariant count;
+    if (!Sql::ReadValue(db, QStringLiteral("select count(*) from students where No_ID=?"), {groupId}, &count, error))
+        return false;
+    *hasStudents = count.toInt() > 0;
+    return true;
+}
+
+WriteResult DeleteGroup(const QSqlDatabase &db, int groupId, const QString &groupName)
+{
+    WriteResult result;
+    result.id = groupId;
+    const bool ok = Sql::RunWriteUnit(
+        db,
+        [&](Sql::WriteUnit &unit) {
+            result.refusal.reset();
+            int students = 0;
+            if (!StudentQueries::CountStudentsOfGroup(unit, groupId, &students))
+                return false;
+            if (students > 0) {
+                result.refusal = Refusal{GroupHasStudentsMessage(groupName), Field::GroupName};
+                return unit.fail(result.refusal->message);
+            }
+            return StudentQueries::DeleteEmptyGroup(unit, groupId);
+        },
+        &result.error);
+    return finish(ok, result);
+}
+
+// --- StudentListModel ----------------------------------------------------------------------
+
+StudentListModel::StudentListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+bool StudentListModel::reload(const QSqlDatabase &db, std::optional<int> groupId, QString *error)
+{
+    QList<Student> rows;
+    const bool ok = StudentQueries::ReadStudents(db, groupId, &rows, error);
+    beginResetModel();
+    m_rows = ok ? rows : QList<Student>{};
+    endResetModel();
+    return ok;
+}
+
+void StudentListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void StudentListModel::setStudentWord(const QString &singular)
+{
+    m_studentWord = singular;
+    Q_EMIT headerDataChanged(Qt::Horizontal, StudentIdColumn, StudentIdColumn);
+}
+
+void StudentListModel::setDateFormat(const QString &format)
+{
+    m_dateFormat = format;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, BirthDayColumn), index(int(m_rows.size()) - 1, BirthDayColumn));
+}
+
+int StudentListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int StudentListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant StudentListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Student &s = m_rows.at(index.row());
+    if (role == StudentIdRole)
+        return s.id;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case NumberColumn: return QString::number(index.row() + 1);
+    case FirstNameColumn: return s.firstName;
+    case LastNameColumn: return s.lastName;
+    case StudentIdColumn: return s.studentId;
+    case BirthDayColumn: return s.birthDay.isValid() ? s.birthDay.toString(m_dateFormat) : QString();
+    case StreetColumn: return s.street;
+    case TownColumn: return s.town;
+    case StateColumn: return s.state;
+    case CountryColumn: return s.country;
+    case ZipColumn: return s.zip;
+    case PhoneColumn: return s.phone;
+    default: return {};
+    }
+}
+
+QVariant StudentListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == StudentIdColumn)
+        return m_studentWord + tr(" ID");
+    static const char *const titles[ColumnCount] = {
+        QT_TR_NOOP("No."),     QT_TR_NOOP("First Name"), QT_TR_NOOP("Last Name"), nullptr,
+        QT_TR_NOOP("Birth Day"), QT_TR_NOOP("Street Address"), QT_TR_NOOP("Town"), QT_TR_NOOP("State"),
+        QT_TR_NOOP("Country"), QT_TR_NOOP("Zip Code"),   QT_TR_NOOP("Phone")};
+    return tr(titles[section]);
+}
+
+// --- GroupListModel ------------------------------------------------------------------------
+
+GroupListModel::GroupListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+bool GroupListModel::reload(const QSqlDatabase &db, QString *error)
+{
+    QList<Group> rows;
+    const bool ok = StudentQueries::ReadGroups(db, &rows, error);
+    beginResetModel();
+    m_rows = ok ? rows : QList<Group>{};
+    endResetModel();
+    return ok;
+}
+
+void GroupListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+int GroupListModel::rowOf(int id) const
+{
+    return indexOfGroup(m_rows, id);
+}
+
+int GroupListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int GroupListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant GroupListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        role != Qt::DisplayRole)
+        return {};
+    return index.column() == NumberColumn ? QVariant(QString::number(index.row() + 1))
+                                          : QVariant(m_rows.at(index.row()).name);
+}
+
+QVariant GroupListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return section == NumberColumn ? tr("No.") : tr("Group Name");
+}
+
+} // namespace StudentRecords

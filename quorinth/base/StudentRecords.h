@@ -1,0 +1,154 @@
+#pragma once
+// The rules of the students page and the student group windows without windows: the editors'
+// forms and OK rules with their messages, saving and deleting as one write unit each, the
+// group filter and the editor's group list, and the grid models. The windows only show what
+// these decide.
+
+#include "StudentQueries.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace StudentRecords {
+
+// Entry 0 of the group filter; no group may carry this name.
+QString AllGroupsEntry();
+
+// --- the group filter and the editor's group list ------------------------------------------
+
+struct FilterEntry {
+    QString text;
+    std::optional<int> groupId; // none for "- All Groups -"
+};
+// "- All Groups -", then one entry per group in table order.
+QList<FilterEntry> FilterEntries(const QList<StudentQueries::Group> &groups);
+// The filter entry to select after a refill: the entry of the group chosen before, found by
+// its ID (two groups may share a name); 0 when there was none or it is gone.
+int RefilledFilterIndex(const QList<StudentQueries::Group> &groups, std::optional<int> chosenGroupId);
+// The editor's list holds the groups without "- All Groups -". Adding: the group chosen in
+// the filter, or the first one while the filter shows all groups; -1 when there is no group.
+int EditorGroupIndexForAdd(const QList<StudentQueries::Group> &groups, std::optional<int> filterGroupId);
+// Editing: the student's group, or -1 when it is not in the list.
+int EditorGroupIndexForEdit(const QList<StudentQueries::Group> &groups, int studentGroupId);
+
+// --- the student editor --------------------------------------------------------------------
+
+struct StudentForm {
+    QString studentId, lastName, firstName;
+    QDate birthDay;
+    std::optional<int> groupId; // the ID carried by the selected group; none when nothing is selected
+    QString street, town, state, country, zip, phone, miscInfo;
+};
+StudentForm FormOf(const StudentQueries::Student &student);
+// A new student: everything empty, born today, in `groupId`.
+StudentForm EmptyForm(const QDate &today, std::optional<int> groupId);
+
+enum class Field { FirstName, LastName, GroupName };
+struct Refusal {
+    QString message; // Warning/OK
+    Field focus = Field::FirstName;
+};
+std::optional<Refusal> CheckStudent(const StudentForm &form);
+
+struct WriteResult {
+    enum class Outcome { Done, Refused, DatabaseError };
+    Outcome outcome = Outcome::Done;
+    std::optional<Refusal> refusal; // Refused
+    QString error;                  // DatabaseError: the engine's text, or why nothing was written
+    int id = 0;                     // Done: the row's ID
+    bool done() const { return outcome == Outcome::Done; }
+};
+// One write unit: the OK rules, then the insert (`editedId` 0) or the update of that row.
+// Without a selected group, or with a group another copy removed, nothing is written and the
+// outcome is a database error: a student belongs to exactly one existing group.
+WriteResult SaveStudent(const QSqlDatabase &db, const StudentForm &form, int editedId);
+// A row already gone is a database error.
+WriteResult DeleteStudent(const QSqlDatabase &db, int id);
+
+// --- the student group editor and window ---------------------------------------------------
+
+struct GroupForm {
+    QString name, description;
+};
+// Name empty or "- All Groups -" after trimming; when adding, a group of that name as typed
+// (ignoring case) already exists.
+std::optional<Refusal> CheckGroup(const GroupForm &form, bool adding, bool nameTaken);
+// One write unit: the OK rules (the duplicate check when adding) and the insert (`editedId` 0)
+// or the update.
+WriteResult SaveGroup(const QSqlDatabase &db, const GroupForm &form, int editedId);
+
+// "<name> cannot be removed because it contains students".
+QString GroupHasStudentsMessage(const QString &groupName);
+// Whether the group has students now (asked before the confirmation).
+bool GroupHasStudents(const QSqlDatabase &db, int groupId, bool *hasStudents, QString *error);
+// One write unit: refused with GroupHasStudentsMessage while a student belongs to the group
+// (also one added by another copy after the confirmation); otherwise the delete. A group
+// already gone is a database error.
+WriteResult DeleteGroup(const QSqlDatabase &db, int groupId, const QString &groupName);
+
+// --- grid models ---------------------------------------------------------------------------
+
+// The students page's grid: "No.", "First Name", "Last Name", the student word + " ID",
+// "Birth Day" (short date format), "Street Address", "Town", "State", "Country", "Zip Code",
+// "Phone".
+class StudentListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column {
+        NumberColumn, FirstNameColumn, LastNameColumn, StudentIdColumn, BirthDayColumn, StreetColumn, TownColumn,
+        StateColumn, CountryColumn, ZipColumn, PhoneColumn, ColumnCount
+    };
+    enum Role { StudentIdRole = Qt::UserRole + 1 };
+
+    explicit StudentListModel(QObject *parent = nullptr);
+
+    // All students (no group) or those of one group. On a failed read the model is left empty.
+    bool reload(const QSqlDatabase &db, std::optional<int> groupId, QString *error = nullptr);
+    void clear();
+    void setStudentWord(const QString &singular);
+    // How birth days are shown ("dd/MM/yyyy" ...).
+    void setDateFormat(const QString &format);
+
+    const StudentQueries::Student &student(int row) const { return m_rows.at(row); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<StudentQueries::Student> m_rows;
+    QString m_studentWord = QStringLiteral("Student");
+    QString m_dateFormat;
+};
+
+// The Student Groups window's grid: "No.", "Group Name".
+class GroupListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { NumberColumn, NameColumn, ColumnCount };
+
+    explicit GroupListModel(QObject *parent = nullptr);
+
+    bool reload(const QSqlDatabase &db, QString *error = nullptr);
+    void clear();
+    const StudentQueries::Group &group(int row) const { return m_rows.at(row); }
+    const QList<StudentQueries::Group> &groups() const { return m_rows; }
+    int rowOf(int id) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<StudentQueries::Group> m_rows;
+};
+
+} // namespace StudentRecords
