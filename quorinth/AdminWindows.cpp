@@ -11,6 +11,7 @@
 #include "uHelp.h"
 #include "uLogin.h"
 #include "uSettings.h"
+#include "uTestGroups.h"
 #include "ui/FolderChooser.h"
 #include "ui/ModalWindow.h"
 #include "ui/MyDialogs.h"
@@ -130,6 +131,7 @@ void AdminWindows::addPages()
 {
     using Page = AdminSession::Page;
     (void)Page::None;
+    frmAdmin->SetPage(Page::TestGroups, new TfrmTestGroups(pageContext()));
 }
 
 void AdminWindows::Start()
