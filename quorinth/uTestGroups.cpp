@@ -53,7 +53,7 @@ TfrmTestGroups::TfrmTestGroups(const AdminPageContext &context, QWidget *parent)
     toolbar->addWidget(tbtnDeleteTestGroup);
     toolbar->addStretch();
 
-    m_model = new TestGroupListModel(AdminDatabase::Connection(), this);
+    m_model = new TestGroupListModel(this);
     dbgTestGroups = new RecordGrid(QStringLiteral("dbgTestGroups"), tr("Test Groups"));
     dbgTestGroups->setModel(m_model);
     dbgTestGroups->setRowEmphasis(TestGroupListModel::IsActiveRole, TestGroupListModel::IsActiveRole);
@@ -114,7 +114,7 @@ void TfrmTestGroups::ApplyDesignations(const Designations &words)
 
 void TfrmTestGroups::reload(int id, int fallbackRow)
 {
-    m_listOpen = m_model->reload();
+    m_listOpen = m_model->reload(AdminDatabase::Connection());
     if (!m_listOpen)
         SayDatabaseError();
     const int row = m_model->rowOf(id);

@@ -1,14 +1,11 @@
 #include "TestGroupListModel.h"
 
-TestGroupListModel::TestGroupListModel(const QSqlDatabase &db, QObject *parent)
-    : QAbstractTableModel(parent), m_db(db)
-{
-}
+TestGroupListModel::TestGroupListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-bool TestGroupListModel::reload(QString *error)
+bool TestGroupListModel::reload(const QSqlDatabase &db, QString *error)
 {
     QList<TestGroupQueries::ListedTestGroup> rows;
-    const bool ok = TestGroupQueries::ReadList(m_db, &rows, error);
+    const bool ok = TestGroupQueries::ReadList(db, &rows, error);
     setRows(ok ? rows : QList<TestGroupQueries::ListedTestGroup>{});
     return ok;
 }

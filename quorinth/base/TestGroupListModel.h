@@ -18,10 +18,11 @@ public:
         TestGroupIdRole,
     };
 
-    explicit TestGroupListModel(const QSqlDatabase &db, QObject *parent = nullptr);
+    explicit TestGroupListModel(QObject *parent = nullptr);
 
-    // Reads the list again. On a failed read the model is left empty.
-    bool reload(QString *error = nullptr);
+    // Reads the list again from `db` (the connection of the moment: the program reopens it at
+    // each login). On a failed read the model is left empty.
+    bool reload(const QSqlDatabase &db, QString *error = nullptr);
     // Takes a list read elsewhere (the activation command reads it itself).
     void setRows(const QList<TestGroupQueries::ListedTestGroup> &rows);
     void clear();
@@ -37,6 +38,5 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QSqlDatabase m_db;
     QList<TestGroupQueries::ListedTestGroup> m_rows;
 };

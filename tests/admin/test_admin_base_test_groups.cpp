@@ -535,9 +535,9 @@ private Q_SLOTS:
         db.builder().addTestGroup(QStringLiteral("On"), {{QStringLiteral("test_group_author"), QStringLiteral("A")}});
         db.builder().addTestGroup(QStringLiteral("Off"), {{QStringLiteral("test_group_active"), 0}});
         db.builder().addTestGroup(QStringLiteral("Null"), {{QStringLiteral("test_group_active"), QVariant()}});
-        TestGroupListModel model(db.db());
+        TestGroupListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QVERIFY(model.reload());
+        QVERIFY(model.reload(db.db()));
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Test Group Name"));
         QCOMPARE(model.index(2, TestGroupListModel::NumberColumn).data().toString(), QStringLiteral("3"));

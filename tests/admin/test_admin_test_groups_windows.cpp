@@ -318,6 +318,20 @@ private Q_SLOTS:
         QVERIFY(page.edtAuthor->text().isEmpty());
     }
 
+    void pageReadsTheConnectionOpenedAfterIt()
+    {
+        // The window builds its pages once; the database is opened later, at each login.
+        db->builder().addTestGroup(QStringLiteral("Exam"));
+        AdminDatabase::CloseDatabase();
+        TfrmTestGroups page(context());
+        QString error;
+        QVERIFY2(AdminDatabase::OpenDatabase(db->folder(), &error), qPrintable(error));
+        MessageDialogHook hook; // a failed read would show a message
+        page.PageShown();
+        QVERIFY(page.ListOpen());
+        QCOMPARE(page.Model()->rowCount(), 1);
+    }
+
     void refusedPermissionsDoNothing()
     {
         db->builder().addTestGroup(QStringLiteral("Exam"), {{QStringLiteral("test_group_active"), 0}});
