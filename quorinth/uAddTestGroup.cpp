@@ -6,7 +6,6 @@
 #include "uActivateChoosers.h"
 #include "ui/ModalWindow.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>

@@ -277,20 +277,24 @@ private Q_SLOTS:
 
     void enableOnAGroupAnotherCopyDeletedTogglesNothing()
     {
-        const int first = db->builder().addTestGroup(QStringLiteral("First"), {{QStringLiteral("test_group_active"), 0}});
-        const int last = db->builder().addTestGroup(QStringLiteral("Last"), {{QStringLiteral("test_group_active"), 0}});
+        const auto off = QMap<QString, QVariant>{{QStringLiteral("test_group_active"), 0}};
+        const int first = db->builder().addTestGroup(QStringLiteral("First"), off);
+        const int middle = db->builder().addTestGroup(QStringLiteral("Middle"), off);
+        const int last = db->builder().addTestGroup(QStringLiteral("Last"), off);
         MessageDialogHook hook;
         TfrmTestGroups page(context());
         page.PageShown();
         page.dbgTestGroups->setCurrentRow(1);
-        db->builder().exec(QStringLiteral("delete from test_groups where ID=?"), {last});
+        // The chosen group's row number still exists after the re-read, held by another group.
+        db->builder().exec(QStringLiteral("delete from test_groups where ID=?"), {middle});
 
         hook.answer(DialogResult::OK);
         page.tbtnEnableTestGroup->click();
         QCOMPARE(hook.texts(), QStringList{ListChanged});
         QCOMPARE(hook.requests().last().kind, MessageKind::Warning);
-        QCOMPARE(active(first).toInt(), 0); // the row now in its place is left alone
-        QCOMPARE(page.Model()->rowCount(), 1);
+        QCOMPARE(active(first).toInt(), 0);
+        QCOMPARE(active(last).toInt(), 0); // the group now in that row is left alone
+        QCOMPARE(page.Model()->rowCount(), 2);
     }
 
     void deleteAsksWithTheName()
