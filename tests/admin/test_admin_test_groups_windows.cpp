@@ -336,6 +336,28 @@ private Q_SLOTS:
         QCOMPARE(page.Model()->rowCount(), 1);
     }
 
+    void savingAGroupAnotherCopyDeletedIsReported()
+    {
+        const int bank = db->addBank(QStringLiteral("B"));
+        const int id = db->builder().addTestGroup(QStringLiteral("Exam"), {{QStringLiteral("fill_students"), 0}});
+        db->builder().linkBank(id, bank);
+        MessageDialogHook hook;
+        TfrmTestGroups page(context());
+        page.PageShown();
+        page.dbgTestGroups->setCurrentRow(0);
+        page.tbtnEditTestGroup->click();
+        QVERIFY(page.frmAddTestGroup->isVisible());
+        db->builder().exec(QStringLiteral("delete from test_groups where ID=?"), {id});
+
+        hook.answer(DialogResult::OK);
+        page.frmAddTestGroup->btnOk->click();
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("Could not connect to the database.")});
+        QCOMPARE(hook.requests().last().kind, MessageKind::Error);
+        QVERIFY(page.frmAddTestGroup->isVisible()); // the editor stays open with its input
+        QCOMPARE(db->count(QStringLiteral("test_groups")), 0);
+        QCOMPARE(db->count(QStringLiteral("test_group_tests")), 1); // its old link, untouched
+    }
+
     void refusedPermissionsDoNothing()
     {
         db->builder().addTestGroup(QStringLiteral("Exam"), {{QStringLiteral("test_group_active"), 0}});
