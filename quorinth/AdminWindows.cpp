@@ -11,8 +11,9 @@
 #include "uHelp.h"
 #include "uLogin.h"
 #include "uSettings.h"
-#include "uUsers.h"
 #include "uStudents.h"
+#include "uTestGroups.h"
+#include "uUsers.h"
 #include "ui/FolderChooser.h"
 #include "ui/ModalWindow.h"
 #include "ui/MyDialogs.h"
@@ -131,8 +132,9 @@ AdminPageContext AdminWindows::pageContext()
 void AdminWindows::addPages()
 {
     using Page = AdminSession::Page;
-    frmAdmin->SetPage(Page::UserManagement, new TfrmUsers(pageContext()));
     frmAdmin->SetPage(Page::Students, new TfrmStudents(pageContext()));
+    frmAdmin->SetPage(Page::TestGroups, new TfrmTestGroups(pageContext()));
+    frmAdmin->SetPage(Page::UserManagement, new TfrmUsers(pageContext()));
 }
 
 void AdminWindows::Start()
