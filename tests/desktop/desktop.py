@@ -59,6 +59,7 @@ class Desktop:
         self.program = None
         self.program_name = ''
         self._daemons = []  # started in their own process groups, ended in reverse order
+        self._earlier = []  # programs under test launched before the current one, still running
         self._shots = 0
         self.env = dict(os.environ)
         for name in ('QT_QPA_PLATFORM', 'WAYLAND_DISPLAY', 'DBUS_SESSION_BUS_ADDRESS', 'AT_SPI_BUS_ADDRESS',
@@ -115,7 +116,7 @@ class Desktop:
         return proc
 
     def _write_process_list(self):
-        procs = self._daemons + ([(self.program_name, self.program)] if self.program else [])
+        procs = self._daemons + self._earlier + ([(self.program_name, self.program)] if self.program else [])
         with open(self.process_list, 'w') as f:
             f.writelines(f'{proc.pid} {name}\n' for name, proc in procs)
 
@@ -138,7 +139,10 @@ class Desktop:
         return data.decode().strip()
 
     def launch(self, argv, name):
-        """Starts the program under test; its output goes to NAME.log in the log folder."""
+        """Starts the program under test; its output goes to NAME.log in the log folder. A program
+        launched before keeps running (two programs on one database) and is ended in close()."""
+        if self.program is not None:
+            self._earlier.append((self.program_name, self.program))
         self.program_name = name
         self.program_log = os.path.join(self.log_dir, name + '.log')
         with open(self.program_log, 'wb') as log:
@@ -148,10 +152,12 @@ class Desktop:
         return self.program
 
     def close(self):
-        procs = ([(self.program_name, self.program)] if self.program else []) + list(reversed(self._daemons))
+        procs = ([(self.program_name, self.program)] if self.program else []) + list(reversed(self._earlier)) + \
+            list(reversed(self._daemons))
         for _, proc in procs:
             _end_group(proc)
         self.program = None
+        self._earlier = []
         self._daemons = []
         self._write_process_list()
         deadline = time.monotonic() + 3  # what was killed above is gone within moments

@@ -45,8 +45,10 @@ DEMO_TESTS = {
 class Student:
     """Answers the tests on screen with one kind of input: 'mouse' or 'keyboard'."""
 
-    def __init__(self, d, hand, wrong, essay_words, first_name):
+    def __init__(self, d, hand, wrong, essay_words, first_name, group=GROUP, tests=TESTS_IN_GROUP):
         self.d = d
+        self.group = group              # the test group chosen in the wizard
+        self.tests = tests              # how many tests it asks
         self.hand = hand
         self.wrong = wrong              # question -> the (wrong) answer this student gives instead
         self.essay_words = essay_words  # question -> text typed into the essay
@@ -104,12 +106,12 @@ class Student:
     def start_attempt(self):
         wizard = self.d.wait_for(self.wizard, 'the wizard')
         if self.hand == 'mouse':
-            self.d.click(self.d.find(wizard, 'table cell', GROUP))
+            self.d.click(self.d.find(wizard, 'table cell', self.group))
             self.d.click(self.d.find(wizard, 'push button', 'Next >'))
             self.d.click(self.d.find(wizard, 'table cell', self.first_name))
             self.d.click(self.d.find(wizard, 'push button', 'Start Testing'))
         else:
-            self.select_row_by_keyboard(wizard, 'Test Groups', GROUP)
+            self.select_row_by_keyboard(wizard, 'Test Groups', self.group)
             self.d.key('Return')  # Next
             self.select_row_by_keyboard(wizard, 'Students', self.first_name)
             self.d.key('Return')  # Start Testing
@@ -136,7 +138,7 @@ class Student:
             if state == 'result':
                 return
             shown += 1
-            expect(shown <= TESTS_IN_GROUP, 'more tests shown than the group holds')
+            expect(shown <= self.tests, 'more tests shown than the group holds')
             window = state
             question = self.d.text(self.d.find(window, 'label', 'Question')).strip()
             key = next((k for k in DEMO_TESTS if question.startswith(k)), None)
@@ -317,7 +319,7 @@ class Student:
         result = next(w for _, name, w in self.d.windows() if name == 'Result')
         right = sum(1 for _, ok in self.judged if ok)
         shown = [label.name for label in self.d.find_all(result, 'label')]
-        line = f'Correct answers: {right} from {TESTS_IN_GROUP}'
+        line = f'Correct answers: {right} from {self.tests}'
         expect(line in shown, f'the result window does not show {line!r}: {shown}')
         return result
 
@@ -416,7 +418,7 @@ class StoredRows:
         right = [key for key, ok in student.judged if ok]
         expect(first_name == student.first_name, f'attempt stored for {first_name!r}, not {student.first_name!r}')
         expect(finished == '1', f'result_test_finished = {finished!r}, expected 1')
-        expect(count == str(TESTS_IN_GROUP), f'result_tests_count = {count}, expected {TESTS_IN_GROUP}')
+        expect(count == str(student.tests), f'result_tests_count = {count}, expected {student.tests}')
         expect(correct == str(len(right)), f'result_correct_tests = {correct}, expected {len(right)}')
         earned = sum(DEMO_TESTS[key].points for key in right)
         expect(points == str(earned), f'result_earned_points = {points}, expected {earned}')
