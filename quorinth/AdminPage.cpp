@@ -3,6 +3,7 @@
 #include "core/ProgramNames.h"
 
 #include <QCoreApplication>
+#include <QToolButton>
 
 DialogResult AdminPage::Say(const QString &text, MessageKind kind, DialogButtons buttons)
 {
@@ -12,4 +13,23 @@ DialogResult AdminPage::Say(const QString &text, MessageKind kind, DialogButtons
 void AdminPage::SayDatabaseError()
 {
     Say(QCoreApplication::translate("AdminPage", "Could not connect to the database."), MessageKind::Error);
+}
+
+QToolButton *MakeCommandButton(const char *objectName, const QString &text, const QIcon &icon)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setIcon(icon);
+    button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+    SetCommandText(button, text);
+    return button;
+}
+
+void SetCommandText(QToolButton *button, const QString &text)
+{
+    button->setText(text);
+    button->setToolTip(text);
+    button->setAccessibleName(text);
 }

@@ -6,11 +6,19 @@
 #include "Permissions.h"
 #include "ui/MyDialogs.h"
 
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
 
 struct Designations;
+class QToolButton;
+
+// A command button of a page's toolbar, reachable with Tab. `text` is its caption, hint and
+// accessible name (SetCommandText changes all three, as the designations do); with an icon the
+// text stands beside it.
+QToolButton *MakeCommandButton(const char *objectName, const QString &text = {}, const QIcon &icon = {});
+void SetCommandText(QToolButton *button, const QString &text);
 
 // Given to every page when the window is built.
 struct AdminPageContext {

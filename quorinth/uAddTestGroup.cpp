@@ -116,9 +116,10 @@ TfrmAddTestGroup::TfrmAddTestGroup(QWidget *parent) : QDialog(parent)
     const QString dateFormat = QStringLiteral("dddd',  'MMMM',  'dd', 'yyyy");
     const QString timeFormat = QStringLiteral("HH:mm");
     edtActDateFrom = named(new QDateEdit, "edtActDateFrom", tr("From:"));
-    edtActTimeFrom = named(new QTimeEdit, "edtActTimeFrom", tr("From:"));
+    // The time edits share their row's label; screen readers tell them apart by these names.
+    edtActTimeFrom = named(new QTimeEdit, "edtActTimeFrom", tr("From time:"));
     edtActDateTo = named(new QDateEdit, "edtActDateTo", tr("To:"));
-    edtActTimeTo = named(new QTimeEdit, "edtActTimeTo", tr("To:"));
+    edtActTimeTo = named(new QTimeEdit, "edtActTimeTo", tr("To time:"));
     for (QDateEdit *d : {edtActDateFrom, edtActDateTo}) {
         d->setDisplayFormat(dateFormat);
         d->setCalendarPopup(true);

@@ -16,34 +16,14 @@
 
 using StudentRecords::WriteResult;
 
-namespace {
-QToolButton *toolButton(const char *name)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
-}
-
-void label(QToolButton *b, const QString &text)
-{
-    b->setText(text);
-    b->setToolTip(text);
-    b->setAccessibleName(text);
-}
-} // namespace
-
 TfrmStudentGroups::TfrmStudentGroups(std::function<bool(Permissions::Permission)> permit, QWidget *parent)
     : QDialog(parent), m_permit(std::move(permit))
 {
     setObjectName(QStringLiteral("frmStudentGroups"));
-    tbtnAddGroup = toolButton("tbtnAddGroup");
-    tbtnEditGroup = toolButton("tbtnEditGroup");
-    tbtnDeleteGroup = toolButton("tbtnDeleteGroup");
-    tbtnClose = toolButton("tbtnClose");
-    label(tbtnClose, tr("Close"));
+    tbtnAddGroup = MakeCommandButton("tbtnAddGroup");
+    tbtnEditGroup = MakeCommandButton("tbtnEditGroup");
+    tbtnDeleteGroup = MakeCommandButton("tbtnDeleteGroup");
+    tbtnClose = MakeCommandButton("tbtnClose", tr("Close"));
     groups = new StudentRecords::GroupListModel(this);
     dbgGroups = new RecordGrid(QStringLiteral("dbgGroups"), tr("Groups"));
     dbgGroups->setModel(groups);
@@ -84,9 +64,9 @@ void TfrmStudentGroups::ApplyDesignations(const Designations &words)
 {
     m_words = words;
     setWindowTitle(words.studentGroupPlural);
-    label(tbtnAddGroup, tr("Add ") + words.studentGroupSingular);
-    label(tbtnEditGroup, tr("Edit ") + words.studentGroupSingular);
-    label(tbtnDeleteGroup, tr("Delete ") + words.studentGroupSingular);
+    SetCommandText(tbtnAddGroup, tr("Add ") + words.studentGroupSingular);
+    SetCommandText(tbtnEditGroup, tr("Edit ") + words.studentGroupSingular);
+    SetCommandText(tbtnDeleteGroup, tr("Delete ") + words.studentGroupSingular);
     dbgGroups->setAccessibleName(words.studentGroupPlural);
 }
 

@@ -1,3 +1,4 @@
+#include "AdminPage.h"
 #include "uStudents.h"
 
 #include "AdminDatabase.h"
@@ -19,35 +20,16 @@
 
 using P = Permissions::Permission;
 
-namespace {
-QToolButton *toolButton(const char *name)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
-}
-
-void label(QToolButton *b, const QString &text)
-{
-    b->setText(text);
-    b->setToolTip(text);
-    b->setAccessibleName(text);
-}
-} // namespace
-
 TfrmStudents::TfrmStudents(const AdminPageContext &context, QWidget *parent) : AdminPage(context, parent)
 {
-    tbtnAddStudent = toolButton("tbtnAddStudent");
-    tbtnEditStudent = toolButton("tbtnEditStudent");
-    tbtnDeleteStudent = toolButton("tbtnDeleteStudent");
+    tbtnAddStudent = MakeCommandButton("tbtnAddStudent");
+    tbtnEditStudent = MakeCommandButton("tbtnEditStudent");
+    tbtnDeleteStudent = MakeCommandButton("tbtnDeleteStudent");
     cbGroups = new QComboBox;
     cbGroups->setObjectName(QStringLiteral("cbGroups"));
     cbGroups->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbGroups->setMinimumContentsLength(16);
-    tbtnGroups = toolButton("tbtnGroups");
+    tbtnGroups = MakeCommandButton("tbtnGroups");
 
     students = new StudentRecords::StudentListModel(this);
     students->setDateFormat(LocaleFormats::Program().shortDate);
@@ -103,10 +85,10 @@ TfrmStudents::TfrmStudents(const AdminPageContext &context, QWidget *parent) : A
 void TfrmStudents::ApplyDesignations(const Designations &words)
 {
     m_words = words;
-    label(tbtnAddStudent, tr("Add ") + words.studentSingular);
-    label(tbtnEditStudent, tr("Edit ") + words.studentSingular);
-    label(tbtnDeleteStudent, tr("Delete ") + words.studentSingular);
-    label(tbtnGroups, words.studentGroupPlural);
+    SetCommandText(tbtnAddStudent, tr("Add ") + words.studentSingular);
+    SetCommandText(tbtnEditStudent, tr("Edit ") + words.studentSingular);
+    SetCommandText(tbtnDeleteStudent, tr("Delete ") + words.studentSingular);
+    SetCommandText(tbtnGroups, words.studentGroupPlural);
     cbGroups->setAccessibleName(words.studentGroupSingular);
     cbGroups->setToolTip(words.studentGroupSingular);
     gbStudents->setTitle(words.studentPlural);

@@ -19,29 +19,16 @@
 using namespace TestGroupRecords;
 using P = Permissions::Permission;
 
-namespace {
-QToolButton *toolButton(const char *objectName, const QString &text, QStyle::StandardPixmap icon, QWidget *owner)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(QString::fromLatin1(objectName));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setAccessibleName(text);
-    b->setIcon(owner->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    return b;
-}
-} // namespace
-
 TfrmTestGroups::TfrmTestGroups(const AdminPageContext &context, QWidget *parent) : AdminPage(context, parent)
 {
     setObjectName(QStringLiteral("frmTestGroups"));
+    const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
     tbtnEnableTestGroup =
-        toolButton("tbtnEnableTestGroup", tr("Enable Test Group"), QStyle::SP_DialogApplyButton, this);
-    tbtnAddTestGroup = toolButton("tbtnAddTestGroup", tr("Add Test Group"), QStyle::SP_FileDialogNewFolder, this);
-    tbtnEditTestGroup = toolButton("tbtnEditTestGroup", tr("Edit Test Group"), QStyle::SP_FileDialogDetailedView, this);
-    tbtnDeleteTestGroup = toolButton("tbtnDeleteTestGroup", tr("Remove Test Group"), QStyle::SP_TrashIcon, this);
+        MakeCommandButton("tbtnEnableTestGroup", tr("Enable Test Group"), icon(QStyle::SP_DialogApplyButton));
+    tbtnAddTestGroup = MakeCommandButton("tbtnAddTestGroup", tr("Add Test Group"), icon(QStyle::SP_FileDialogNewFolder));
+    tbtnEditTestGroup =
+        MakeCommandButton("tbtnEditTestGroup", tr("Edit Test Group"), icon(QStyle::SP_FileDialogDetailedView));
+    tbtnDeleteTestGroup = MakeCommandButton("tbtnDeleteTestGroup", tr("Remove Test Group"), icon(QStyle::SP_TrashIcon));
     auto *separator = new QFrame;
     separator->setFrameShape(QFrame::VLine);
     separator->setFrameShadow(QFrame::Sunken);
@@ -140,9 +127,7 @@ void TfrmTestGroups::updateControls()
     const bool active = current && m_model->testGroup(row).active;
     m_enableImage = active ? 1 : 0;
     const QString hint = active ? tr("Disable Test Group") : tr("Enable Test Group");
-    tbtnEnableTestGroup->setText(hint);
-    tbtnEnableTestGroup->setToolTip(hint);
-    tbtnEnableTestGroup->setAccessibleName(hint);
+    SetCommandText(tbtnEnableTestGroup, hint);
     tbtnEnableTestGroup->setIcon(style()->standardIcon(active ? QStyle::SP_DialogCancelButton
                                                               : QStyle::SP_DialogApplyButton));
     edtAuthor->setText(current ? m_model->testGroup(row).author : QString());

@@ -29,18 +29,12 @@ TfrmUsers::TfrmUsers(const AdminPageContext &context, QWidget *parent) : AdminPa
     auto *toolbar = new QToolBar;
     toolbar->setObjectName(QStringLiteral("tbUsers"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto tool = [toolbar](const QString &text, const char *name) {
-        auto *button = new QToolButton;
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(text);
-        button->setToolTip(text);
-        button->setAccessibleName(text);
-        toolbar->addWidget(button);
-        return button;
-    };
-    tbtnAddUser = tool(tr("Add User"), "tbtnAddUser");
-    tbtnEditUser = tool(tr("Edit User"), "tbtnEditUser");
-    tbtnRemoveUser = tool(tr("Remove User"), "tbtnRemoveUser");
+    tbtnAddUser = MakeCommandButton("tbtnAddUser", tr("Add User"));
+    toolbar->addWidget(tbtnAddUser);
+    tbtnEditUser = MakeCommandButton("tbtnEditUser", tr("Edit User"));
+    toolbar->addWidget(tbtnEditUser);
+    tbtnRemoveUser = MakeCommandButton("tbtnRemoveUser", tr("Remove User"));
+    toolbar->addWidget(tbtnRemoveUser);
     connect(tbtnAddUser, &QToolButton::clicked, this, &TfrmUsers::AddUser);
     connect(tbtnEditUser, &QToolButton::clicked, this, &TfrmUsers::EditUser);
     connect(tbtnRemoveUser, &QToolButton::clicked, this, &TfrmUsers::RemoveUser);

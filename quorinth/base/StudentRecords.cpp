@@ -230,59 +230,41 @@ WriteResult DeleteGroup(const QSqlDatabase &db, int groupId, const QString &grou
 
 // --- StudentListModel ----------------------------------------------------------------------
 
-StudentListModel::StudentListModel(QObject *parent) : QAbstractTableModel(parent) {}
+StudentListModel::StudentListModel(QObject *parent)
+    : RowListModel({tr("No."), tr("First Name"), tr("Last Name"), QStringLiteral("Student") + tr(" ID"), tr("Birth Day"),
+                    tr("Street Address"), tr("Town"), tr("State"), tr("Country"), tr("Zip Code"), tr("Phone")},
+                   parent)
+{
+}
 
 bool StudentListModel::reload(const QSqlDatabase &db, std::optional<int> groupId, QString *error)
 {
     QList<Student> rows;
     const bool ok = StudentQueries::ReadStudents(db, groupId, &rows, error);
-    beginResetModel();
-    m_rows = ok ? rows : QList<Student>{};
-    endResetModel();
+    setRows(ok ? rows : QList<Student>{});
     return ok;
-}
-
-void StudentListModel::clear()
-{
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
 }
 
 void StudentListModel::setStudentWord(const QString &singular)
 {
-    m_studentWord = singular;
-    Q_EMIT headerDataChanged(Qt::Horizontal, StudentIdColumn, StudentIdColumn);
+    setColumnTitle(StudentIdColumn, singular + tr(" ID"));
 }
 
 void StudentListModel::setDateFormat(const QString &format)
 {
     m_dateFormat = format;
-    if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0, BirthDayColumn), index(int(m_rows.size()) - 1, BirthDayColumn));
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, BirthDayColumn), index(rowCount() - 1, BirthDayColumn));
 }
 
-int StudentListModel::rowCount(const QModelIndex &parent) const
+QVariant StudentListModel::cell(int index, int column, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int StudentListModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant StudentListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Student &s = m_rows.at(index.row());
+    const Student &s = row(index);
     if (role == StudentIdRole)
         return s.id;
     if (role != Qt::DisplayRole)
         return {};
-    switch (index.column()) {
-    case NumberColumn: return QString::number(index.row() + 1);
+    switch (column) {
     case FirstNameColumn: return s.firstName;
     case LastNameColumn: return s.lastName;
     case StudentIdColumn: return s.studentId;
@@ -297,69 +279,21 @@ QVariant StudentListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant StudentListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    if (section == StudentIdColumn)
-        return m_studentWord + tr(" ID");
-    static const char *const titles[ColumnCount] = {
-        QT_TR_NOOP("No."),     QT_TR_NOOP("First Name"), QT_TR_NOOP("Last Name"), nullptr,
-        QT_TR_NOOP("Birth Day"), QT_TR_NOOP("Street Address"), QT_TR_NOOP("Town"), QT_TR_NOOP("State"),
-        QT_TR_NOOP("Country"), QT_TR_NOOP("Zip Code"),   QT_TR_NOOP("Phone")};
-    return tr(titles[section]);
-}
-
 // --- GroupListModel ------------------------------------------------------------------------
 
-GroupListModel::GroupListModel(QObject *parent) : QAbstractTableModel(parent) {}
+GroupListModel::GroupListModel(QObject *parent) : RowListModel({tr("No."), tr("Group Name")}, parent) {}
 
 bool GroupListModel::reload(const QSqlDatabase &db, QString *error)
 {
     QList<Group> rows;
     const bool ok = StudentQueries::ReadGroups(db, &rows, error);
-    beginResetModel();
-    m_rows = ok ? rows : QList<Group>{};
-    endResetModel();
+    setRows(ok ? rows : QList<Group>{});
     return ok;
 }
 
-void GroupListModel::clear()
+QVariant GroupListModel::cell(int index, int column, int role) const
 {
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-}
-
-int GroupListModel::rowOf(int id) const
-{
-    return indexOfGroup(m_rows, id);
-}
-
-int GroupListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int GroupListModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant GroupListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
-        role != Qt::DisplayRole)
-        return {};
-    return index.column() == NumberColumn ? QVariant(QString::number(index.row() + 1))
-                                          : QVariant(m_rows.at(index.row()).name);
-}
-
-QVariant GroupListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    return section == NumberColumn ? tr("No.") : tr("Group Name");
+    return role == Qt::DisplayRole && column == NameColumn ? QVariant(row(index).name) : QVariant();
 }
 
 } // namespace StudentRecords

@@ -4,9 +4,9 @@
 // group filter and the editor's group list, and the grid models. The windows only show what
 // these decide.
 
+#include "RowListModel.h"
 #include "StudentQueries.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -95,7 +95,7 @@ WriteResult DeleteGroup(const QSqlDatabase &db, int groupId, const QString &grou
 // The students page's grid: "No.", "First Name", "Last Name", the student word + " ID",
 // "Birth Day" (short date format), "Street Address", "Town", "State", "Country", "Zip Code",
 // "Phone".
-class StudentListModel : public QAbstractTableModel
+class StudentListModel : public RowListModel<StudentQueries::Student>
 {
     Q_OBJECT
 public:
@@ -109,26 +109,21 @@ public:
 
     // All students (no group) or those of one group. On a failed read the model is left empty.
     bool reload(const QSqlDatabase &db, std::optional<int> groupId, QString *error = nullptr);
-    void clear();
     void setStudentWord(const QString &singular);
     // How birth days are shown ("dd/MM/yyyy" ...).
     void setDateFormat(const QString &format);
 
-    const StudentQueries::Student &student(int row) const { return m_rows.at(row); }
+    const StudentQueries::Student &student(int index) const { return row(index); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+protected:
+    QVariant cell(int index, int column, int role) const override;
 
 private:
-    QList<StudentQueries::Student> m_rows;
-    QString m_studentWord = QStringLiteral("Student");
     QString m_dateFormat;
 };
 
 // The Student Groups window's grid: "No.", "Group Name".
-class GroupListModel : public QAbstractTableModel
+class GroupListModel : public RowListModel<StudentQueries::Group>
 {
     Q_OBJECT
 public:
@@ -137,18 +132,11 @@ public:
     explicit GroupListModel(QObject *parent = nullptr);
 
     bool reload(const QSqlDatabase &db, QString *error = nullptr);
-    void clear();
-    const StudentQueries::Group &group(int row) const { return m_rows.at(row); }
-    const QList<StudentQueries::Group> &groups() const { return m_rows; }
-    int rowOf(int id) const;
+    const StudentQueries::Group &group(int index) const { return row(index); }
+    const QList<StudentQueries::Group> &groups() const { return rows(); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    QList<StudentQueries::Group> m_rows;
+protected:
+    QVariant cell(int index, int column, int role) const override;
 };
 
 } // namespace StudentRecords

@@ -3,12 +3,12 @@
 // test group in table order. One role tells the page which rows are activated (drawn bold and
 // black; the others regular and gray); the drawing itself is the page's.
 
+#include "RowListModel.h"
 #include "TestGroupQueries.h"
 
-#include <QAbstractTableModel>
 #include <QSqlDatabase>
 
-class TestGroupListModel : public QAbstractTableModel
+class TestGroupListModel : public RowListModel<TestGroupQueries::ListedTestGroup>
 {
     Q_OBJECT
 public:
@@ -23,20 +23,9 @@ public:
     // Reads the list again from `db` (the connection of the moment: the program reopens it at
     // each login). On a failed read the model is left empty.
     bool reload(const QSqlDatabase &db, QString *error = nullptr);
-    // Takes a list read elsewhere (the activation command reads it itself).
-    void setRows(const QList<TestGroupQueries::ListedTestGroup> &rows);
-    void clear();
 
-    const TestGroupQueries::ListedTestGroup &testGroup(int row) const { return m_rows.at(row); }
-    const QList<TestGroupQueries::ListedTestGroup> &rows() const { return m_rows; }
-    // The row of test group `id`, or -1.
-    int rowOf(int id) const;
+    const TestGroupQueries::ListedTestGroup &testGroup(int index) const { return row(index); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    QList<TestGroupQueries::ListedTestGroup> m_rows;
+protected:
+    QVariant cell(int index, int column, int role) const override;
 };

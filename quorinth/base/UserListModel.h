@@ -4,11 +4,11 @@
 // (administrators) and gray (disabled accounts); the drawing itself is the page's.
 
 #include "AccountQueries.h"
+#include "RowListModel.h"
 
-#include <QAbstractTableModel>
 #include <QSqlDatabase>
 
-class UserListModel : public QAbstractTableModel
+class UserListModel : public RowListModel<AccountQueries::ListedAccount>
 {
     Q_OBJECT
 public:
@@ -24,21 +24,13 @@ public:
     // Reads the accounts again from `db` (the connection open now: a page outlives
     // reconnections). On a failed read the model is left empty.
     bool reload(const QSqlDatabase &db, QString *error = nullptr);
-    // Empties the model (the database is closed).
-    void clear();
 
-    const AccountQueries::ListedAccount &account(int row) const { return m_rows.at(row); }
-    // The row of account `id`, or -1.
-    int rowOf(int id) const;
+    const AccountQueries::ListedAccount &account(int index) const { return row(index); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+protected:
+    QVariant cell(int index, int column, int role) const override;
+    void rowsReplaced() override;
 
 private:
-    void replaceRows(const QList<AccountQueries::ListedAccount> &rows);
-
-    QList<AccountQueries::ListedAccount> m_rows;
     QList<bool> m_admin; // decided once per read: unscrambling is not free
 };
