@@ -1,6 +1,7 @@
 // Login, the first page, the permission check of every command, and the 28 -> 29 flag
 // upgrade, on fixture databases without windows.
 
+#include "PermissionFlags.h"
 #include "AdminDatabase.h"
 #include "AdminSession.h"
 #include "core/Database.h"
@@ -13,14 +14,6 @@ using P = Permissions::Permission;
 using Check = AdminSession::Check;
 using Window = AdminSession::FirstPage::Window;
 using Page = AdminSession::Page;
-
-QString flagsWith(std::initializer_list<P> granted)
-{
-    QString flags(Permissions::Count, QLatin1Char('0'));
-    for (P p : granted)
-        flags[Permissions::Position(p)] = QLatin1Char('1');
-    return flags;
-}
 } // namespace
 
 class AdminAccountsTest : public QObject

@@ -4,6 +4,7 @@
 // groups, errors that keep the editor open, Enter in the grid, permissions, designations and
 // the names a screen reader finds.
 
+#include "PermissionFlags.h"
 #include "AdminDatabase.h"
 #include "AdminWindows.h"
 #include "Designations.h"
@@ -33,14 +34,6 @@
 namespace {
 using P = Permissions::Permission;
 const QString DatabaseError = QStringLiteral("Could not connect to the database.");
-
-QString flagsWith(std::initializer_list<P> granted)
-{
-    QString flags(Permissions::Count, QLatin1Char('0'));
-    for (P p : granted)
-        flags[Permissions::Position(p)] = QLatin1Char('1');
-    return flags;
-}
 } // namespace
 
 class AdminStudentsWindowsTest : public QObject

@@ -2,6 +2,7 @@
 // the toolbar, Enter in the grid, the dialog's boxes and lists, "Set Password", OK and the
 // messages, and what ends up in users_admin.
 
+#include "PermissionFlags.h"
 #include "AdminDatabase.h"
 #include "AdminWindows.h"
 #include "UserListModel.h"
@@ -30,14 +31,6 @@
 
 namespace {
 using P = Permissions::Permission;
-
-QString flagsWith(std::initializer_list<P> granted)
-{
-    QString flags(Permissions::Count, QLatin1Char('0'));
-    for (P p : granted)
-        flags[Permissions::Position(p)] = QLatin1Char('1');
-    return flags;
-}
 
 const QString LastAdminMessage = QStringLiteral(
     "You should create at last one user with administrative rights,\r\nplease select the \"This user has "

@@ -2,6 +2,7 @@
 // the permission check, refused pages, switching user and modes, the shared layout, and the
 // settings window.
 
+#include "PermissionFlags.h"
 #include "AdminDatabase.h"
 #include "AdminWindows.h"
 #include "Designations.h"
@@ -28,14 +29,6 @@
 
 namespace {
 using P = Permissions::Permission;
-
-QString flagsWith(std::initializer_list<P> granted)
-{
-    QString flags(Permissions::Count, QLatin1Char('0'));
-    for (P p : granted)
-        flags[Permissions::Position(p)] = QLatin1Char('1');
-    return flags;
-}
 
 void setDatabaseFolder(const QString &folder)
 {
