@@ -4,6 +4,7 @@
 // groups, errors that keep the editor open, Enter in the grid, permissions, designations and
 // the names a screen reader finds.
 
+#include "LoggedInProgram.h"
 #include "PermissionFlags.h"
 #include "AdminDatabase.h"
 #include "AdminWindows.h"
@@ -46,12 +47,7 @@ class AdminStudentsWindowsTest : public QObject
     // Logs in (as the administrator unless named) and returns the students page, shown.
     TfrmStudents *login(const QString &user = QStringLiteral("admin"))
     {
-        w = std::make_unique<AdminWindows>();
-        w->Start();
-        w->frmLogin->edtUser->setText(user);
-        w->frmLogin->edtPassword->clear();
-        w->frmLogin->btnOK->click();
-        return static_cast<TfrmStudents *>(w->frmAdmin->PageWidget(AdminSession::Page::Students));
+        return LogInAndOpen<TfrmStudents>(w, AdminSession::Page::Students, user);
     }
     int students(const QString &where = {}) { return db->count(QStringLiteral("students"), where); }
     static void chooseFilter(TfrmStudents *page, int index)
@@ -70,10 +66,7 @@ private Q_SLOTS:
     {
         db = std::make_unique<TempDatabase>();
         db->builder().exec(QStringLiteral("UPDATE users_admin SET user_first_page=1 WHERE user_login_name='admin'"));
-        QSettings s(QStringLiteral("Corvane"), QStringLiteral("Quorinth"));
-        s.clear();
-        s.setValue(QStringLiteral("FirstStart"), true);
-        s.setValue(QStringLiteral("Admin/DBPath"), db->folder());
+        PointSettingsAt(db->folder());
     }
     void cleanup()
     {

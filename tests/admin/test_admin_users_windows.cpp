@@ -2,6 +2,7 @@
 // the toolbar, Enter in the grid, the dialog's boxes and lists, "Set Password", OK and the
 // messages, and what ends up in users_admin.
 
+#include "LoggedInProgram.h"
 #include "PermissionFlags.h"
 #include "AdminDatabase.h"
 #include "AdminWindows.h"
@@ -60,17 +61,9 @@ class AdminUsersWindowsTest : public QObject
             {login, password, admin, flags, 1, true, QStringLiteral("First"), QStringLiteral("Last")});
     }
 
-    // Logs in and opens the users page.
-    TfrmUsers *openAs(const QString &login, const QString &password = {})
+    TfrmUsers *openAs(const QString &login)
     {
-        w = std::make_unique<AdminWindows>();
-        w->Start();
-        w->frmLogin->edtUser->setText(login);
-        w->frmLogin->edtPassword->setText(password);
-        w->frmLogin->btnOK->click();
-        if (!w->frmAdmin->OpenPage(AdminSession::Page::UserManagement))
-            return nullptr;
-        return static_cast<TfrmUsers *>(w->frmAdmin->PageWidget(AdminSession::Page::UserManagement));
+        return LogInAndOpen<TfrmUsers>(w, AdminSession::Page::UserManagement, login);
     }
 
     void select(TfrmUsers *page, const QString &login)
@@ -93,10 +86,7 @@ private Q_SLOTS:
         // The first administrator gets names so that his own account passes the OK rules.
         db->builder().exec(QStringLiteral("update users_admin set user_first_page=1, user_first_name='Ada', "
                                           "user_last_name='Root' where user_login_name='admin'"));
-        QSettings s(QStringLiteral("Corvane"), QStringLiteral("Quorinth"));
-        s.clear();
-        s.setValue(QStringLiteral("Admin/DBPath"), db->folder());
-        s.sync();
+        PointSettingsAt(db->folder());
     }
     void cleanup()
     {

@@ -2,6 +2,7 @@
 // the permission check, refused pages, switching user and modes, the shared layout, and the
 // settings window.
 
+#include "LoggedInProgram.h"
 #include "PermissionFlags.h"
 #include "AdminDatabase.h"
 #include "AdminWindows.h"
@@ -30,16 +31,6 @@
 namespace {
 using P = Permissions::Permission;
 
-void setDatabaseFolder(const QString &folder)
-{
-    QSettings s(QStringLiteral("Corvane"), QStringLiteral("Quorinth"));
-    s.clear();
-    s.setValue(QStringLiteral("FirstStart"), true);
-    if (!folder.isNull())
-        s.setValue(QStringLiteral("Admin/DBPath"), folder);
-    s.sync();
-}
-
 void typeLogin(AdminWindows &w, const QString &user, const QString &password = {})
 {
     w.frmLogin->edtUser->setText(user);
@@ -59,7 +50,7 @@ private Q_SLOTS:
     {
         db = std::make_unique<TempDatabase>();
         db->builder().exec(QStringLiteral("UPDATE users_admin SET user_first_page=1 WHERE user_login_name='admin'"));
-        setDatabaseFolder(db->folder());
+        PointSettingsAt(db->folder());
     }
     void cleanup()
     {
@@ -156,9 +147,9 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         QFETCH(QString, message);
         if (problem == QLatin1String("unset"))
-            setDatabaseFolder(QString());
+            PointSettingsAt(QString());
         else if (problem == QLatin1String("missing"))
-            setDatabaseFolder(QStringLiteral("/nonexistent/quorinth"));
+            PointSettingsAt(QStringLiteral("/nonexistent/quorinth"));
         else
             db->builder().exec(QStringLiteral("ALTER TABLE students ADD COLUMN extra INTEGER"));
         MessageDialogHook hook;
