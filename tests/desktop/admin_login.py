@@ -7,15 +7,14 @@ Usage: admin_login.py --root PROJECT --work FOLDER
 The run command builds (a no-op when the build is current), creates the demonstration database
 for this fresh user and starts `quorinth`. Exit code 0 when everything was as expected.
 """
-import argparse
 import os
-import signal
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (Desktop, DesktopError, Failure, expect, find_in_any_window, report_failure,  # noqa: E402
-                     require_tools, sqlite, window_showing)
+from desktop import driver_main, expect, find_in_any_window, run_drive, sqlite, window_showing  # noqa: E402
+
+TITLE = 'administrator desktop'
 
 
 def add_user(d, admin, db):
@@ -44,17 +43,7 @@ def add_user(d, admin, db):
 
 
 def run(args):
-    try:
-        require_tools()
-    except DesktopError as e:
-        print(f'administrator desktop FAILED: {e}', file=sys.stderr)
-        return 1
-    home = os.path.join(args.work, 'home')
-    logs = os.path.join(args.work, 'logs')
-    os.makedirs(home)
-    os.makedirs(logs)
-    d = Desktop(home, logs, os.path.join(args.work, 'processes'))
-    try:
+    def drive(d, home, _logs):
         d.start()
         d.launch([os.path.join(args.root, 'scripts', 'run.sh')], 'quorinth')
         d.application('quorinth', timeout=args.build_time)
@@ -89,29 +78,18 @@ def run(args):
         d.click(d.find(login, 'push button', 'Cancel'), settle=False)
         code = d.wait_for_exit(15)
         expect(code == 0, f'quorinth ended with exit code {code}')
-        print('administrator desktop: run command, login as admin, administration window, switch user: as expected',
+        print(f'{TITLE}: run command, login as admin, administration window, new account, switch user: as expected',
               flush=True)
-        return 0
-    except Exception as e:
-        report_failure(d, e, 'administrator desktop', logs, expected=(Failure,))
-        return 1
-    finally:
-        d.close()
+
+    return run_drive(TITLE, args.work, drive)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('--root', required=True, help='the project folder (its scripts/run.sh is started)')
-    parser.add_argument('--work', required=True, help='an empty folder for the fresh home, logs and screenshots')
-    parser.add_argument('--build-time', type=int, default=900,
-                        help='seconds the run command may take to build before the program shows')
-    args = parser.parse_args()
-
-    def stop(signum, _frame):
-        raise SystemExit(f'administrator desktop: stopped by signal {signum}')
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    return run(args)
+    def arguments(parser):
+        parser.add_argument('--root', required=True, help='the project folder (its scripts/run.sh is started)')
+        parser.add_argument('--build-time', type=int, default=900,
+                            help='seconds the run command may take to build before the program shows')
+    return driver_main(__doc__, TITLE, arguments, run)
 
 
 if __name__ == '__main__':

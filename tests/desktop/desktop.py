@@ -9,6 +9,7 @@ Every process started here is ended by its process group in close(), whatever ha
 Every wait checks the program under test first: when it has exited, ProgramExited is raised at
 once instead of waiting for a time-out.
 """
+import argparse
 import ctypes
 import os
 import select
@@ -385,6 +386,12 @@ def sqlite(db, query):
     return [line.split('|') for line in out.stdout.splitlines()]
 
 
+def quorinthctl(d, ctl, *args):
+    """Runs a quorinthctl command in the desktop's environment (its fresh home); it must succeed."""
+    out = subprocess.run([ctl, *args], env=d.env, capture_output=True, text=True, timeout=60)
+    expect(out.returncode == 0, f'quorinthctl {" ".join(args)} failed: {out.stdout}{out.stderr}')
+
+
 def window_showing(d, title):
     return any(name == title for _, name, _ in d.windows())
 
@@ -443,3 +450,42 @@ def _end_group(proc):
         proc.wait(3)
     except subprocess.TimeoutExpired:
         pass
+
+
+def run_drive(title, work, drive):
+    """The frame of every driver: a fresh home and log folder under `work`, a desktop, then
+    drive(d, home, logs), which raises on anything unexpected. Prints why a drive failed and
+    returns the exit code (0 when everything was as expected)."""
+    try:
+        require_tools()
+    except DesktopError as e:
+        print(f'{title} FAILED: {e}', file=sys.stderr)
+        return 1
+    home = os.path.join(work, 'home')
+    logs = os.path.join(work, 'logs')
+    os.makedirs(home)
+    os.makedirs(logs)
+    d = Desktop(home, logs, os.path.join(work, 'processes'))
+    try:
+        drive(d, home, logs)
+        return 0
+    except Exception as e:
+        report_failure(d, e, title, logs, expected=(Failure,))
+        return 1
+    finally:
+        d.close()
+
+
+def driver_main(doc, title, add_arguments, run):
+    """Parses the command line (`add_arguments` adds the driver's own options to --work), makes
+    SIGTERM and SIGINT end the drive through its clean-up, and returns run(args)."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument('--work', required=True, help='an empty folder for the fresh home, logs and screenshots')
+    add_arguments(parser)
+    args = parser.parse_args()
+
+    def stop(signum, _frame):
+        raise SystemExit(f'{title}: stopped by signal {signum}')
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    return run(args)

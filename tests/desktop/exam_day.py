@@ -10,16 +10,13 @@ the rows of both programs are read back with sqlite3.
 Usage: exam_day.py --bin BUILD/bin --work FOLDER
 Exit code 0 when everything was as expected.
 """
-import argparse
 import os
-import signal
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (Desktop, DesktopError, Failure, expect, find_in_any_window, report_failure,  # noqa: E402
-                     require_tools, sqlite, window_showing)
+from desktop import (driver_main, expect, find_in_any_window, quorinthctl, run_drive, sqlite,  # noqa: E402
+                     window_showing)  # noqa: E402
 from station_student import StoredRows, Student  # noqa: E402
 
 CLASS = 'Class 8C'
@@ -27,6 +24,7 @@ FIRST, LAST = 'Greta', 'Hansen'
 EXAM = 'Grammar check'
 BANK = 'English grammar'
 BANK_TESTS = 4
+TITLE = 'exam day desktop'
 
 
 def check_item(d, window, name):
@@ -119,23 +117,12 @@ def compose_exam(d, admin, db):
 
 
 def run(args):
-    try:
-        require_tools()
-    except DesktopError as e:
-        print(f'exam day desktop FAILED: {e}', file=sys.stderr)
-        return 1
-    home = os.path.join(args.work, 'home')
-    logs = os.path.join(args.work, 'logs')
-    os.makedirs(home)
-    os.makedirs(logs)
-    d = Desktop(home, logs, os.path.join(args.work, 'processes'))
-    db_folder = os.path.join(args.work, 'db')
-    db = os.path.join(db_folder, 'Quorinth.mdb')
-    ctl = os.path.join(args.bin, 'quorinthctl')
-    try:
-        for argv in ([ctl, 'demo', db_folder], [ctl, 'admin-db', db_folder], [ctl, 'station-db', db_folder]):
-            out = subprocess.run(argv, env=d.env, capture_output=True, text=True, timeout=60)
-            expect(out.returncode == 0, f'{" ".join(argv)} failed: {out.stdout}{out.stderr}')
+    def drive(d, _home, _logs):
+        db_folder = os.path.join(args.work, 'db')
+        db = os.path.join(db_folder, 'Quorinth.mdb')
+        ctl = os.path.join(args.bin, 'quorinthctl')
+        for command in ('demo', 'admin-db', 'station-db'):
+            quorinthctl(d, ctl, command, db_folder)
         d.start()
         d.launch([os.path.join(args.bin, 'quorinth')], 'quorinth')
         d.application('quorinth')
@@ -165,27 +152,16 @@ def run(args):
         attempt = StoredRows(db, ctl).check(student, int(attempts[0][0]))
         rows = sqlite(db, f'SELECT result_group, result_test_group_name FROM results_students WHERE ID = {attempt}')
         expect(rows == [[CLASS, EXAM]], f'the attempt is stored as {rows!r}')
-        print(f'exam day desktop: {CLASS} and {FIRST} {LAST} added, {EXAM!r} composed and enabled, '
+        print(f'{TITLE}: {CLASS} and {FIRST} {LAST} added, {EXAM!r} composed and enabled, '
               f'taken at the station (attempt {attempt})', flush=True)
-        return 0
-    except Exception as e:
-        report_failure(d, e, 'exam day desktop', logs, expected=(Failure,))
-        return 1
-    finally:
-        d.close()
+
+    return run_drive(TITLE, args.work, drive)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('--bin', required=True, help='folder with quorinth, tester and quorinthctl')
-    parser.add_argument('--work', required=True, help='an empty folder for the fixture, logs and screenshots')
-    args = parser.parse_args()
-
-    def stop(signum, _frame):
-        raise SystemExit(f'exam day desktop: stopped by signal {signum}')
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    return run(args)
+    def arguments(parser):
+        parser.add_argument('--bin', required=True, help='folder with quorinth, tester and quorinthctl')
+    return driver_main(__doc__, TITLE, arguments, run)
 
 
 if __name__ == '__main__':

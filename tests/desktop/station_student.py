@@ -10,20 +10,19 @@ Usage: station_student.py --bin BUILD/bin --work FOLDER
 Exit code 0 when everything was as expected; otherwise 1 with the reason, the screenshot taken
 at the failure and the folder with the program's output.
 """
-import argparse
 import collections
 import os
-import signal
 import subprocess
 import sys
 import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, DesktopError, Failure, expect, report_failure, require_tools, sqlite  # noqa: E402
+from desktop import Failure, driver_main, expect, quorinthctl, run_drive, sqlite  # noqa: E402
 
 GROUP = 'Geometry and grammar quiz'
 TESTS_IN_GROUP = 8
+TITLE = 'station desktop'
 
 # The demonstration content (tools/DemoDatabase.cpp) of GROUP, by the start of each question:
 # its type, points, answer key (the right answers' texts, or each answer's position), and
@@ -390,7 +389,7 @@ def check_clock_while_bypassing(d, student, db):
     student.dismiss(confirm)
     result = d.window('Result')
     d.click(d.find(result, 'push button', 'Choose new test'))
-    rows = sqlite(db, f"SELECT max(ID) FROM results_students WHERE result_first_name = 'Clara'")
+    rows = sqlite(db, "SELECT max(ID) FROM results_students WHERE result_first_name = 'Clara'")
     return int(rows[0][0])
 
 
@@ -441,23 +440,12 @@ class StoredRows:
 
 
 def run(args):
-    try:
-        require_tools()
-    except DesktopError as e:
-        print(f'station desktop FAILED: {e}', file=sys.stderr)
-        return 1
-    home = os.path.join(args.work, 'home')
-    logs = os.path.join(args.work, 'logs')
-    os.makedirs(home)
-    os.makedirs(logs)
-    d = Desktop(home, logs, os.path.join(args.work, 'processes'))
-    db_folder = os.path.join(args.work, 'db')
-    db = os.path.join(db_folder, 'Quorinth.mdb')
-    ctl = os.path.join(args.bin, 'quorinthctl')
-    try:
-        for argv in ([ctl, 'demo', db_folder], [ctl, 'station-db', db_folder]):
-            out = subprocess.run(argv, env=d.env, capture_output=True, text=True, timeout=60)
-            expect(out.returncode == 0, f'{" ".join(argv)} failed: {out.stdout}{out.stderr}')
+    def drive(d, _home, _logs):
+        db_folder = os.path.join(args.work, 'db')
+        db = os.path.join(db_folder, 'Quorinth.mdb')
+        ctl = os.path.join(args.bin, 'quorinthctl')
+        for command in ('demo', 'station-db'):
+            quorinthctl(d, ctl, command, db_folder)
         add_clock_group(db)
         d.start()
         d.launch([os.path.join(args.bin, 'tester')], 'tester')
@@ -490,28 +478,17 @@ def run(args):
                 d.key('Return', settle=False)
                 code = d.wait_for_exit(15)
                 expect(code == 0, f'the station ended with exit code {code}')
-        print('station desktop: both attempts stored as answered', flush=True)
-        return 0
-    except Exception as e:
-        report_failure(d, e, 'station desktop', logs, expected=(Failure,))
-        return 1
-    finally:
-        d.close()
+        print(f'{TITLE}: both attempts stored as answered', flush=True)
+
+    return run_drive(TITLE, args.work, drive)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('--bin', required=True, help='folder with tester and quorinthctl')
-    parser.add_argument('--work', required=True, help='an empty folder for the fixture, logs and screenshots')
-    parser.add_argument('--hands', default='mouse,keyboard', type=lambda text: text.split(','),
-                        help='the attempts to take, in this order (default: mouse,keyboard)')
-    args = parser.parse_args()
-
-    def stop(signum, _frame):
-        raise SystemExit(f'station desktop: stopped by signal {signum}')
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    return run(args)
+    def arguments(parser):
+        parser.add_argument('--bin', required=True, help='folder with tester and quorinthctl')
+        parser.add_argument('--hands', default='mouse,keyboard', type=lambda text: text.split(','),
+                            help='the attempts to take, in this order (default: mouse,keyboard)')
+    return driver_main(__doc__, TITLE, arguments, run)
 
 
 if __name__ == '__main__':
