@@ -143,7 +143,8 @@ bool ReadTestList(const QSqlDatabase &db, int bankId, QList<ListedTest> *tests, 
 {
     tests->clear();
     QList<QSqlRecord> records;
-    if (!Sql::ReadRows(db, QStringLiteral("select ID, order_no, test_name from tests where No_ID=? order by order_no, ID"),
+    if (!Sql::ReadRows(db,
+                       QStringLiteral("select ID, order_no, test_name from tests where No_ID=? order by order_no, ID"),
                        {bankId}, &records, error))
         return false;
     for (const QSqlRecord &r : records)

@@ -98,7 +98,9 @@ LoadedTest FormOf(const TestRow &row, const QList<AnswerRow> &answers, int store
     f.questionRtf = row.question.toString();
     f.introductionRtf = row.introduction.toString();
     const int mode = row.explanationMode.toInt();
-    f.explanationMode = mode == 1 ? ExplanationMode::Simple : mode == 2 ? ExplanationMode::Extended : ExplanationMode::None;
+    f.explanationMode = mode == 1   ? ExplanationMode::Simple
+                        : mode == 2 ? ExplanationMode::Extended
+                                    : ExplanationMode::None;
     if (f.explanationMode != ExplanationMode::None)
         f.explanationRightRtf = row.explanationRight.toString();
     if (f.explanationMode == ExplanationMode::Extended)

@@ -60,7 +60,7 @@ TestForm form(Type type, const QList<int> &marks, const QString &points = QStrin
     return f;
 }
 
-// The bank's tests as "ID@position" in position order, and the positions alone.
+// The positions of the bank's tests, and their IDs, in list order.
 QList<int> positions(TempDatabase &db, int bankId)
 {
     QList<AuthoringQueries::ListedTest> tests;
