@@ -1,0 +1,149 @@
+#pragma once
+// The rules of the test editor without windows: the test form as data, filling it from a
+// stored test, the checks before a save with their messages, what a save writes (the row and
+// its answers, one write unit), deleting a test, Move Up/Down and Move To (each one unit that
+// keeps the bank's positions 1..N), and the list's rules. The editor window only shows what
+// these decide; rich texts travel as the stored RTF text.
+
+#include "AuthoringQueries.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace TestAuthoring {
+
+enum class TestType { SingleChoice = 1, MultipleChoice = 2, Essay = 3, OrderedSet = 4 };
+QString TypeName(TestType type);
+
+inline constexpr int MaxAnswers = 10;
+inline constexpr int MinAnswers = 2;
+// The station copies test_point into a 0..255 column; a test is worth at least 1.
+inline constexpr int MinPoints = 1;
+inline constexpr int MaxPoints = 255;
+
+// One answer slot. Which marker counts depends on the test's type: `right` for single and
+// multiple choice, `position` (the order box; none while it is empty) for an ordered set,
+// neither for an essay.
+struct AnswerSlot {
+    QString rtf;
+    bool right = false;
+    std::optional<int> position;
+    bool operator==(const AnswerSlot &) const = default;
+};
+
+// The explanation window's choice: none made yet, one explanation, or right and wrong ones.
+enum class ExplanationMode { None = 0, Simple = 1, Extended = 2 };
+
+struct TestForm {
+    TestType type = TestType::SingleChoice;
+    QString points = QStringLiteral("1"); // the points box's text as typed
+    QString questionRtf;
+    QString introductionRtf;
+    ExplanationMode explanationMode = ExplanationMode::None;
+    QString explanationRightRtf; // the right (or single) explanation
+    QString explanationWrongRtf; // written in Extended mode only
+    QList<AnswerSlot> answers;   // the shown slots 1..AnswerCount
+    bool operator==(const TestForm &) const = default;
+};
+
+// What "New test" starts from: Single Choice, points 1, two empty answers without marks.
+TestForm NewTestForm();
+
+// A stored test as the form shows it.
+struct LoadedTest {
+    TestForm form;
+    int id = 0;
+    int bankId = 0;
+    int orderNo = 0;
+    // The test has more answer rows than the form's ten slots (written by another tool): the
+    // form holds the first ten, and such a test cannot be saved here.
+    bool moreAnswersStored = false;
+};
+// The form from a row and its first answers (in ID order). A type outside 1..4 reads as
+// Single Choice with no marks; the explanation mode as stored when 1 or 2, else None.
+LoadedTest FormOf(const AuthoringQueries::TestRow &row, const QList<AuthoringQueries::AnswerRow> &answers,
+                  int storedAnswerCount);
+// `*test` stays empty when another copy removed the test.
+bool ReadForEdit(const QSqlDatabase &db, int testId, std::optional<LoadedTest> *test, QString *error);
+
+// The right-answer check before a save: single choice exactly one marked answer, multiple
+// choice at least one, essay always, an ordered set every position 1..N given once (no empty
+// box, no 0, no repeat); any other type fails.
+bool CheckRightAnswers(const TestForm &form);
+// The points box as a number when it holds a whole number 1..255.
+std::optional<int> PointsOf(const QString &text);
+
+// Where the window puts the focus after a refusal (Name: the bank dialog's name box).
+enum class Field { Answers, Points, Name };
+struct Refusal {
+    QString message; // Warning/OK
+    Field focus = Field::Answers;
+};
+// The checks before a save, in order: the right answers ("Select the right answer(s)."),
+// the points, the number of answers.
+std::optional<Refusal> CheckForm(const TestForm &form);
+QString TooManyStoredAnswersMessage();
+
+// What the answers of a saved test become, slot by slot (none for an essay): the text and
+// the `correct` value (1/0 for choice tests, the position for an ordered set).
+struct StoredAnswer {
+    QString rtf;
+    int correct = 0;
+    bool operator==(const StoredAnswer &) const = default;
+};
+QList<StoredAnswer> AnswersToStore(const TestForm &form);
+// The row's columns a save writes.
+AuthoringQueries::TestColumns ColumnsFor(const TestForm &form);
+
+struct WriteResult {
+    enum class Outcome { Done, Refused, NotMoved, DatabaseError };
+    Outcome outcome = Outcome::Done;
+    std::optional<Refusal> refusal; // Refused
+    QString error;                  // DatabaseError: the engine's text, or the row-gone message
+    int id = 0;                     // Done: the test's (or bank's) ID
+    int orderNo = 0;                // Done: its position afterwards
+    bool done() const { return outcome == Outcome::Done; }
+};
+// What the author is shown when a write failed: Error/OK.
+QString DatabaseErrorMessage(); // "Could not connect to the database." (save)
+QString DeleteErrorMessage();   // "Error on delete." (delete test)
+
+// Save as one write unit: the checks, the row (a new test goes after the bank's last test,
+// `editedId` 0; an edited one keeps its bank and position), then its answers: existing rows
+// are rewritten in ID order, missing ones appended, surplus ones (from the end) deleted. A
+// stored test with more than ten answers is refused. Nothing of a failed save stays written;
+// the form is not touched.
+WriteResult SaveTest(const QSqlDatabase &db, const TestForm &form, int bankId, int editedId);
+
+// "Delete this Test?" with the question's plain text.
+QString DeleteQuestion(const QString &questionPlainText);
+// One unit: the answers, the test, and the bank's positions closed up.
+WriteResult DeleteTest(const QSqlDatabase &db, int testId);
+
+enum class Direction { Up, Down };
+// Swaps the test with its neighbour in its bank (positions read in the unit). NotMoved, with
+// nothing written, when the neighbouring position is not found exactly once.
+WriteResult MoveTest(const QSqlDatabase &db, int testId, Direction direction);
+
+// Move To: the banks offered (all but the test's), and the move as one unit: the test goes to
+// the end of the target bank, and the source bank's positions close up.
+bool MoveToChoices(const QSqlDatabase &db, int currentBankId, QList<AuthoringQueries::Bank> *banks, QString *error);
+QString NoOtherBankMessage();
+WriteResult MoveTestToBank(const QSqlDatabase &db, int testId, int targetBankId);
+// The row to select after Move To: the same row number, or the last row when it is past the end.
+int RowAfterMoveTo(int row, int testsLeft);
+
+// The commands that depend on the current test (the record change): `row` 1-based, 0 for none.
+struct RecordCommands {
+    bool edit = false, remove = false, moveUp = false, moveDown = false;
+    bool previous = false, next = false, moveTo = false;
+    bool operator==(const RecordCommands &) const = default;
+};
+RecordCommands RecordCommandsFor(int row, int orderNo, int testCount);
+// The status pane: "row: count" (row 0 when there is none).
+QString RowStatus(int row, int testCount);
+
+} // namespace TestAuthoring

@@ -1,0 +1,133 @@
+#include "TestBankAuthoring.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace TestBankAuthoring {
+
+namespace {
+using namespace AuthoringQueries;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("TestBankAuthoring", text);
+}
+
+WriteResult failed(const QString &error)
+{
+    WriteResult r;
+    r.outcome = WriteResult::Outcome::DatabaseError;
+    r.error = error;
+    return r;
+}
+} // namespace
+
+BankForm FormOf(const Bank &bank)
+{
+    return {bank.name, bank.author, bank.description};
+}
+
+std::optional<QString> CheckBank(const BankForm &form)
+{
+    if (form.name.trimmed().isEmpty())
+        return tr("Please enter Test Bank name.");
+    return std::nullopt;
+}
+
+WriteResult SaveBank(const QSqlDatabase &db, const BankForm &form, int editedId)
+{
+    WriteResult result;
+    if (const std::optional<QString> message = CheckBank(form)) {
+        result.outcome = WriteResult::Outcome::Refused;
+        result.refusal = TestAuthoring::Refusal{*message, TestAuthoring::Field::Name};
+        return result;
+    }
+    const BankColumns columns{form.name, form.author, form.description};
+    if (!Sql::RunWriteUnit(
+            db,
+            [&](Sql::WriteUnit &unit) {
+                if (editedId == 0)
+                    return InsertBank(unit, columns, &result.id);
+                result.id = editedId;
+                return UpdateBank(unit, editedId, columns);
+            },
+            &result.error))
+        return failed(result.error);
+    return result;
+}
+
+QString DeleteQuestion(const QString &name)
+{
+    return tr("Delete Test Bank?") + QStringLiteral("\n\r") + name;
+}
+
+QString DeleteErrorMessage()
+{
+    return tr("Error on deleting.");
+}
+
+WriteResult DeleteBank(const QSqlDatabase &db, int bankId)
+{
+    WriteResult result;
+    if (!Sql::RunWriteUnit(
+            db,
+            [&](Sql::WriteUnit &unit) {
+                std::optional<int> orderNo;
+                if (!ReadBankPosition(unit, bankId, &orderNo))
+                    return false;
+                if (!orderNo)
+                    return unit.fail(Sql::RowGoneMessage());
+                return AuthoringQueries::DeleteBank(unit, bankId, *orderNo);
+            },
+            &result.error))
+        return failed(result.error);
+    result.id = bankId;
+    return result;
+}
+
+WriteResult MoveBank(const QSqlDatabase &db, int bankId, Direction direction)
+{
+    WriteResult result;
+    result.id = bankId;
+    bool moved = false;
+    if (!Sql::RunWriteUnit(
+            db,
+            [&](Sql::WriteUnit &unit) {
+                moved = false;
+                std::optional<int> n;
+                if (!ReadBankPosition(unit, bankId, &n))
+                    return false;
+                if (!n)
+                    return unit.fail(Sql::RowGoneMessage());
+                const int other = direction == Direction::Up ? *n - 1 : *n + 1;
+                if (other < 1)
+                    return true;
+                QList<Placed> pair;
+                if (!ReadBankPair(unit, std::min(*n, other), std::max(*n, other), &pair))
+                    return false;
+                if (pair.size() != 2 || pair.at(0).orderNo == pair.at(1).orderNo)
+                    return true;
+                moved = SetBankPosition(unit, pair.at(0).id, pair.at(1).orderNo) &&
+                        SetBankPosition(unit, pair.at(1).id, pair.at(0).orderNo);
+                result.orderNo = other;
+                return moved;
+            },
+            &result.error))
+        return failed(result.error);
+    if (!moved)
+        result.outcome = WriteResult::Outcome::NotMoved;
+    return result;
+}
+
+BankCommands BankCommandsFor(int row, int orderNo, int bankCount)
+{
+    BankCommands c;
+    const bool current = row > 0 && bankCount > 0;
+    c.select = c.edit = c.remove = current;
+    c.moveUp = current && row > 1;
+    c.moveDown = current && orderNo < bankCount;
+    return c;
+}
+
+} // namespace TestBankAuthoring
