@@ -1,0 +1,248 @@
+#include "RichTextCommands.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace RichTextCommands {
+
+namespace {
+
+// Calls fn for every block from the selection's first to its last (the cursor's block when
+// nothing is selected).
+template <typename Fn>
+void ForEachTouchedBlock(const QTextCursor &cursor, Fn fn)
+{
+    QTextDocument *doc = cursor.document();
+    QTextBlock block = doc->findBlock(cursor.selectionStart());
+    const QTextBlock last = doc->findBlock(cursor.selectionEnd());
+    while (block.isValid()) {
+        const QTextBlock next = block.next();
+        fn(block);
+        if (block == last)
+            break;
+        block = next;
+    }
+}
+
+// Resource names of embedded pictures: a scheme of our own, so the document never tries to
+// read them from a file.
+QUrl NewImageName(const QTextDocument &document)
+{
+    for (int n = 1;; ++n) {
+        const QUrl name(QStringLiteral("quorinth-image:%1").arg(n));
+        if (document.resource(QTextDocument::ImageResource, name).isNull())
+            return name;
+    }
+}
+
+} // namespace
+
+TableSize ClampTableSize(int rows, int columns)
+{
+    return {std::clamp(rows, 1, MaxTableSide), std::clamp(columns, 1, MaxTableSide)};
+}
+
+QTextTable *InsertTable(QTextCursor &cursor, int rows, int columns)
+{
+    const TableSize size = ClampTableSize(rows, columns);
+    QTextTableFormat format;
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorder(1);
+    format.setCellPadding(2);
+    format.setCellSpacing(0);
+    QList<QTextLength> widths;
+    for (int c = 0; c < size.columns; ++c)
+        widths.append(QTextLength(QTextLength::PercentageLength, 100.0 / size.columns));
+    format.setColumnWidthConstraints(widths);
+    return cursor.insertTable(size.rows, size.columns, format);
+}
+
+Qt::Alignment NormalizedAlignment(Qt::Alignment alignment)
+{
+    const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
+    if (h & Qt::AlignJustify)
+        return Qt::AlignJustify;
+    if (h & Qt::AlignHCenter)
+        return Qt::AlignHCenter;
+    if (h & Qt::AlignRight)
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
+}
+
+void SetAlignment(QTextCursor &cursor, Qt::Alignment alignment)
+{
+    QTextBlockFormat modifier;
+    modifier.setAlignment(NormalizedAlignment(alignment) | Qt::AlignAbsolute);
+    cursor.mergeBlockFormat(modifier);
+}
+
+QTextListFormat::Style ListStyleAt(const QTextCursor &cursor)
+{
+    const QTextList *list = cursor.currentList();
+    return list ? list->format().style() : QTextListFormat::ListStyleUndefined;
+}
+
+void ToggleList(QTextCursor &cursor, QTextListFormat::Style style)
+{
+    cursor.beginEditBlock();
+    if (ListStyleAt(cursor) == style) {
+        ForEachTouchedBlock(cursor, [](const QTextBlock &block) {
+            if (QTextList *list = block.textList()) {
+                list->remove(block);
+                QTextCursor c(block);
+                QTextBlockFormat f = block.blockFormat();
+                f.setIndent(0);
+                c.setBlockFormat(f);
+            }
+        });
+    } else {
+        QTextListFormat format;
+        format.setStyle(style);
+        format.setIndent(1);
+        if (const QTextList *current = cursor.currentList())
+            format.setIndent(current->format().indent());
+        cursor.createList(format);
+    }
+    cursor.endEditBlock();
+}
+
+void ChangeIndent(QTextCursor &cursor, int steps)
+{
+    cursor.beginEditBlock();
+    ForEachTouchedBlock(cursor, [steps](const QTextBlock &block) {
+        QTextCursor c(block);
+        if (QTextList *list = block.textList()) {
+            QTextListFormat format = list->format();
+            const int level = format.indent() + steps;
+            if (level < 1) {
+                list->remove(block);
+                QTextBlockFormat f = block.blockFormat();
+                f.setIndent(0);
+                c.setBlockFormat(f);
+                return;
+            }
+            format.setIndent(std::min(level, 9));
+            if (format.indent() == list->format().indent())
+                return;
+            // Join the previous block's list when it has this style and level already.
+            const QTextBlock previous = block.previous();
+            QTextList *neighbour = previous.isValid() ? previous.textList() : nullptr;
+            if (neighbour && neighbour->format().style() == format.style()
+                && neighbour->format().indent() == format.indent()) {
+                list->remove(block);
+                neighbour->add(block);
+            } else {
+                c.createList(format);
+            }
+            return;
+        }
+        QTextBlockFormat f = block.blockFormat();
+        f.setLeftMargin(std::max(0.0, f.leftMargin() + steps * IndentStep));
+        c.setBlockFormat(f);
+    });
+    cursor.endEditBlock();
+}
+
+QString PictureFileFilter()
+{
+    return QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)");
+}
+
+bool InsertImage(QTextCursor &cursor, const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    QTextDocument *doc = cursor.document();
+    const QUrl name = NewImageName(*doc);
+    doc->addResource(QTextDocument::ImageResource, name, image);
+    QTextImageFormat format;
+    format.setName(name.toString());
+    format.setWidth(image.width());
+    format.setHeight(image.height());
+    cursor.insertImage(format);
+    return true;
+}
+
+bool InsertImageFile(QTextCursor &cursor, const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QByteArray kind = reader.format().toLower();
+    static const QList<QByteArray> accepted = {"png", "jpeg", "jpg", "bmp", "gif"};
+    if (!accepted.contains(kind))
+        return false;
+    return InsertImage(cursor, reader.read());
+}
+
+QTextDocument::FindFlags ToFindFlags(const FindOptions &options)
+{
+    QTextDocument::FindFlags flags;
+    if (options.caseSensitive)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (options.wholeWords)
+        flags |= QTextDocument::FindWholeWords;
+    if (options.backward)
+        flags |= QTextDocument::FindBackward;
+    return flags;
+}
+
+bool FindNext(QTextCursor &cursor, const QString &text, const FindOptions &options)
+{
+    if (text.isEmpty())
+        return false;
+    QTextDocument *doc = cursor.document();
+    const QTextDocument::FindFlags flags = ToFindFlags(options);
+    QTextCursor found = doc->find(text, cursor, flags);
+    if (found.isNull()) {
+        QTextCursor from(doc);
+        from.movePosition(options.backward ? QTextCursor::End : QTextCursor::Start);
+        found = doc->find(text, from, flags);
+    }
+    if (found.isNull())
+        return false;
+    cursor = found;
+    return true;
+}
+
+bool SelectionMatches(const QTextCursor &cursor, const QString &text, const FindOptions &options)
+{
+    if (!cursor.hasSelection() || text.isEmpty())
+        return false;
+    FindOptions forward = options;
+    forward.backward = false;
+    QTextCursor from(cursor.document());
+    from.setPosition(cursor.selectionStart());
+    const QTextCursor found = cursor.document()->find(text, from, ToFindFlags(forward));
+    return !found.isNull() && found.selectionStart() == cursor.selectionStart()
+        && found.selectionEnd() == cursor.selectionEnd();
+}
+
+int ReplaceAll(QTextDocument &document, const QString &text, const QString &replacement,
+               const FindOptions &options)
+{
+    if (text.isEmpty())
+        return 0;
+    FindOptions forward = options;
+    forward.backward = false;
+    const QTextDocument::FindFlags flags = ToFindFlags(forward);
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
+    int count = 0;
+    QTextCursor found = document.find(text, 0, flags);
+    while (!found.isNull()) {
+        found.insertText(replacement); // keeps the match's character format
+        ++count;
+        found = document.find(text, found, flags);
+    }
+    edit.endEditBlock();
+    return count;
+}
+
+} // namespace RichTextCommands
