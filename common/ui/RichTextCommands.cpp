@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
@@ -170,15 +171,61 @@ bool InsertImage(QTextCursor &cursor, const QImage &image)
     return true;
 }
 
+bool IsPictureFile(const QString &path)
+{
+    static const QList<QByteArray> accepted = {"png", "jpeg", "jpg", "bmp", "gif"};
+    return accepted.contains(QImageReader(path).format().toLower());
+}
+
 bool InsertImageFile(QTextCursor &cursor, const QString &path)
 {
+    if (!IsPictureFile(path))
+        return false;
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QByteArray kind = reader.format().toLower();
-    static const QList<QByteArray> accepted = {"png", "jpeg", "jpg", "bmp", "gif"};
-    if (!accepted.contains(kind))
-        return false;
     return InsertImage(cursor, reader.read());
+}
+
+int EmbedLinkedImages(QTextDocument &document, int from, int to)
+{
+    // Collected first: changing a fragment's format invalidates the iteration.
+    struct Linked { int position; QTextImageFormat format; };
+    QList<Linked> linked;
+    for (QTextBlock b = document.findBlock(from); b.isValid() && b.position() < to; b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (frag.position() < from || frag.position() >= to || !frag.charFormat().isImageFormat())
+                continue;
+            const QTextImageFormat f = frag.charFormat().toImageFormat();
+            if (QUrl(f.name()).scheme() == QLatin1String("quorinth-image"))
+                continue;
+            for (int i = 0; i < frag.length(); ++i)
+                linked.append({frag.position() + i, f});
+        }
+    int embedded = 0;
+    QTextCursor c(&document);
+    c.beginEditBlock();
+    for (qsizetype i = linked.size() - 1; i >= 0; --i) { // from the end: earlier positions stay valid
+        const Linked &l = linked[i];
+        const QVariant held = document.resource(QTextDocument::ImageResource, QUrl(l.format.name()));
+        QImage image = held.value<QImage>();
+        if (image.isNull() && held.canConvert<QPixmap>())
+            image = held.value<QPixmap>().toImage();
+        c.setPosition(l.position);
+        c.setPosition(l.position + 1, QTextCursor::KeepAnchor);
+        if (image.isNull()) {
+            c.removeSelectedText();
+            continue;
+        }
+        const QUrl name = NewImageName(document);
+        document.addResource(QTextDocument::ImageResource, name, image);
+        QTextImageFormat f = l.format;
+        f.setName(name.toString());
+        c.setCharFormat(f);
+        ++embedded;
+    }
+    c.endEditBlock();
+    return embedded;
 }
 
 QTextDocument::FindFlags ToFindFlags(const FindOptions &options)

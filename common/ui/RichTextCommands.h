@@ -53,6 +53,12 @@ bool InsertImage(QTextCursor &cursor, const QImage &image);
 // Reads a picture file (PNG, JPEG, BMP, GIF) and inserts it as InsertImage does. False when the
 // file cannot be read as a picture.
 bool InsertImageFile(QTextCursor &cursor, const QString &path);
+// Whether the file can be read as one of the pictures above.
+bool IsPictureFile(const QString &path);
+// Pictures in [from, to) that still refer to something outside the document (a file, a URL, as
+// pasted HTML brings them) are read once and embedded; those that cannot be read are removed.
+// Returns how many were embedded.
+int EmbedLinkedImages(QTextDocument &document, int from, int to);
 
 // ---- Find and replace -----------------------------------------------------------------------
 struct FindOptions {

@@ -29,21 +29,48 @@ using namespace RichTextCommands;
 
 // ---- RichTextArea -----------------------------------------------------------------------------
 
+namespace {
+// Local picture files among dropped or pasted URLs (all of them must be pictures).
+QStringList PictureFiles(const QMimeData *source)
+{
+    QStringList files;
+    if (!source->hasUrls())
+        return files;
+    for (const QUrl &url : source->urls()) {
+        if (!url.isLocalFile() || !IsPictureFile(url.toLocalFile()))
+            return {};
+        files.append(url.toLocalFile());
+    }
+    return files;
+}
+} // namespace
+
 bool RichTextArea::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+    return source->hasImage() || !PictureFiles(source).isEmpty() || QTextEdit::canInsertFromMimeData(source);
 }
 
 void RichTextArea::insertFromMimeData(const QMimeData *source)
 {
-    if (source->hasImage()) {
-        QTextCursor cursor = textCursor();
-        if (InsertImage(cursor, qvariant_cast<QImage>(source->imageData()))) {
-            setTextCursor(cursor);
-            return;
-        }
+    QTextCursor cursor = textCursor();
+    if (source->hasImage() && InsertImage(cursor, qvariant_cast<QImage>(source->imageData()))) {
+        setTextCursor(cursor);
+        return;
     }
+    if (const QStringList files = PictureFiles(source); !files.isEmpty()) {
+        cursor.beginEditBlock();
+        for (const QString &file : files)
+            InsertImageFile(cursor, file);
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        return;
+    }
+    // Pasted HTML may bring pictures as links: they are embedded (or dropped) at once.
+    const int from = cursor.selectionStart();
+    const int lengthBefore = document()->characterCount() - (cursor.selectionEnd() - from);
     QTextEdit::insertFromMimeData(source);
+    const int to = from + (document()->characterCount() - lengthBefore);
+    EmbedLinkedImages(*document(), from, to);
 }
 
 // ---- TableSizeDialog --------------------------------------------------------------------------

@@ -26,7 +26,8 @@ class QTextCharFormat;
 class QToolBar;
 class FindReplaceDialog;
 
-// The text area: pasting a picture from the clipboard embeds it in the document.
+// The text area: a picture pasted or dropped (an image, picture files, pictures linked from
+// pasted HTML) is embedded in the document.
 class RichTextArea : public QTextEdit
 {
     Q_OBJECT

@@ -157,6 +157,96 @@ private Q_SLOTS:
         QCOMPARE(images(back).size(), 2);
     }
 
+    // Pictures that arrive as links (HTML naming a file, file URLs) are embedded at once; a
+    // linked picture that cannot be read is left out rather than kept as a link.
+    void linkedPicturesAreEmbeddedWhenPasted()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("linked.png"));
+        QVERIFY(samplePicture().save(path, "PNG"));
+        const QString missing = dir.filePath(QStringLiteral("missing.png"));
+
+        RichTextEditor e;
+        auto *html = new QMimeData;
+        html->setHtml(QStringLiteral("<p>a<img src=\"%1\">b<img src=\"%2\">c</p>")
+                          .arg(QUrl::fromLocalFile(path).toString(), QUrl::fromLocalFile(missing).toString()));
+        QApplication::clipboard()->setMimeData(html);
+        e.action(Command::Paste)->trigger();
+        auto *files = new QMimeData;
+        files->setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)});
+        QApplication::clipboard()->setMimeData(files);
+        QVERIFY(enabled(e, Command::Paste));
+        e.action(Command::Paste)->trigger();
+        QVERIFY(QFile::remove(path));
+
+        QCOMPARE(e.document()->toPlainText().remove(QChar::ObjectReplacementCharacter), QStringLiteral("abc"));
+        const QList<QTextImageFormat> pics = images(*e.document());
+        QCOMPARE(pics.size(), 3);
+        for (const QTextImageFormat &f : pics) {
+            QVERIFY2(f.name().startsWith(QLatin1String("quorinth-image:")), qPrintable(f.name()));
+            QCOMPARE(e.document()->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>().size(), QSize(30, 16));
+        }
+        QVERIFY(!e.fieldValue().contains(QLatin1String("linked")));
+
+        // Other files among the URLs: not pictures, so pasted as Qt pastes them (no picture).
+        QTemporaryDir other;
+        const QString text = other.filePath(QStringLiteral("words.txt"));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("words");
+        f.close();
+        RichTextEditor e2;
+        auto *mixed = new QMimeData;
+        mixed->setUrls({QUrl::fromLocalFile(text)});
+        QApplication::clipboard()->setMimeData(mixed);
+        e2.action(Command::Paste)->trigger();
+        QVERIFY(images(*e2.document()).isEmpty());
+    }
+
+    // The shortcuts act on a shown editor that has the focus.
+    void keyboardShortcuts()
+    {
+        RichTextEditor e;
+        e.show();
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        e.textEdit()->setFocus();
+        QTest::keyClicks(e.textEdit(), QStringLiteral("ab"));
+        QTest::keySequence(e.textEdit(), QKeySequence::Bold);
+        QTest::keySequence(e.textEdit(), QKeySequence::Italic);
+        QTest::keyClicks(e.textEdit(), QStringLiteral("cd"));
+        QTest::keySequence(e.textEdit(), QKeySequence(Qt::CTRL | Qt::Key_E));
+        QVERIFY(checked(e, Command::Bold));
+        QVERIFY(checked(e, Command::Italic));
+        QVERIFY(checked(e, Command::AlignCenter));
+        moveTo(e, 1);
+        QVERIFY(!checked(e, Command::Bold));
+        QCOMPARE(NormalizedAlignment(e.document()->begin().blockFormat().alignment()), Qt::Alignment(Qt::AlignHCenter));
+
+        QApplication::clipboard()->setImage(samplePicture());
+        QTest::keySequence(e.textEdit(), QKeySequence::Paste);
+        QCOMPARE(images(*e.document()).size(), 1);
+        QVERIFY(images(*e.document()).first().name().startsWith(QLatin1String("quorinth-image:")));
+        QTest::keySequence(e.textEdit(), QKeySequence::Undo);
+        QVERIFY(images(*e.document()).isEmpty());
+    }
+
+    void fontBoxesFollowAndApply()
+    {
+        RichTextEditor e;
+        const QString family = e.fontBox()->itemText(e.fontBox()->count() > 1 ? 1 : 0);
+        type(e, QStringLiteral("one "));
+        e.applyFontFamily(family);
+        type(e, QStringLiteral("two"));
+        moveTo(e, 6);
+        QCOMPARE(e.fontBox()->currentFont().family(), family);
+        QCOMPARE(e.textEdit()->currentCharFormat().fontFamilies().toStringList(), QStringList{family});
+        QTextDocument back;
+        RichText::LoadRichTextFromField(back, e.fieldValue());
+        QTextCursor c(&back);
+        c.setPosition(6);
+        QCOMPARE(c.charFormat().fontFamilies().toStringList(), QStringList{family});
+    }
+
     void formattingStateFollowsTheCursor()
     {
         RichTextEditor e;
