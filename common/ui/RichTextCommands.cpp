@@ -1,10 +1,13 @@
 #include "RichTextCommands.h"
 
+#include "richtext/RichText.h"
+
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
@@ -41,6 +44,30 @@ QUrl NewImageName(const QTextDocument &document)
         if (document.resource(QTextDocument::ImageResource, name).isNull())
             return name;
     }
+}
+
+// The picture formats of a document with their positions, in document order.
+QList<std::pair<int, QTextImageFormat>> ImagesOf(const QTextDocument &document, int from, int to)
+{
+    QList<std::pair<int, QTextImageFormat>> out;
+    for (QTextBlock b = document.findBlock(from); b.isValid() && b.position() < to; b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (frag.position() < from || frag.position() >= to || !frag.charFormat().isImageFormat())
+                continue;
+            for (int i = 0; i < frag.length(); ++i)
+                out.append({frag.position() + i, frag.charFormat().toImageFormat()});
+        }
+    return out;
+}
+
+QImage ImageResource(const QTextDocument &document, const QString &name)
+{
+    const QVariant held = document.resource(QTextDocument::ImageResource, QUrl(name));
+    QImage image = held.value<QImage>();
+    if (image.isNull() && held.canConvert<QPixmap>())
+        image = held.value<QPixmap>().toImage();
+    return image;
 }
 
 } // namespace
@@ -188,44 +215,65 @@ bool InsertImageFile(QTextCursor &cursor, const QString &path)
 
 int EmbedLinkedImages(QTextDocument &document, int from, int to)
 {
-    // Collected first: changing a fragment's format invalidates the iteration.
-    struct Linked { int position; QTextImageFormat format; };
-    QList<Linked> linked;
-    for (QTextBlock b = document.findBlock(from); b.isValid() && b.position() < to; b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            if (frag.position() < from || frag.position() >= to || !frag.charFormat().isImageFormat())
-                continue;
-            const QTextImageFormat f = frag.charFormat().toImageFormat();
-            if (QUrl(f.name()).scheme() == QLatin1String("quorinth-image"))
-                continue;
-            for (int i = 0; i < frag.length(); ++i)
-                linked.append({frag.position() + i, f});
-        }
+    const QList<std::pair<int, QTextImageFormat>> images = ImagesOf(document, from, to);
     int embedded = 0;
     QTextCursor c(&document);
     c.beginEditBlock();
-    for (qsizetype i = linked.size() - 1; i >= 0; --i) { // from the end: earlier positions stay valid
-        const Linked &l = linked[i];
-        const QVariant held = document.resource(QTextDocument::ImageResource, QUrl(l.format.name()));
-        QImage image = held.value<QImage>();
-        if (image.isNull() && held.canConvert<QPixmap>())
-            image = held.value<QPixmap>().toImage();
-        c.setPosition(l.position);
-        c.setPosition(l.position + 1, QTextCursor::KeepAnchor);
+    for (qsizetype i = images.size() - 1; i >= 0; --i) { // from the end: earlier positions stay valid
+        const auto &[position, format] = images[i];
+        if (QUrl(format.name()).scheme() == QLatin1String("quorinth-image")
+            && !ImageResource(document, format.name()).isNull())
+            continue; // embedded already
+        const QImage image = ImageResource(document, format.name());
+        c.setPosition(position);
+        c.setPosition(position + 1, QTextCursor::KeepAnchor);
         if (image.isNull()) {
             c.removeSelectedText();
             continue;
         }
         const QUrl name = NewImageName(document);
         document.addResource(QTextDocument::ImageResource, name, image);
-        QTextImageFormat f = l.format;
+        QTextImageFormat f = format;
         f.setName(name.toString());
         c.setCharFormat(f);
         ++embedded;
     }
     c.endEditBlock();
     return embedded;
+}
+
+QString SelectionToRtf(const QTextCursor &selection)
+{
+    const QTextDocument &source = *selection.document();
+    QTextDocument part;
+    part.setDefaultFont(source.defaultFont());
+    QTextCursor(&part).insertFragment(selection.selection());
+    for (const auto &[position, format] : ImagesOf(part, 0, part.characterCount())) {
+        Q_UNUSED(position);
+        part.addResource(QTextDocument::ImageResource, QUrl(format.name()), ImageResource(source, format.name()));
+    }
+    return RichText::SaveRichTextToField(part);
+}
+
+bool InsertRtf(QTextCursor &cursor, const QString &rtf)
+{
+    QTextDocument part;
+    if (!RichText::LoadRichTextFromField(part, rtf) || part.isEmpty())
+        return false;
+    // The part's pictures move into the target document under names of its own.
+    QTextDocument &target = *cursor.document();
+    QTextCursor rename(&part);
+    for (const auto &[position, format] : ImagesOf(part, 0, part.characterCount())) {
+        const QUrl name = NewImageName(target);
+        target.addResource(QTextDocument::ImageResource, name, ImageResource(part, format.name()));
+        QTextImageFormat f = format;
+        f.setName(name.toString());
+        rename.setPosition(position);
+        rename.setPosition(position + 1, QTextCursor::KeepAnchor);
+        rename.setCharFormat(f);
+    }
+    cursor.insertFragment(QTextDocumentFragment(&part));
+    return true;
 }
 
 QTextDocument::FindFlags ToFindFlags(const FindOptions &options)

@@ -60,6 +60,15 @@ bool IsPictureFile(const QString &path);
 // Returns how many were embedded.
 int EmbedLinkedImages(QTextDocument &document, int from, int to);
 
+// ---- Clipboard ------------------------------------------------------------------------------
+// The clipboard format that carries a selection between editors (and from word processors).
+inline constexpr char RtfMimeType[] = "text/rtf";
+// The selection as RTF, its pictures included (the clipboard's HTML only names them).
+QString SelectionToRtf(const QTextCursor &selection);
+// Inserts RTF at the cursor; its pictures become resources of the cursor's document. False when
+// the text is not RTF.
+bool InsertRtf(QTextCursor &cursor, const QString &rtf);
+
 // ---- Find and replace -----------------------------------------------------------------------
 struct FindOptions {
     bool caseSensitive = false;

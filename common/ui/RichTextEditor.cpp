@@ -47,7 +47,17 @@ QStringList PictureFiles(const QMimeData *source)
 
 bool RichTextArea::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasImage() || !PictureFiles(source).isEmpty() || QTextEdit::canInsertFromMimeData(source);
+    return source->hasImage() || source->hasFormat(QLatin1String(RtfMimeType)) || !PictureFiles(source).isEmpty()
+        || QTextEdit::canInsertFromMimeData(source);
+}
+
+QMimeData *RichTextArea::createMimeDataFromSelection() const
+{
+    QMimeData *data = QTextEdit::createMimeDataFromSelection();
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        data->setData(QLatin1String(RtfMimeType), SelectionToRtf(cursor).toLatin1()); // the writer writes ASCII
+    return data;
 }
 
 void RichTextArea::insertFromMimeData(const QMimeData *source)
@@ -64,6 +74,15 @@ void RichTextArea::insertFromMimeData(const QMimeData *source)
         cursor.endEditBlock();
         setTextCursor(cursor);
         return;
+    }
+    if (source->hasFormat(QLatin1String(RtfMimeType))) {
+        cursor.beginEditBlock();
+        const bool inserted = InsertRtf(cursor, QString::fromLatin1(source->data(QLatin1String(RtfMimeType))));
+        cursor.endEditBlock();
+        if (inserted) {
+            setTextCursor(cursor);
+            return;
+        }
     }
     // Pasted HTML may bring pictures as links: they are embedded (or dropped) at once.
     const int from = cursor.selectionStart();
@@ -368,14 +387,15 @@ void RichTextEditor::applyBackgroundColor(const QColor &color)
     mergeFormat(f);
 }
 
-void RichTextEditor::applyFontFamily(const QString &family)
+bool RichTextEditor::applyFontFamily(const QString &family)
 {
-    if (m_syncingBoxes || family.trimmed().isEmpty())
-        return;
+    if (m_syncingBoxes || !QFontDatabase::families().contains(family))
+        return false; // a name not in the list is ignored
     QTextCharFormat f;
     f.setFontFamilies({family});
     mergeFormat(f);
     m_edit->setFocus();
+    return true;
 }
 
 bool RichTextEditor::applyFontSize(const QString &sizeText)

@@ -37,6 +37,8 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    // Adds the selection as RTF, pictures included, so another editor gets them too.
+    QMimeData *createMimeDataFromSelection() const override;
 };
 
 // Rows and columns of a new table, chosen with two spin boxes (1..20 each).
@@ -93,7 +95,7 @@ public:
     // What the dialog-backed commands do once the user has chosen (also callable directly).
     void applyTextColor(const QColor &color);
     void applyBackgroundColor(const QColor &color);
-    void applyFontFamily(const QString &family);
+    bool applyFontFamily(const QString &family); // a family the system has, else ignored
     bool applyFontSize(const QString &sizeText); // a whole number of points > 0, else ignored
     bool insertPictureFile(const QString &path); // tells the user when it is not a picture
     bool insertPictureFromClipboard();

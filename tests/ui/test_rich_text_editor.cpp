@@ -15,6 +15,7 @@
 #include <QFontComboBox>
 #include <QImage>
 #include <QMimeData>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -95,8 +96,15 @@ private Q_SLOTS:
         };
         for (const auto &[command, key] : cases)
             QCOMPARE(e.action(command)->shortcut(), QKeySequence(key));
-        QCOMPARE(e.actions().size(), 23);
-        QVERIFY(!e.actions().contains(nullptr));
+        // Every command is offered in a menu; the menus hold nothing else.
+        QSet<QAction *> inMenus;
+        for (auto menu : {RichTextEditor::Menu::Edit, RichTextEditor::Menu::Insert, RichTextEditor::Menu::Format,
+                          RichTextEditor::Menu::Paragraph, RichTextEditor::Menu::Table})
+            for (QAction *a : e.menuActions(menu))
+                if (a)
+                    inMenus.insert(a);
+        const QList<QAction *> all = e.actions();
+        QCOMPARE(inMenus, QSet<QAction *>(all.begin(), all.end()));
     }
 
     // Undo/redo follow the document's stacks, cut/copy the selection, paste the clipboard.
@@ -203,6 +211,46 @@ private Q_SLOTS:
         QVERIFY(images(*e2.document()).isEmpty());
     }
 
+    // Copy in one editor, paste in another: formatting and pictures come along (as RTF).
+    void copyBetweenEditorsKeepsPicturesAndFormats()
+    {
+        RichTextEditor from;
+        type(from, QStringLiteral("ab"));
+        from.action(Command::Bold)->trigger();
+        type(from, QStringLiteral("cd"));
+        QTextCursor c = from.textEdit()->textCursor();
+        InsertImage(c, samplePicture());
+        from.textEdit()->setTextCursor(c);
+        type(from, QStringLiteral("ef"));
+        select(from, 1, 6); // "bcd", the picture, "e"
+        from.action(Command::Copy)->trigger();
+        QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(QLatin1String(RtfMimeType)));
+
+        RichTextEditor to;
+        type(to, QStringLiteral("X"));
+        to.action(Command::Paste)->trigger();
+        type(to, QStringLiteral("Y"));
+        QCOMPARE(to.document()->blockCount(), 1);
+        QCOMPARE(to.document()->toPlainText(), QStringLiteral("Xbcd") + QChar::ObjectReplacementCharacter + QStringLiteral("eY"));
+        const QList<QTextImageFormat> pics = images(*to.document());
+        QCOMPARE(pics.size(), 1);
+        QCOMPARE(to.document()->resource(QTextDocument::ImageResource, QUrl(pics[0].name())).value<QImage>().size(), QSize(30, 16));
+        moveTo(to, 3);
+        QVERIFY(checked(to, Command::Bold));
+        moveTo(to, 2);
+        QVERIFY(!checked(to, Command::Bold));
+
+        // RTF from elsewhere (a word processor) pastes with its formatting.
+        auto *rtf = new QMimeData;
+        rtf->setData(QLatin1String(RtfMimeType), QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\i slanted}}"));
+        QApplication::clipboard()->setMimeData(rtf);
+        RichTextEditor third;
+        third.action(Command::Paste)->trigger();
+        QCOMPARE(third.document()->toPlainText(), QStringLiteral("slanted"));
+        moveTo(third, 3);
+        QVERIFY(checked(third, Command::Italic));
+    }
+
     // The shortcuts act on a shown editor that has the focus.
     void keyboardShortcuts()
     {
@@ -235,8 +283,9 @@ private Q_SLOTS:
         RichTextEditor e;
         const QString family = e.fontBox()->itemText(e.fontBox()->count() > 1 ? 1 : 0);
         type(e, QStringLiteral("one "));
-        e.applyFontFamily(family);
+        QVERIFY(e.applyFontFamily(family));
         type(e, QStringLiteral("two"));
+        QVERIFY(!e.applyFontFamily(QStringLiteral("No Such Font Family 123")));
         moveTo(e, 6);
         QCOMPARE(e.fontBox()->currentFont().family(), family);
         QCOMPARE(e.textEdit()->currentCharFormat().fontFamilies().toStringList(), QStringList{family});
