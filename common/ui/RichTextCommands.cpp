@@ -107,7 +107,7 @@ Qt::Alignment NormalizedAlignment(Qt::Alignment alignment)
 void SetAlignment(QTextCursor &cursor, Qt::Alignment alignment)
 {
     QTextBlockFormat modifier;
-    modifier.setAlignment(NormalizedAlignment(alignment) | Qt::AlignAbsolute);
+    modifier.setAlignment(NormalizedAlignment(alignment));
     cursor.mergeBlockFormat(modifier);
 }
 

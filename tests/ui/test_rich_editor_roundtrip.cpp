@@ -22,7 +22,7 @@ namespace {
 
 constexpr unsigned BaseSeed = 20261214;
 constexpr int SequenceCount = 300;
-constexpr int StepsPerSequence = 30;
+constexpr int StepsPerSequence = 40;
 
 // What the round trip must keep of one character (or picture), in comparable form.
 QString RunKey(const QTextDocument &doc, const QTextCharFormat &f)
@@ -57,6 +57,8 @@ QStringList Describe(const QTextDocument &doc)
         if (QTextTable *t = at.currentTable()) {
             const QTextTableCell cell = t->cellAt(b.position());
             where = QStringLiteral("table %1x%2 cell %3,%4").arg(t->rows()).arg(t->columns()).arg(cell.row()).arg(cell.column());
+            if (qobject_cast<QTextTable *>(t->parentFrame()))
+                where += QStringLiteral(" (nested)");
         }
         QString list = QStringLiteral("none");
         if (const QTextList *l = b.textList())
@@ -125,7 +127,7 @@ private:
                                          QColor(128, 0, 128)};
         static const char *sizes[] = {"8", "10", "12", "14", "18", "24"};
         QTextEdit *edit = e.textEdit();
-        switch (pick(20)) {
+        switch (pick(22)) {
         case 0: case 1: case 2: case 3: {
             const QString w = words[pick(int(words.size()))];
             edit->insertPlainText(w);
@@ -183,8 +185,8 @@ private:
             break;
         }
         case 15: {
-            if (pick(3) != 0 || edit->textCursor().currentTable())
-                break; // tables are rarer still, and not nested
+            if (pick(3) != 0)
+                break; // tables are rarer still
             const int rows = 1 + pick(3), cols = 1 + pick(3);
             e.insertTable(rows, cols);
             m_log << QStringLiteral("table %1x%2").arg(rows).arg(cols);
@@ -211,6 +213,24 @@ private:
         case 19:
             QTest::keyClick(edit, pick(2) ? Qt::Key_Backspace : Qt::Key_Delete);
             m_log << QStringLiteral("delete key");
+            break;
+        case 20: {
+            // Copy a range and paste it somewhere else (the editor's clipboard form).
+            QTextCursor c = edit->textCursor();
+            const int end = e.document()->characterCount() - 1;
+            const int a = pick(end + 1), b = pick(end + 1), to = pick(end + 1);
+            c.setPosition(a);
+            c.setPosition(b, QTextCursor::KeepAnchor);
+            edit->setTextCursor(c);
+            e.action(Command::Copy)->trigger();
+            c.setPosition(to);
+            edit->setTextCursor(c);
+            e.action(Command::Paste)->trigger();
+            m_log << QStringLiteral("copy %1..%2, paste at %3").arg(a).arg(b).arg(to);
+            break;
+        }
+        case 21:
+            trigger(e, Command::Undo, "undo");
             break;
         }
     }
@@ -254,7 +274,7 @@ private Q_SLOTS:
         const QStringList features = {QStringLiteral("table "), QStringLiteral("[picture"), QStringLiteral("level 2"),
                                       QStringLiteral("align 4"), QStringLiteral("align 8"), QStringLiteral("style -4"),
                                       QStringLiteral("BIU"), QStringLiteral("fg=#ff0000"), QStringLiteral("bg=#008000"),
-                                      QStringLiteral("size=24"), QStringLiteral("margin 24")};
+                                      QStringLiteral("size=24"), QStringLiteral("margin 24"), QStringLiteral("(nested)")};
         for (unsigned seed : seeds) {
             RichTextEditor editor;
             Session session(seed);
