@@ -522,7 +522,6 @@ void RichTextEditor::followCharFormat(const QTextCharFormat &format)
     action(Command::Bold)->setChecked(format.fontWeight() > QFont::Medium);
     action(Command::Italic)->setChecked(format.fontItalic());
     action(Command::Underline)->setChecked(format.fontUnderline());
-    const QFont font = format.font();
     m_syncingBoxes = true;
     const QStringList families = format.fontFamilies().toStringList();
     m_fontBox->setCurrentFont(QFont(families.isEmpty() ? document()->defaultFont().family() : families.first()));

@@ -410,6 +410,25 @@ private Q_SLOTS:
         }
     }
 
+    // Backward search: from the cursor towards the start, then round from the end.
+    void findBackwardGoesRound()
+    {
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("one two one two"));
+        QTextCursor c(&doc);
+        c.setPosition(9); // inside the second "one"
+        const FindOptions back{false, false, true};
+        QVERIFY(FindNext(c, QStringLiteral("two"), back));
+        QCOMPARE(c.selectionStart(), 4);
+        QVERIFY(FindNext(c, QStringLiteral("two"), back));
+        QCOMPARE(c.selectionStart(), 12); // round from the end
+        QVERIFY(!FindNext(c, QStringLiteral("three"), back));
+        QCOMPARE(c.selectionStart(), 12); // left alone
+        QVERIFY(SelectionMatches(c, QStringLiteral("TWO"), {}));
+        QVERIFY(!SelectionMatches(c, QStringLiteral("TWO"), {true, false, false}));
+        QVERIFY(!SelectionMatches(c, QStringLiteral("tw"), {}));
+    }
+
     void replaceOneAtATime()
     {
         MessageDialogHook hook;
@@ -485,6 +504,7 @@ private Q_SLOTS:
         QCOMPARE(hook.texts(), QStringList{RichTextEditor::NotAPictureText(path)});
         QCOMPARE(hook.requests().first().kind, MessageKind::Warning);
         QCOMPARE(hook.requests().first().buttons, mbOK);
+        QCOMPARE(hook.requests().first().caption, QGuiApplication::applicationDisplayName()); // the program's own
         QVERIFY(images(*e.document()).isEmpty());
         QCOMPARE(e.document()->toPlainText(), QStringLiteral("x"));
     }
