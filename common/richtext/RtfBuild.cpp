@@ -22,7 +22,23 @@ constexpr double TwipsPerPixel = 15.0;   // 1440 twips per inch, 96 pixels per i
 
 double px(int twips) { return std::clamp(twips, -31680, 31680) / TwipsPerPixel; }
 
-QTextListFormat::Style styleOfNfc(int nfc, int level)
+// The bullet shape of a list level's bullet character (Unicode, or the Symbol and Wingdings
+// characters word processors write); ListStyleUndefined when it is none of the three.
+QTextListFormat::Style styleOfBullet(char16_t c)
+{
+    switch (c) {
+    case 0x2022: case 0x00B7: case 0xF0B7: case 0x25CF:
+        return QTextListFormat::ListDisc;
+    case 0x25E6: case 0x25CB: case u'o':
+        return QTextListFormat::ListCircle;
+    case 0x25AA: case 0x25A0: case 0x00A7: case 0xF0A7:
+        return QTextListFormat::ListSquare;
+    default:
+        return QTextListFormat::ListStyleUndefined;
+    }
+}
+
+QTextListFormat::Style styleOfNfc(int nfc, int level, char16_t bullet)
 {
     switch (nfc) {
     case 0: return QTextListFormat::ListDecimal;
@@ -32,6 +48,8 @@ QTextListFormat::Style styleOfNfc(int nfc, int level)
     case 4: return QTextListFormat::ListLowerAlpha;
     case 23:
     case 255:
+        if (const QTextListFormat::Style byChar = styleOfBullet(bullet); byChar != QTextListFormat::ListStyleUndefined)
+            return byChar;
         switch (level % 3) {
         case 0: return QTextListFormat::ListDisc;
         case 1: return QTextListFormat::ListCircle;
@@ -155,11 +173,12 @@ void buildParagraph(BuildContext &ctx, const Paragraph &p, Place &place)
         listKey = (static_cast<long long>(pf.ls) << 4) | level;
         const ListDef *def = ctx.m.listForLs(pf.ls);
         const int nfc = def && size_t(level) < def->nfc.size() ? def->nfc[size_t(level)] : 23;
-        style = styleOfNfc(nfc, level);
+        const char16_t bullet = def && size_t(level) < def->bullet.size() ? def->bullet[size_t(level)] : 0;
+        style = styleOfNfc(nfc, level, bullet);
     } else if (pf.pnKind > 0) {
         level = pf.pnLevel;
         listKey = -((static_cast<long long>(pf.pnKind) << 4) | level) - 1;
-        style = styleOfNfc(pf.pnKind - 1, level);
+        style = styleOfNfc(pf.pnKind - 1, level, 0);
     }
     if (listKey == 0) {
         if (pf.li)

@@ -111,6 +111,7 @@ struct Font {
 struct ListDef {
     int id = 0;
     std::vector<int> nfc;   // per level; 23 = bullet
+    std::vector<char16_t> bullet;   // per level: the character of its \leveltext, 0 when none was read
 };
 
 struct Model {

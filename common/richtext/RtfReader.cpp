@@ -32,7 +32,7 @@ constexpr int MaxWordLength = 32;
     X(colorschememapping) X(latentstyles) X(datastore) X(generator) X(bkmkstart) X(bkmkend) \
     X(fldtype) X(upr) X(ud) X(shppict) X(shprslt) X(result) X(pict) X(field) X(fldinst) X(fldrslt) \
     X(listtable) X(listoverridetable) X(list) X(listlevel) X(levelnfc) X(levelnfcn) X(listid) \
-    X(listoverride) X(ls) X(ilvl) X(pn) X(pnlvlblt) X(pnlvlbody) X(pnlvlcont) X(pnlvl) X(pndec) \
+    X(listoverride) X(leveltext) X(ls) X(ilvl) X(pn) X(pnlvlblt) X(pnlvlbody) X(pnlvlcont) X(pnlvl) X(pndec) \
     X(pnucrm) X(pnlcrm) X(pnucltr) X(pnlcltr) X(nesttableprops) X(par) X(sect) X(page) X(chftn) \
     X(line) X(tab) X(emdash) X(endash) X(emspace) X(enspace) X(qmspace) X(bullet) X(lquote) \
     X(rquote) X(ldblquote) X(rdblquote) X(zwj) X(zwnj) X(ltrmark) X(rtlmark) X(pard) X(ql) X(qc) \
@@ -156,6 +156,7 @@ struct State {
     Dest dest = Dest::Body;
     int uc = 1;
     int field = -1;   // index into fields of the innermost \field group
+    bool levelText = false;   // inside \leveltext of a list level
     bool nestProps = false;   // inside \nesttableprops (text there is read as body text: broken writers put it there)
 };
 
@@ -249,6 +250,7 @@ private:
     void addRun(qsizetype start);
     void grow(qsizetype n);
     void addByte(unsigned char b);
+    void levelTextChar(char16_t c);
     void flushBytes();
     int currentCodepage() const;
     bool currentSymbol() const;
@@ -386,6 +388,9 @@ void Parser::addByte(unsigned char b)
     case Dest::Body:
     case Dest::FieldInst:
         break;
+    case Dest::ListTable:
+        levelTextChar(char16_t(b));
+        return;
     default:
         return;
     }
@@ -400,6 +405,16 @@ void Parser::addByte(unsigned char b)
         needTrail_ = false;
     else if (IsLeadByte(cp, b))
         needTrail_ = true;
+}
+
+// The first character of a list level's \leveltext after its length byte: the bullet drawn.
+void Parser::levelTextChar(char16_t c)
+{
+    if (!cur_.levelText || m_.lists.empty() || m_.lists.back().bullet.empty() || c < 0x20 || c == u';')
+        return;
+    char16_t &bullet = m_.lists.back().bullet.back();
+    if (bullet == 0)
+        bullet = c;
 }
 
 void Parser::addText(const char16_t *s, qsizetype n)
@@ -440,6 +455,10 @@ void Parser::addText(const char16_t *s, qsizetype n)
                 red_ = green_ = blue_ = 0;
                 colorSet_ = false;
             }
+        return;
+    case Dest::ListTable:
+        for (qsizetype i = 0; i < n; ++i)
+            levelTextChar(s[i]);
         return;
     case Dest::Pict:
         if (!rich_)
@@ -1302,7 +1321,14 @@ bool Parser::dispatch(Word word, bool hasParam, int param)
     KW(listtable) return dest(Dest::ListTable);
     KW(listoverridetable) return dest(Dest::ListOverrideTable);
     KW(list) if (s.dest == Dest::ListTable && m_.lists.size() < 4096) m_.lists.push_back(ListDef()); return true;
-    KW(listlevel) if (s.dest == Dest::ListTable && !m_.lists.empty() && m_.lists.back().nfc.size() < 9) m_.lists.back().nfc.push_back(0); return true;
+    KW(listlevel) {
+        if (s.dest == Dest::ListTable && !m_.lists.empty() && m_.lists.back().nfc.size() < 9) {
+            m_.lists.back().nfc.push_back(0);
+            m_.lists.back().bullet.push_back(0);
+        }
+        return true;
+    }
+    KW(leveltext) if (s.dest == Dest::ListTable) s.levelText = true; return true;
     KW(levelnfc) if (s.dest == Dest::ListTable && !m_.lists.empty() && !m_.lists.back().nfc.empty()) m_.lists.back().nfc.back() = param; return true;
     KW(levelnfcn) if (s.dest == Dest::ListTable && !m_.lists.empty() && !m_.lists.back().nfc.empty()) m_.lists.back().nfc.back() = param; return true;
     KW(listid) {

@@ -277,7 +277,9 @@ void Writer::writeBlock(QString &out, const QTextBlock &block, int level, const 
             writeImage(out, f.toImageFormat());
             continue;
         }
-        out += QLatin1Char('{');
+        // \plain first: a run's format is whole, nothing of the paragraph's own format (written
+        // for its end mark) may carry into it.
+        out += QLatin1String("{\\plain");
         charProps(out, f);
         appendEscaped(out, frag.text());
         out += QLatin1Char('}');

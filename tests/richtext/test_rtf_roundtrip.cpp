@@ -219,6 +219,69 @@ private Q_SLOTS:
         QVERIFY(!blockOf(*back, QStringLiteral("after")).textList());
     }
 
+    // Bullet shapes stay what they were at every level; the reader takes the shape from the
+    // level's bullet character, also in the Symbol/Wingdings form word processors write.
+    void bulletShapes()
+    {
+        QTextDocument doc;
+        QTextCursor cur(&doc);
+        const std::pair<QTextListFormat::Style, int> lists[] = {{QTextListFormat::ListDisc, 2},
+                                                                 {QTextListFormat::ListSquare, 1},
+                                                                 {QTextListFormat::ListCircle, 3}};
+        bool first = true;
+        for (const auto &[style, level] : lists) {
+            if (!first)
+                cur.insertBlock(QTextBlockFormat());
+            first = false;
+            QTextListFormat lf;
+            lf.setStyle(style);
+            lf.setIndent(level);
+            cur.createList(lf);
+            cur.insertText(QStringLiteral("item %1 %2").arg(int(style)).arg(level));
+        }
+        const auto back = roundTrip(doc);
+        for (const auto &[style, level] : lists) {
+            const QTextList *l = blockOf(*back, QStringLiteral("item %1 %2").arg(int(style)).arg(level)).textList();
+            QVERIFY(l);
+            QCOMPARE(l->format().style(), style);
+            QCOMPARE(l->format().indent(), level);
+        }
+
+        const QString word = QStringLiteral(
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}{\\*\\listtable{\\list"
+            "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1}"
+            "{\\listlevel\\levelnfc23{\\leveltext\\'01o;}{\\levelnumbers;}}"
+            "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3929 ?;}{\\levelnumbers;}}\\listid7}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+            "\\pard\\ls1\\ilvl1 circle\\par\\pard\\ls1\\ilvl2 square\\par\\pard\\ls1\\ilvl0 disc\\par}");
+        QTextDocument read;
+        LoadRichTextFromField(read, word);
+        QCOMPARE(blockOf(read, QStringLiteral("disc")).textList()->format().style(), QTextListFormat::ListDisc);
+        QCOMPARE(blockOf(read, QStringLiteral("circle")).textList()->format().style(), QTextListFormat::ListCircle);
+        QCOMPARE(blockOf(read, QStringLiteral("square")).textList()->format().style(), QTextListFormat::ListSquare);
+    }
+
+    // The paragraph's end-mark format is written with the paragraph; none of it may reach the
+    // paragraph's runs, whose formats are whole.
+    void runsKeepNothingOfTheParagraphFormat()
+    {
+        QTextDocument doc;
+        QTextCursor cur(&doc);
+        QTextCharFormat mark;
+        mark.setFontItalic(true);
+        mark.setFontUnderline(true);
+        mark.setBackground(QColor(Qt::yellow));
+        mark.setForeground(QColor(Qt::red));
+        cur.setBlockCharFormat(mark);
+        cur.insertText(QStringLiteral("plain run"), QTextCharFormat());
+        const auto back = roundTrip(doc);
+        const QTextCharFormat f = formatOf(*back, QStringLiteral("plain run"));
+        QVERIFY(!f.fontItalic());
+        QVERIFY(!f.fontUnderline());
+        QVERIFY(!f.hasProperty(QTextFormat::BackgroundBrush));
+        QVERIFY(!f.hasProperty(QTextFormat::ForegroundBrush));
+    }
+
     void table()
     {
         QTextDocument doc;
