@@ -28,14 +28,10 @@ TfrmActivateChooser::TfrmActivateChooser(const QString &objectName, const QStrin
     connect(btnApply, &QPushButton::clicked, this, &TfrmActivateChooser::btnApplyClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnApply);
-    buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblSelect);
     layout->addWidget(clbItems, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow({btnApply, btnClose}));
     resize(360, 420);
 }
 

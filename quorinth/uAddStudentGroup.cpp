@@ -39,13 +39,9 @@ TfrmAddStudentGroup::TfrmAddStudentGroup(QWidget *parent) : QDialog(parent)
     auto *fields = new QFormLayout;
     fields->addRow(lblGroup, edtGroup);
     fields->addRow(lblDescription, memDesc);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow({btnOK, btnCancel}));
     setMinimumWidth(420);
 }
 

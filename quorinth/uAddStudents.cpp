@@ -79,13 +79,9 @@ TfrmAddStudents::TfrmAddStudents(QWidget *parent) : QDialog(parent)
     row(tr("Telephone:"), edtPhone);
     row(tr("Miscellaneous Info:"), edtMiscInfo);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow({btnOK, btnCancel}));
     setMinimumWidth(440);
 }
 

@@ -225,30 +225,34 @@ void TfrmAddUser::open(const UserAccounts::UserForm &form, bool listsEnabled)
     (edtUserName->isEnabled() ? static_cast<QWidget *>(edtUserName) : cbFirstPage)->setFocus();
 }
 
-void TfrmAddUser::fillLists(const PermissionSet &checked)
+void TfrmAddUser::forEachItem(const std::function<void(QListWidgetItem *, Permissions::Permission)> &visit) const
 {
-    const bool wasFilling = m_filling;
-    m_filling = true;
     for (QListWidget *list : lstPermissions)
         for (int i = 0; i < list->count(); ++i) {
             QListWidgetItem *item = list->item(i);
             const QVariant p = item->data(PermissionRole);
-            if (p.isValid())
-                item->setCheckState(checked.has(Permissions::Permission(p.toInt())) ? Qt::Checked : Qt::Unchecked);
+            if (p.isValid()) // headings carry no permission
+                visit(item, Permissions::Permission(p.toInt()));
         }
+}
+
+void TfrmAddUser::fillLists(const PermissionSet &checked)
+{
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    forEachItem([&](QListWidgetItem *item, Permissions::Permission p) {
+        item->setCheckState(checked.has(p) ? Qt::Checked : Qt::Unchecked);
+    });
     m_filling = wasFilling;
 }
 
 PermissionSet TfrmAddUser::checkedItems() const
 {
     PermissionSet checked;
-    for (QListWidget *list : lstPermissions)
-        for (int i = 0; i < list->count(); ++i) {
-            const QListWidgetItem *item = list->item(i);
-            const QVariant p = item->data(PermissionRole);
-            if (p.isValid() && item->checkState() == Qt::Checked)
-                checked.set(Permissions::Permission(p.toInt()));
-        }
+    forEachItem([&](QListWidgetItem *item, Permissions::Permission p) {
+        if (item->checkState() == Qt::Checked)
+            checked.set(p);
+    });
     return checked;
 }
 
@@ -257,17 +261,12 @@ void TfrmAddUser::applyDependencies()
     const PermissionSet enabled = UserAccounts::EnabledItems(checkedItems());
     const bool wasFilling = m_filling;
     m_filling = true;
-    for (QListWidget *list : lstPermissions)
-        for (int i = 0; i < list->count(); ++i) {
-            QListWidgetItem *item = list->item(i);
-            const QVariant p = item->data(PermissionRole);
-            if (!p.isValid())
-                continue;
-            Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
-            if (enabled.has(Permissions::Permission(p.toInt())))
-                flags |= Qt::ItemIsEnabled;
-            item->setFlags(flags);
-        }
+    forEachItem([&](QListWidgetItem *item, Permissions::Permission p) {
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+        if (enabled.has(p))
+            flags |= Qt::ItemIsEnabled;
+        item->setFlags(flags);
+    });
     m_filling = wasFilling;
 }
 

@@ -8,11 +8,13 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -50,6 +52,8 @@ Q_SIGNALS:
 
 private:
     void open(const UserAccounts::UserForm &form, bool listsEnabled);
+    // Every item with a check box, with the permission it sets.
+    void forEachItem(const std::function<void(QListWidgetItem *, Permissions::Permission)> &visit) const;
     void fillLists(const UserAccounts::PermissionSet &checked);
     UserAccounts::PermissionSet checkedItems() const;
     void applyDependencies();

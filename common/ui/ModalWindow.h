@@ -4,6 +4,7 @@
 // window of the station drivable from tests and from timers.
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QPushButton>
 
 inline void ShowModalWindow(QDialog *dialog)
@@ -23,4 +24,14 @@ inline QPushButton *MakeDialogButton(const QString &caption, const char *objectN
     button->setDefault(isDefault);
     button->setAutoDefault(isDefault);
     return button;
+}
+
+// The buttons under a dialog's fields, to the right, in the order given.
+inline QHBoxLayout *DialogButtonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton *button : buttons)
+        row->addWidget(button);
+    return row;
 }

@@ -288,6 +288,24 @@ WriteResult DeleteTest(const QSqlDatabase &db, int testId)
     return result;
 }
 
+bool SwapWithNeighbour(int n, Direction direction,
+                       const std::function<bool(int, int, QList<AuthoringQueries::Placed> *)> &readPair,
+                       const std::function<bool(int, int)> &setPosition, bool *moved, int *movedTo)
+{
+    *moved = false;
+    const int other = direction == Direction::Up ? n - 1 : n + 1;
+    if (other < 1)
+        return true;
+    QList<AuthoringQueries::Placed> pair;
+    if (!readPair(std::min(n, other), std::max(n, other), &pair))
+        return false;
+    if (pair.size() != 2 || pair.at(0).orderNo == pair.at(1).orderNo)
+        return true;
+    *moved = setPosition(pair.at(0).id, pair.at(1).orderNo) && setPosition(pair.at(1).id, pair.at(0).orderNo);
+    *movedTo = other;
+    return *moved;
+}
+
 WriteResult MoveTest(const QSqlDatabase &db, int testId, Direction direction)
 {
     WriteResult result;
@@ -302,19 +320,11 @@ WriteResult MoveTest(const QSqlDatabase &db, int testId, Direction direction)
                     return false;
                 if (!stored)
                     return unit.fail(Sql::RowGoneMessage());
-                const int n = stored->orderNo;
-                const int other = direction == Direction::Up ? n - 1 : n + 1;
-                if (other < 1)
-                    return true;
-                QList<Placed> pair;
-                if (!ReadTestPair(unit, stored->bankId, std::min(n, other), std::max(n, other), &pair))
-                    return false;
-                if (pair.size() != 2 || pair.at(0).orderNo == pair.at(1).orderNo)
-                    return true;
-                moved = SetTestPosition(unit, pair.at(0).id, pair.at(1).orderNo) &&
-                        SetTestPosition(unit, pair.at(1).id, pair.at(0).orderNo);
-                result.orderNo = other;
-                return moved;
+                const int bankId = stored->bankId;
+                return SwapWithNeighbour(
+                    stored->orderNo, direction,
+                    [&](int low, int high, QList<Placed> *pair) { return ReadTestPair(unit, bankId, low, high, pair); },
+                    [&](int id, int orderNo) { return SetTestPosition(unit, id, orderNo); }, &moved, &result.orderNo);
             },
             &result.error))
         return failed(result.error);

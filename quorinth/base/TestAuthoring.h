@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace TestAuthoring {
@@ -124,6 +125,14 @@ QString DeleteQuestion(const QString &questionPlainText);
 WriteResult DeleteTest(const QSqlDatabase &db, int testId);
 
 enum class Direction { Up, Down };
+
+// Inside a write unit: swaps the item at position `n` (a test in its bank, or a bank) with its
+// neighbour in `direction`. `readPair(low, high, rows)` reads the items at both positions and
+// `setPosition(id, orderNo)` writes one. Nothing moves at an end or when the pair is damaged
+// (`*moved` false, still a success).
+bool SwapWithNeighbour(int n, Direction direction,
+                       const std::function<bool(int, int, QList<AuthoringQueries::Placed> *)> &readPair,
+                       const std::function<bool(int, int)> &setPosition, bool *moved, int *movedTo);
 // Swaps the test with its neighbour in its bank (positions read in the unit). NotMoved, with
 // nothing written, when the neighbouring position is not found exactly once.
 WriteResult MoveTest(const QSqlDatabase &db, int testId, Direction direction);

@@ -100,18 +100,10 @@ WriteResult MoveBank(const QSqlDatabase &db, int bankId, Direction direction)
                     return false;
                 if (!n)
                     return unit.fail(Sql::RowGoneMessage());
-                const int other = direction == Direction::Up ? *n - 1 : *n + 1;
-                if (other < 1)
-                    return true;
-                QList<Placed> pair;
-                if (!ReadBankPair(unit, std::min(*n, other), std::max(*n, other), &pair))
-                    return false;
-                if (pair.size() != 2 || pair.at(0).orderNo == pair.at(1).orderNo)
-                    return true;
-                moved = SetBankPosition(unit, pair.at(0).id, pair.at(1).orderNo) &&
-                        SetBankPosition(unit, pair.at(1).id, pair.at(0).orderNo);
-                result.orderNo = other;
-                return moved;
+                return SwapWithNeighbour(
+                    *n, direction,
+                    [&](int low, int high, QList<Placed> *pair) { return ReadBankPair(unit, low, high, pair); },
+                    [&](int id, int orderNo) { return SetBankPosition(unit, id, orderNo); }, &moved, &result.orderNo);
             },
             &result.error))
         return failed(result.error);
