@@ -73,7 +73,10 @@ class TestBanksWindowsTest : public QObject
     {
         return db->scalar(QStringLiteral("select order_no from tests where ID=?"), {testId}).toInt();
     }
-    int testBank(int testId) { return db->scalar(QStringLiteral("select No_ID from tests where ID=?"), {testId}).toInt(); }
+    int testBank(int testId)
+    {
+        return db->scalar(QStringLiteral("select No_ID from tests where ID=?"), {testId}).toInt();
+    }
 
 private Q_SLOTS:
     void init()
@@ -122,7 +125,8 @@ private Q_SLOTS:
         QTest::keyClick(dialog->edtTestBankName, Qt::Key_Return); // Ok is the default button
         QVERIFY(!dialog->isVisible());
         QCOMPARE(bankNames(), QStringList{QStringLiteral(" Algebra ")});
-        QCOMPARE(db->scalar(QStringLiteral("select test_bank_author from test_banks")).toString(), QStringLiteral("Ann"));
+        QCOMPARE(db->scalar(QStringLiteral("select test_bank_author from test_banks")).toString(),
+                 QStringLiteral("Ann"));
         QVERIFY(window.Changed());
         QCOMPARE(window.edtAuthor->text(), QStringLiteral("Ann"));
         QCOMPARE(window.memDescription->toPlainText(), QStringLiteral("Basics"));
@@ -171,7 +175,8 @@ private Q_SLOTS:
         db->addBank(QStringLiteral("D"));
         db->addChoiceTest(a, 1, QStringLiteral("Kept"), {QStringLiteral("*x"), QStringLiteral("y")});
         db->addChoiceTest(b, 1, QStringLiteral("Q1"), {QStringLiteral("*x"), QStringLiteral("y")});
-        db->addChoiceTest(b, 2, QStringLiteral("Q2"), {QStringLiteral("*x"), QStringLiteral("*y"), QStringLiteral("z")});
+        db->addChoiceTest(b, 2, QStringLiteral("Q2"),
+                          {QStringLiteral("*x"), QStringLiteral("*y"), QStringLiteral("z")});
         const int group = db->builder().addTestGroup(QStringLiteral("Exam"));
         db->builder().linkBank(group, b);
 
@@ -207,6 +212,18 @@ private Q_SLOTS:
         window.tbtnDeleteTestBank->click();
         QCOMPARE(bankNames(), (QStringList{QStringLiteral("A"), QStringLiteral("D")}));
         QCOMPARE(deleted.size(), 1);
+
+        // Removed by another copy meanwhile: reported, and the list shows what is there now.
+        QCOMPARE(window.Model()->row(window.dbgTestBanks->currentRow()).name, QStringLiteral("D"));
+        db->builder().exec(QStringLiteral("delete from test_banks where test_bank_name='D'"));
+        hook.clear();
+        hook.answer(DialogResult::OK);
+        hook.answer(DialogResult::OK);
+        window.tbtnDeleteTestBank->click();
+        QCOMPARE(hook.texts(),
+                 (QStringList{QStringLiteral("Delete Test Bank?\n\rD"), QStringLiteral("Error on deleting.")}));
+        QCOMPARE(hook.requests().last().kind, MessageKind::Error);
+        QCOMPARE(gridNames(window), QStringList{QStringLiteral("A")});
         QCOMPARE(hook.unanswered(), 0);
         window.reject();
     }
