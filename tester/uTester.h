@@ -2,10 +2,10 @@
 // The testing window: one drawn test at a time, the Answer, Bypass and Stop commands, the
 // three one-second clocks, and the hand-over to the result window when the attempt ends.
 
-#include "OrderComboBox.h"
 #include "StationQueries.h"
 #include "StationTypes.h"
 #include "TestingSession.h"
+#include "ui/OrderComboBox.h"
 
 #include <QMainWindow>
 

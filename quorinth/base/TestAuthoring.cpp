@@ -81,6 +81,70 @@ TestForm NewTestForm()
     return form;
 }
 
+TestForm WithType(TestForm form, TestType type)
+{
+    if (form.type == type)
+        return form;
+    form.type = type;
+    for (AnswerSlot &slot : form.answers) {
+        slot.right = false;
+        slot.position.reset();
+    }
+    if (hasAnswers(type) && form.answers.size() < MinAnswers)
+        form.answers = {AnswerSlot{}, AnswerSlot{}};
+    return form;
+}
+
+AnswerCommands AnswerCommandsFor(const TestForm &form)
+{
+    if (!hasAnswers(form.type))
+        return {};
+    const qsizetype n = form.answers.size();
+    return {n >= MinAnswers && n < MaxAnswers, n > MinAnswers && n <= MaxAnswers};
+}
+
+bool AddAnswer(TestForm &form)
+{
+    if (!AnswerCommandsFor(form).add)
+        return false;
+    form.answers.append(AnswerSlot{});
+    return true;
+}
+
+bool DeleteLastAnswer(TestForm &form)
+{
+    if (!AnswerCommandsFor(form).remove)
+        return false;
+    form.answers.removeLast();
+    return true;
+}
+
+void SelectSingleAnswer(TestForm &form, int index)
+{
+    for (qsizetype i = 0; i < form.answers.size(); ++i)
+        form.answers[i].right = i == index;
+}
+
+bool MarkByKey(TestForm &form, int index)
+{
+    if (index < 0 || index >= form.answers.size())
+        return false;
+    AnswerSlot &slot = form.answers[index];
+    switch (form.type) {
+    case TestType::SingleChoice:
+        if (slot.right && std::count_if(form.answers.begin(), form.answers.end(),
+                                        [](const AnswerSlot &s) { return s.right; }) == 1)
+            return false;
+        SelectSingleAnswer(form, index);
+        return true;
+    case TestType::MultipleChoice:
+        slot.right = !slot.right;
+        return true;
+    default:
+        return false;
+    }
+}
+
 LoadedTest FormOf(const TestRow &row, const QList<AnswerRow> &answers, int storedAnswerCount)
 {
     LoadedTest loaded;

@@ -53,6 +53,24 @@ struct TestForm {
 // What "New test" starts from: Single Choice, points 1, two empty answers without marks.
 TestForm NewTestForm();
 
+// What the form's own commands do to it. A type change drops every right-answer mark and
+// keeps the answer texts (an essay keeps them hidden until another type comes back); a type
+// with answers gets two empty ones when it has fewer. Nothing changes for the same type.
+TestForm WithType(TestForm form, TestType type);
+// Add Answer (up to ten) and Delete Answer (the last one, down to two); never for an essay.
+struct AnswerCommands {
+    bool add = false, remove = false;
+    bool operator==(const AnswerCommands &) const = default;
+};
+AnswerCommands AnswerCommandsFor(const TestForm &form);
+bool AddAnswer(TestForm &form);
+bool DeleteLastAnswer(TestForm &form);
+// Marking slot `index` (0-based) by its key: single choice marks it alone, multiple choice
+// toggles it, other types (and slots not shown) are left alone; false when nothing changed.
+bool MarkByKey(TestForm &form, int index);
+// Single choice: only slot `index` stays marked.
+void SelectSingleAnswer(TestForm &form, int index);
+
 // A stored test as the form shows it.
 struct LoadedTest {
     TestForm form;

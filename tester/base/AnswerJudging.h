@@ -1,7 +1,9 @@
 #pragma once
-// Judging what a student gave on one test, the display order of its answers and the
-// choices an order box offers. Plain data in, plain data out; the testing window reads its
+// Judging what a student gave on one test, the display order of its answers (the choices an
+// order box offers are shared with the test editor: core/OrderOffer). Plain data in, plain data out; the testing window reads its
 // controls into these lists and shows what comes back.
+
+#include "core/OrderOffer.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -46,11 +48,3 @@ struct Judgement {
 // unknown type, or a choice test without answers, is never correct.
 Judgement JudgeAnswer(int testType, const QList<AnswerEntry> &answerOrder, const QStringList &given);
 
-// What an order box offers when its list opens: the empty entry, then every number from 1
-// to answerCount that no other box holds, in ascending order (the box's own number stays
-// offered); `selected` is the index of the box's current number, or 0 (the empty entry).
-struct OrderOffer {
-    QStringList items;
-    int selected = 0;
-};
-OrderOffer OrderChoices(int answerCount, const QStringList &boxTexts, int row);

@@ -211,6 +211,65 @@ private Q_SLOTS:
         QTEST(TestAuthoring::CheckRightAnswers(f), "ok");
     }
 
+    // The form's own commands: a type change drops the marks and keeps the texts (an essay
+    // coming back to a choice type with fewer than two answers gets two empty ones), and the
+    // answer count stays within 2..10, never changed for an essay.
+    void formCommands()
+    {
+        const TestForm multiple = form(Type::MultipleChoice, {1, 0, 1});
+        const TestForm single = TestAuthoring::WithType(multiple, Type::SingleChoice);
+        QCOMPARE(single.type, Type::SingleChoice);
+        QCOMPARE(single.answers, form(Type::SingleChoice, {0, 0, 0}).answers);
+        QCOMPARE(TestAuthoring::WithType(multiple, Type::MultipleChoice), multiple);
+        const TestForm essay = TestAuthoring::WithType(multiple, Type::Essay);
+        QCOMPARE(essay.answers.size(), 3);
+        QCOMPARE(TestAuthoring::WithType(essay, Type::OrderedSet).answers,
+                 form(Type::OrderedSet, {0, 0, 0}).answers);
+        TestForm storedEssay = form(Type::Essay, {});
+        QCOMPARE(TestAuthoring::WithType(storedEssay, Type::OrderedSet).answers,
+                 (QList<AnswerSlot>{AnswerSlot{}, AnswerSlot{}}));
+
+        using Commands = TestAuthoring::AnswerCommands;
+        QCOMPARE(TestAuthoring::AnswerCommandsFor(storedEssay), (Commands{false, false}));
+        QCOMPARE(TestAuthoring::AnswerCommandsFor(essay), (Commands{false, false}));
+        QVERIFY(!TestAuthoring::AddAnswer(storedEssay));
+        TestForm f = form(Type::OrderedSet, {2, 1});
+        QCOMPARE(TestAuthoring::AnswerCommandsFor(f), (Commands{true, false}));
+        QVERIFY(!TestAuthoring::DeleteLastAnswer(f));
+        while (TestAuthoring::AddAnswer(f)) {
+        }
+        QCOMPARE(f.answers.size(), TestAuthoring::MaxAnswers);
+        QCOMPARE(f.answers.last(), AnswerSlot{});
+        QCOMPARE(TestAuthoring::AnswerCommandsFor(f), (Commands{false, true}));
+        QVERIFY(TestAuthoring::DeleteLastAnswer(f));
+        QCOMPARE(TestAuthoring::AnswerCommandsFor(f), (Commands{true, true}));
+        while (TestAuthoring::DeleteLastAnswer(f)) {
+        }
+        QCOMPARE(f, form(Type::OrderedSet, {2, 1}));
+    }
+
+    // Ctrl+digit: single choice marks the slot alone, multiple choice toggles it; other types
+    // and slots not shown stay as they are.
+    void markByKey()
+    {
+        TestForm single = form(Type::SingleChoice, {1, 0, 0});
+        QVERIFY(TestAuthoring::MarkByKey(single, 1));
+        QCOMPARE(single, form(Type::SingleChoice, {0, 1, 0}));
+        QVERIFY(!TestAuthoring::MarkByKey(single, 1));
+        QVERIFY(!TestAuthoring::MarkByKey(single, 3));
+        QCOMPARE(single, form(Type::SingleChoice, {0, 1, 0}));
+
+        TestForm multiple = form(Type::MultipleChoice, {1, 0, 0});
+        QVERIFY(TestAuthoring::MarkByKey(multiple, 2));
+        QCOMPARE(multiple, form(Type::MultipleChoice, {1, 0, 1}));
+        QVERIFY(TestAuthoring::MarkByKey(multiple, 0));
+        QCOMPARE(multiple, form(Type::MultipleChoice, {0, 0, 1}));
+
+        TestForm ordered = form(Type::OrderedSet, {2, 1});
+        QVERIFY(!TestAuthoring::MarkByKey(ordered, 0));
+        QCOMPARE(ordered, form(Type::OrderedSet, {2, 1}));
+    }
+
     void formChecksInOrder_data()
     {
         QTest::addColumn<int>("type");

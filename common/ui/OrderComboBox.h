@@ -1,5 +1,6 @@
 #pragma once
-// The order box of an Ordered Answer Set row: a pick-only list of positions.
+// The order box of an Ordered Answer Set answer (station and test editor): a pick-only list
+// of positions.
 
 #include <QComboBox>
 
