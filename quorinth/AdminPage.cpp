@@ -3,6 +3,9 @@
 #include "core/ProgramNames.h"
 
 #include <QCoreApplication>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 DialogResult AdminPage::Say(const QString &text, MessageKind kind, DialogButtons buttons)
@@ -32,4 +35,26 @@ void SetCommandText(QToolButton *button, const QString &text)
     button->setText(text);
     button->setToolTip(text);
     button->setAccessibleName(text);
+}
+
+QFormLayout *MakeAuthorAndDescription(QLineEdit **author, QPlainTextEdit **description)
+{
+    const QString authorLabel = QCoreApplication::translate("AdminPage", "Author:");
+    const QString descriptionLabel = QCoreApplication::translate("AdminPage", "Description:");
+    auto *a = new QLineEdit;
+    a->setObjectName(QStringLiteral("edtAuthor"));
+    a->setAccessibleName(authorLabel);
+    a->setReadOnly(true);
+    auto *d = new QPlainTextEdit;
+    d->setObjectName(QStringLiteral("memDescription"));
+    d->setAccessibleName(descriptionLabel);
+    d->setReadOnly(true);
+    d->setTabChangesFocus(true);
+    d->setMaximumHeight(d->fontMetrics().height() * 5);
+    auto *form = new QFormLayout;
+    form->addRow(authorLabel, a);
+    form->addRow(descriptionLabel, d);
+    *author = a;
+    *description = d;
+    return form;
 }

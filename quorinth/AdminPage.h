@@ -12,6 +12,9 @@
 #include <functional>
 
 struct Designations;
+class QFormLayout;
+class QLineEdit;
+class QPlainTextEdit;
 class QToolButton;
 
 // A command button of a page's toolbar, reachable with Tab. `text` is its caption, hint and
@@ -19,6 +22,10 @@ class QToolButton;
 // text stands beside it.
 QToolButton *MakeCommandButton(const char *objectName, const QString &text = {}, const QIcon &icon = {});
 void SetCommandText(QToolButton *button, const QString &text);
+
+// The read-only "Author:" and "Description:" of the row highlighted in a list (banks, test
+// groups), laid out as a form for under the list.
+QFormLayout *MakeAuthorAndDescription(QLineEdit **author, QPlainTextEdit **description);
 
 // Given to every page when the window is built.
 struct AdminPageContext {

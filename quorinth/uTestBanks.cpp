@@ -87,19 +87,7 @@ TfrmTestBanks::TfrmTestBanks(std::function<bool(Permissions::Permission)> permit
     dbgTestBanks->horizontalHeader()->resizeSection(BankListModel::NumberColumn, 25);
     dbgTestBanks->horizontalHeader()->setStretchLastSection(true);
 
-    edtAuthor = new QLineEdit;
-    edtAuthor->setObjectName(QStringLiteral("edtAuthor"));
-    edtAuthor->setAccessibleName(tr("Author:"));
-    edtAuthor->setReadOnly(true);
-    memDescription = new QPlainTextEdit;
-    memDescription->setObjectName(QStringLiteral("memDescription"));
-    memDescription->setAccessibleName(tr("Description:"));
-    memDescription->setReadOnly(true);
-    memDescription->setTabChangesFocus(true);
-    memDescription->setMaximumHeight(memDescription->fontMetrics().height() * 5);
-    auto *details = new QFormLayout;
-    details->addRow(tr("Author:"), edtAuthor);
-    details->addRow(tr("Description:"), memDescription);
+    QFormLayout *details = MakeAuthorAndDescription(&edtAuthor, &memDescription);
 
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(menus);

@@ -1,3 +1,4 @@
+#include "AdminPage.h"
 #include "uTestGroups.h"
 
 #include "AdminDatabase.h"
@@ -46,19 +47,7 @@ TfrmTestGroups::TfrmTestGroups(const AdminPageContext &context, QWidget *parent)
     dbgTestGroups->setRowEmphasis(TestGroupListModel::IsActiveRole, TestGroupListModel::IsActiveRole);
     dbgTestGroups->horizontalHeader()->resizeSection(TestGroupListModel::NumberColumn, 48);
 
-    edtAuthor = new QLineEdit;
-    edtAuthor->setObjectName(QStringLiteral("edtAuthor"));
-    edtAuthor->setAccessibleName(tr("Author:"));
-    edtAuthor->setReadOnly(true);
-    memDescription = new QPlainTextEdit;
-    memDescription->setObjectName(QStringLiteral("memDescription"));
-    memDescription->setAccessibleName(tr("Description:"));
-    memDescription->setReadOnly(true);
-    memDescription->setTabChangesFocus(true);
-    memDescription->setMaximumHeight(memDescription->fontMetrics().height() * 5);
-    auto *details = new QFormLayout;
-    details->addRow(tr("Author:"), edtAuthor);
-    details->addRow(tr("Description:"), memDescription);
+    QFormLayout *details = MakeAuthorAndDescription(&edtAuthor, &memDescription);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(toolbar);

@@ -4,6 +4,7 @@
 // once), rows another copy removed, the list rules and models, and a saved test read back
 // the way the station reads and judges it.
 
+#include "AuthoringForms.h"
 #include "AuthoringListModels.h"
 #include "AuthoringQueries.h"
 #include "TestAuthoring.h"
@@ -42,22 +43,7 @@ QString rtf(const QString &text)
 TestForm form(Type type, const QList<int> &marks, const QString &points = QStringLiteral("1"),
               const QString &question = QStringLiteral("Question"))
 {
-    TestForm f;
-    f.type = type;
-    f.points = points;
-    f.questionRtf = rtf(question);
-    for (int i = 0; i < marks.size(); ++i) {
-        AnswerSlot s;
-        s.rtf = rtf(QStringLiteral("A%1").arg(i + 1));
-        if (type == Type::OrderedSet) {
-            if (marks.at(i) != 0)
-                s.position = marks.at(i);
-        } else {
-            s.right = marks.at(i) == 1;
-        }
-        f.answers.append(s);
-    }
-    return f;
+    return MakeTestForm(type, marks, points, question, rtf);
 }
 
 // The positions of the bank's tests, and their IDs, in list order.

@@ -3,6 +3,7 @@
 // 2..10, Ctrl+digit on the markers, radio markers that exclude each other, the positions an
 // order box offers, type changes, the view face and the change signal.
 
+#include "AuthoringForms.h"
 #include "TestAuthoring.h"
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
@@ -39,22 +40,7 @@ QString stored(const QString &text)
 // ordered set (0 for an empty box).
 TestForm form(Type type, const QList<int> &marks, const QString &points = QStringLiteral("1"))
 {
-    TestForm f;
-    f.type = type;
-    f.points = points;
-    f.questionRtf = stored(QStringLiteral("Question"));
-    for (int i = 0; i < marks.size(); ++i) {
-        AnswerSlot s;
-        s.rtf = stored(QStringLiteral("A%1").arg(i + 1));
-        if (type == Type::OrderedSet) {
-            if (marks.at(i) != 0)
-                s.position = marks.at(i);
-        } else {
-            s.right = marks.at(i) == 1;
-        }
-        f.answers.append(s);
-    }
-    return f;
+    return MakeTestForm(type, marks, points, QStringLiteral("Question"), stored);
 }
 
 // An answer slot as an empty editor types it back.
