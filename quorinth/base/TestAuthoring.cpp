@@ -54,14 +54,27 @@ bool storeAnswers(Sql::WriteUnit &unit, int testId, const QList<StoredAnswer> &a
     return true;
 }
 
-WriteResult failed(const QString &error)
-{
-    WriteResult r;
-    r.outcome = WriteResult::Outcome::DatabaseError;
-    r.error = error;
-    return r;
-}
 } // namespace
+
+WriteResult RunWrite(const QSqlDatabase &db, int id, const std::function<bool(Sql::WriteUnit &, WriteResult &)> &body)
+{
+    WriteResult result;
+    QString error;
+    const bool ok = Sql::RunWriteUnit(
+        db,
+        [&](Sql::WriteUnit &unit) {
+            result = WriteResult{};
+            result.id = id;
+            return body(unit, result);
+        },
+        &error);
+    if (ok)
+        return result;
+    WriteResult failed;
+    failed.outcome = WriteResult::Outcome::DatabaseError;
+    failed.error = error;
+    return failed;
+}
 
 QString TypeName(TestType type)
 {
@@ -335,28 +348,21 @@ QString DeleteQuestion(const QString &questionPlainText)
 
 WriteResult DeleteTest(const QSqlDatabase &db, int testId)
 {
-    WriteResult result;
-    if (!Sql::RunWriteUnit(
-            db,
-            [&](Sql::WriteUnit &unit) {
-                std::optional<TestRow> stored;
-                if (!ReadTest(unit, testId, &stored))
-                    return false;
-                if (!stored)
-                    return unit.fail(Sql::RowGoneMessage());
-                return AuthoringQueries::DeleteTest(unit, testId, stored->bankId, stored->orderNo);
-            },
-            &result.error))
-        return failed(result.error);
-    result.id = testId;
-    return result;
+    return RunWrite(db, testId, [&](Sql::WriteUnit &unit, WriteResult &) {
+        std::optional<TestRow> stored;
+        if (!ReadTest(unit, testId, &stored))
+            return false;
+        if (!stored)
+            return unit.fail(Sql::RowGoneMessage());
+        return AuthoringQueries::DeleteTest(unit, testId, stored->bankId, stored->orderNo);
+    });
 }
 
 bool SwapWithNeighbour(int n, Direction direction,
                        const std::function<bool(int, int, QList<AuthoringQueries::Placed> *)> &readPair,
-                       const std::function<bool(int, int)> &setPosition, bool *moved, int *movedTo)
+                       const std::function<bool(int, int)> &setPosition, WriteResult *result)
 {
-    *moved = false;
+    result->outcome = WriteResult::Outcome::NotMoved;
     const int other = direction == Direction::Up ? n - 1 : n + 1;
     if (other < 1)
         return true;
@@ -365,36 +371,27 @@ bool SwapWithNeighbour(int n, Direction direction,
         return false;
     if (pair.size() != 2 || pair.at(0).orderNo == pair.at(1).orderNo)
         return true;
-    *moved = setPosition(pair.at(0).id, pair.at(1).orderNo) && setPosition(pair.at(1).id, pair.at(0).orderNo);
-    *movedTo = other;
-    return *moved;
+    if (!setPosition(pair.at(0).id, pair.at(1).orderNo) || !setPosition(pair.at(1).id, pair.at(0).orderNo))
+        return false;
+    result->outcome = WriteResult::Outcome::Done;
+    result->orderNo = other;
+    return true;
 }
 
 WriteResult MoveTest(const QSqlDatabase &db, int testId, Direction direction)
 {
-    WriteResult result;
-    result.id = testId;
-    bool moved = false;
-    if (!Sql::RunWriteUnit(
-            db,
-            [&](Sql::WriteUnit &unit) {
-                moved = false;
-                std::optional<TestRow> stored;
-                if (!ReadTest(unit, testId, &stored))
-                    return false;
-                if (!stored)
-                    return unit.fail(Sql::RowGoneMessage());
-                const int bankId = stored->bankId;
-                return SwapWithNeighbour(
-                    stored->orderNo, direction,
-                    [&](int low, int high, QList<Placed> *pair) { return ReadTestPair(unit, bankId, low, high, pair); },
-                    [&](int id, int orderNo) { return SetTestPosition(unit, id, orderNo); }, &moved, &result.orderNo);
-            },
-            &result.error))
-        return failed(result.error);
-    if (!moved)
-        result.outcome = WriteResult::Outcome::NotMoved;
-    return result;
+    return RunWrite(db, testId, [&](Sql::WriteUnit &unit, WriteResult &result) {
+        std::optional<TestRow> stored;
+        if (!ReadTest(unit, testId, &stored))
+            return false;
+        if (!stored)
+            return unit.fail(Sql::RowGoneMessage());
+        const int bankId = stored->bankId;
+        return SwapWithNeighbour(
+            stored->orderNo, direction,
+            [&](int low, int high, QList<Placed> *pair) { return ReadTestPair(unit, bankId, low, high, pair); },
+            [&](int id, int orderNo) { return SetTestPosition(unit, id, orderNo); }, &result);
+    });
 }
 
 bool MoveToChoices(const QSqlDatabase &db, int currentBankId, QList<Bank> *banks, QString *error)
@@ -409,25 +406,18 @@ QString NoOtherBankMessage()
 
 WriteResult MoveTestToBank(const QSqlDatabase &db, int testId, int targetBankId)
 {
-    WriteResult result;
-    result.id = testId;
-    if (!Sql::RunWriteUnit(
-            db,
-            [&](Sql::WriteUnit &unit) {
-                std::optional<TestRow> stored;
-                std::optional<int> target;
-                if (!ReadTest(unit, testId, &stored) || !ReadBankPosition(unit, targetBankId, &target))
-                    return false;
-                if (!stored || !target)
-                    return unit.fail(Sql::RowGoneMessage());
-                if (stored->bankId == targetBankId)
-                    return unit.fail(NoOtherBankMessage());
-                return AuthoringQueries::MoveTestToBank(unit, testId, stored->bankId, stored->orderNo, targetBankId,
-                                                        &result.orderNo);
-            },
-            &result.error))
-        return failed(result.error);
-    return result;
+    return RunWrite(db, testId, [&](Sql::WriteUnit &unit, WriteResult &result) {
+        std::optional<TestRow> stored;
+        std::optional<int> target;
+        if (!ReadTest(unit, testId, &stored) || !ReadBankPosition(unit, targetBankId, &target))
+            return false;
+        if (!stored || !target)
+            return unit.fail(Sql::RowGoneMessage());
+        if (stored->bankId == targetBankId)
+            return unit.fail(NoOtherBankMessage());
+        return AuthoringQueries::MoveTestToBank(unit, testId, stored->bankId, stored->orderNo, targetBankId,
+                                                &result.orderNo);
+    });
 }
 
 int RowAfterMoveTo(int row, int testsLeft)

@@ -126,6 +126,10 @@ struct WriteResult {
     int orderNo = 0;                // Done: its position afterwards
     bool done() const { return outcome == Outcome::Done; }
 };
+// One write unit for row `id` (0 when the unit makes the row): `body` writes and may set the
+// result's position or NotMoved; it starts from a fresh Done result at each try. On failure
+// the result is a DatabaseError with the engine's (or the row-gone) text.
+WriteResult RunWrite(const QSqlDatabase &db, int id, const std::function<bool(Sql::WriteUnit &, WriteResult &)> &body);
 // What the author is shown when a write failed: Error/OK.
 QString DatabaseErrorMessage(); // "Could not connect to the database." (save)
 QString DeleteErrorMessage();   // "Error on delete." (delete test)
@@ -147,10 +151,10 @@ enum class Direction { Up, Down };
 // Inside a write unit: swaps the item at position `n` (a test in its bank, or a bank) with its
 // neighbour in `direction`. `readPair(low, high, rows)` reads the items at both positions and
 // `setPosition(id, orderNo)` writes one. Nothing moves at an end or when the pair is damaged
-// (`*moved` false, still a success).
+// (NotMoved, still a success); else Done with the new position.
 bool SwapWithNeighbour(int n, Direction direction,
                        const std::function<bool(int, int, QList<AuthoringQueries::Placed> *)> &readPair,
-                       const std::function<bool(int, int)> &setPosition, bool *moved, int *movedTo);
+                       const std::function<bool(int, int)> &setPosition, WriteResult *result);
 // Swaps the test with its neighbour in its bank (positions read in the unit). NotMoved, with
 // nothing written, when the neighbouring position is not found exactly once.
 WriteResult MoveTest(const QSqlDatabase &db, int testId, Direction direction);

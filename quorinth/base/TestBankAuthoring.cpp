@@ -8,18 +8,11 @@ namespace TestBankAuthoring {
 
 namespace {
 using namespace AuthoringQueries;
+using TestAuthoring::RunWrite;
 
 QString tr(const char *text)
 {
     return QCoreApplication::translate("TestBankAuthoring", text);
-}
-
-WriteResult failed(const QString &error)
-{
-    WriteResult r;
-    r.outcome = WriteResult::Outcome::DatabaseError;
-    r.error = error;
-    return r;
 }
 } // namespace
 
@@ -44,17 +37,9 @@ WriteResult SaveBank(const QSqlDatabase &db, const BankForm &form, int editedId)
         return result;
     }
     const BankColumns columns{form.name, form.author, form.description};
-    if (!Sql::RunWriteUnit(
-            db,
-            [&](Sql::WriteUnit &unit) {
-                if (editedId == 0)
-                    return InsertBank(unit, columns, &result.id);
-                result.id = editedId;
-                return UpdateBank(unit, editedId, columns);
-            },
-            &result.error))
-        return failed(result.error);
-    return result;
+    return RunWrite(db, editedId, [&](Sql::WriteUnit &unit, WriteResult &written) {
+        return editedId == 0 ? InsertBank(unit, columns, &written.id) : UpdateBank(unit, editedId, columns);
+    });
 }
 
 QString DeleteQuestion(const QString &name)
@@ -69,47 +54,28 @@ QString DeleteErrorMessage()
 
 WriteResult DeleteBank(const QSqlDatabase &db, int bankId)
 {
-    WriteResult result;
-    if (!Sql::RunWriteUnit(
-            db,
-            [&](Sql::WriteUnit &unit) {
-                std::optional<int> orderNo;
-                if (!ReadBankPosition(unit, bankId, &orderNo))
-                    return false;
-                if (!orderNo)
-                    return unit.fail(Sql::RowGoneMessage());
-                return AuthoringQueries::DeleteBank(unit, bankId, *orderNo);
-            },
-            &result.error))
-        return failed(result.error);
-    result.id = bankId;
-    return result;
+    return RunWrite(db, bankId, [&](Sql::WriteUnit &unit, WriteResult &) {
+        std::optional<int> orderNo;
+        if (!ReadBankPosition(unit, bankId, &orderNo))
+            return false;
+        if (!orderNo)
+            return unit.fail(Sql::RowGoneMessage());
+        return AuthoringQueries::DeleteBank(unit, bankId, *orderNo);
+    });
 }
 
 WriteResult MoveBank(const QSqlDatabase &db, int bankId, Direction direction)
 {
-    WriteResult result;
-    result.id = bankId;
-    bool moved = false;
-    if (!Sql::RunWriteUnit(
-            db,
-            [&](Sql::WriteUnit &unit) {
-                moved = false;
-                std::optional<int> n;
-                if (!ReadBankPosition(unit, bankId, &n))
-                    return false;
-                if (!n)
-                    return unit.fail(Sql::RowGoneMessage());
-                return SwapWithNeighbour(
-                    *n, direction,
-                    [&](int low, int high, QList<Placed> *pair) { return ReadBankPair(unit, low, high, pair); },
-                    [&](int id, int orderNo) { return SetBankPosition(unit, id, orderNo); }, &moved, &result.orderNo);
-            },
-            &result.error))
-        return failed(result.error);
-    if (!moved)
-        result.outcome = WriteResult::Outcome::NotMoved;
-    return result;
+    return RunWrite(db, bankId, [&](Sql::WriteUnit &unit, WriteResult &result) {
+        std::optional<int> n;
+        if (!ReadBankPosition(unit, bankId, &n))
+            return false;
+        if (!n)
+            return unit.fail(Sql::RowGoneMessage());
+        return SwapWithNeighbour(
+            *n, direction, [&](int low, int high, QList<Placed> *pair) { return ReadBankPair(unit, low, high, pair); },
+            [&](int id, int orderNo) { return SetBankPosition(unit, id, orderNo); }, &result);
+    });
 }
 
 BankCommands BankCommandsFor(int row, int orderNo, int bankCount)
