@@ -74,10 +74,7 @@ QWidget *linkPage(const char *objectName, const QString &text, QListWidget *list
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(label);
     layout->addWidget(list, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(change);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow({change}));
     return page;
 }
 } // namespace
@@ -231,13 +228,9 @@ TfrmAddTestGroup::TfrmAddTestGroup(QWidget *parent) : QDialog(parent)
     btnCancel = MakeDialogButton(tr("Cancel"), "btnCancel");
     btnOk->setAccessibleName(btnOk->text());
     btnCancel->setAccessibleName(btnCancel->text());
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pcPages, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow({btnOk, btnCancel}));
 
     frmActivateTestBanks = new TfrmActivateTestBanks(this);
     frmActivateStudentGroups = new TfrmActivateStudentGroups(this);

@@ -52,13 +52,9 @@ TfrmLogin::TfrmLogin(AdminSession *session, QWidget *parent)
     auto *form = new QFormLayout;
     form->addRow(tr("User name:"), edtUser);
     form->addRow(tr("Password:"), edtPassword);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow({btnOK, btnCancel}));
     setMinimumWidth(320);
     setTabOrder(edtUser, edtPassword);
     setTabOrder(edtPassword, btnOK);

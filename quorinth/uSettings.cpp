@@ -83,13 +83,9 @@ TfrmSettings::TfrmSettings(QWidget *parent) : QDialog(parent)
     btnCancel = MakeDialogButton(tr("Cancel"), "btnCancel");
     connect(btnOK, &QPushButton::clicked, this, &TfrmSettings::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pcSettings);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow({btnOK, btnCancel}));
     setMinimumWidth(460);
 }
 

@@ -38,13 +38,9 @@ TfrmChangePassword::TfrmChangePassword(QWidget *parent) : QDialog(parent)
     form->addRow(tr("Currect password:"), edtCurrent);
     form->addRow(tr("New password:"), edtNew);
     form->addRow(tr("Repeat password:"), edtRepeat);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow({btnOK, btnCancel}));
     setMinimumWidth(320);
 }
 

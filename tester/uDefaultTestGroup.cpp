@@ -32,13 +32,9 @@ TfrmDefaultTestGroup::TfrmDefaultTestGroup(QWidget *parent) : QDialog(parent)
     connect(lbTestGroups, &QListWidget::itemDoubleClicked, this, [this] { btnOKClick(); });
     connect(btnOK, &QPushButton::clicked, this, &TfrmDefaultTestGroup::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lbTestGroups);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow({btnOK, btnCancel}));
     resize(320, 300);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The station's dialogs are application-modal but shown without a nested event loop: the
-// caller continues at once and reacts to the dialog's finished() signal. This keeps every
-// window of the station drivable from tests and from timers.
+// The dialogs of both programs are application-modal but shown without a nested event loop:
+// the caller continues at once and reacts to the dialog's finished() signal. This keeps every
+// window drivable from tests and from timers. Also the pieces every dialog is built from.
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,5 +1,7 @@
 #include "uAbout.h"
 
+#include "ModalWindow.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -60,15 +62,12 @@ TfrmAbout::TfrmAbout(const QString &bannerTitle, QWidget *parent) : QDialog(pare
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(imgBanner);
     layout->addWidget(lblProduct);
     layout->addWidget(lblVersion);
     layout->addWidget(lblNotice);
     layout->addWidget(lblContact);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow({btnOK}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
