@@ -246,7 +246,9 @@ bool ReadFormFacts(const QSqlDatabase &db, const QString &loginName, int editedI
     return true;
 }
 
-AccountQueries::AccountRow RowFor(const UserForm &form, bool editing, bool *keepPassword)
+namespace {
+// The row the form writes. Role and flags are scrambled with the typed name.
+AccountQueries::AccountRow rowFor(const UserForm &form, bool editing, bool *keepPassword)
 {
     AccountQueries::AccountRow row;
     row.active = form.enabled;
@@ -273,6 +275,7 @@ AccountQueries::AccountRow RowFor(const UserForm &form, bool editing, bool *keep
         form.administrator ? Scramble::Role::Administrator : Scramble::Role::User, form.loginName);
     return row;
 }
+} // namespace
 
 SaveResult Save(const QSqlDatabase &db, const UserForm &form, int editedId, bool loggedInIsAdmin)
 {
@@ -292,7 +295,7 @@ SaveResult Save(const QSqlDatabase &db, const UserForm &form, int editedId, bool
             if (result.refusal)
                 return unit.fail(result.refusal->message);
             bool keepPassword = false;
-            const AccountQueries::AccountRow row = RowFor(form, editing, &keepPassword);
+            const AccountQueries::AccountRow row = rowFor(form, editing, &keepPassword);
             if (!editing)
                 return AccountQueries::InsertAccount(unit, row, &result.id);
             result.id = editedId;

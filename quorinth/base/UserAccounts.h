@@ -134,8 +134,6 @@ struct SaveResult {
 // (`editedId` 0) or the update of that row.
 SaveResult Save(const QSqlDatabase &db, const UserForm &form, int editedId, bool loggedInIsAdmin);
 
-// The row the form writes. Role and flags are scrambled with the typed name.
-AccountQueries::AccountRow RowFor(const UserForm &form, bool editing, bool *keepPassword);
 
 // "Remove User" on account `id`.
 struct RemoveFacts {

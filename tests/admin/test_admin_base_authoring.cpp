@@ -46,27 +46,29 @@ TestForm form(Type type, const QList<int> &marks, const QString &points = QStrin
     return MakeTestForm(type, marks, points, question, rtf);
 }
 
-// The positions of the bank's tests, and their IDs, in list order.
-QList<int> positions(TempDatabase &db, int bankId)
+// The bank's tests in list order.
+QList<AuthoringQueries::ListedTest> listed(TempDatabase &db, int bankId)
 {
     QList<AuthoringQueries::ListedTest> tests;
     QString error;
     if (!AuthoringQueries::ReadTestList(db.db(), bankId, &tests, &error))
         qFatal("reading the test list failed: %s", qPrintable(error));
+    return tests;
+}
+
+// The positions of the bank's tests, and their IDs, in list order.
+QList<int> positions(TempDatabase &db, int bankId)
+{
     QList<int> list;
-    for (const auto &t : tests)
+    for (const auto &t : listed(db, bankId))
         list << t.orderNo;
     return list;
 }
 
 QList<int> testIds(TempDatabase &db, int bankId)
 {
-    QList<AuthoringQueries::ListedTest> tests;
-    QString error;
-    if (!AuthoringQueries::ReadTestList(db.db(), bankId, &tests, &error))
-        qFatal("reading the test list failed: %s", qPrintable(error));
     QList<int> list;
-    for (const auto &t : tests)
+    for (const auto &t : listed(db, bankId))
         list << t.id;
     return list;
 }
