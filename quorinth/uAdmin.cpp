@@ -1,19 +1,17 @@
 #include "uAdmin.h"
 
 #include "AdminPage.h"
+#include "ExternalPrograms.h"
 #include "Designations.h"
 #include "LocaleFormats.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QProcess>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -139,7 +137,7 @@ void TfrmAdmin::buildMenus()
     connect(mnuBackupDatabase, &QAction::triggered, this, &TfrmAdmin::backupRequested);
     connect(mnuCompactDatabase, &QAction::triggered, this, &TfrmAdmin::compactRequested);
     connect(mnuSettings, &QAction::triggered, this, &TfrmAdmin::settingsRequested);
-    connect(mnuLaunchTester, &QAction::triggered, this, [] { LaunchTester(); });
+    connect(mnuLaunchTester, &QAction::triggered, this, [] { ExternalPrograms::LaunchTester(); });
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
     mnuHelp = action(help, tr("Quorinth Help"), "mnuHelp");
@@ -222,11 +220,6 @@ void TfrmAdmin::ApplyDesignations(const Designations &words)
     for (AdminPage *widget : m_pages)
         if (widget)
             widget->ApplyDesignations(words);
-}
-
-bool TfrmAdmin::LaunchTester()
-{
-    return QProcess::startDetached(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tester")), {});
 }
 
 void TfrmAdmin::showEvent(QShowEvent *event)

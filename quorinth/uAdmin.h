@@ -44,9 +44,6 @@ public:
     void SetStatusText(const QString &text);
     // The designations in the captions of this window.
     void ApplyDesignations(const Designations &words);
-    // Starts the testing station that sits beside this program; nothing is said when it
-    // cannot be started.
-    static bool LaunchTester();
 
     QToolBox *nbNavigation = nullptr;
     QListWidget *lbNavigation = nullptr;

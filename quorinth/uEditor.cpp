@@ -1,6 +1,6 @@
 #include "uEditor.h"
 
-#include "uAdmin.h"
+#include "ExternalPrograms.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -44,7 +44,7 @@ TfrmEditor::TfrmEditor(QWidget *parent) : QMainWindow(parent)
     QMenu *tools = menuBar()->addMenu(tr("&Tools"));
     mnuLaunchTester = tools->addAction(tr("Launch Tester"));
     mnuLaunchTester->setObjectName(QStringLiteral("mnuLaunchTester"));
-    connect(mnuLaunchTester, &QAction::triggered, this, [] { TfrmAdmin::LaunchTester(); });
+    connect(mnuLaunchTester, &QAction::triggered, this, [] { ExternalPrograms::LaunchTester(); });
     QMenu *help = menuBar()->addMenu(tr("&Help"));
     mnuHelp = help->addAction(tr("Quorinth Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
