@@ -70,9 +70,11 @@ AdminWindows::AdminWindows(QObject *parent) : QObject(parent)
                                             return AdminSettings::WriteDatabaseFolder(folder, error);
                                         });
     frmAdmin->setPermissionCheck([this](Permissions::Permission p) { return Permit(p); });
+    frmEditor->setPermissionCheck([this](Permissions::Permission p) { return Permit(p); });
     addPages();
 
     connect(frmLogin, &TfrmLogin::loggedIn, this, [this] {
+        frmEditor->SessionStarted();
         ChooseFirstPage(true);
     });
     connect(frmLogin, &TfrmLogin::databaseSettingsRequested, this, [this] { frmSettings->ShowSettings(nullptr); });
@@ -250,6 +252,7 @@ void AdminWindows::ChooseFirstPage(bool afterLogin)
 
 void AdminWindows::backToLogin()
 {
+    frmEditor->SessionEnded();
     session.Logout();
     frmLogin->ShowLogin();
 }
@@ -275,7 +278,8 @@ void AdminWindows::ShowTestEditor()
 void AdminWindows::ShowTestAdmin()
 {
     using P = Permissions::Permission;
-    if (!PermitAny({P::ViewStudentGroups, P::ViewTestGroups, P::ViewUsers, P::ViewTestResults}))
+    if (!PermitAny({P::ViewStudentGroups, P::ViewTestGroups, P::ViewUsers, P::ViewTestResults}) ||
+        !frmEditor->MayLeave())
         return;
     SaveWindowLayout();
     frmEditor->hide();
@@ -400,6 +404,7 @@ void AdminWindows::RestoreWindowLayout(QWidget *into)
         into->resize(bounds.size());
         into->move(bounds.topLeft());
     }
+    frmEditor->RestoreLayout(layout);
     if (layout.adminStatusBar) {
         frmAdmin->statusBar()->setVisible(*layout.adminStatusBar);
         frmAdmin->mnuStatusBar->setChecked(*layout.adminStatusBar);
@@ -420,5 +425,6 @@ void AdminWindows::SaveWindowLayout()
     if (frmAdmin->isVisible())
         layout.adminWindow = place(frmAdmin);
     layout.adminStatusBar = frmAdmin->mnuStatusBar->isChecked();
+    frmEditor->StoreLayout(&layout);
     AdminSettings::SaveLayout(layout); // a convenience: failures are silent
 }

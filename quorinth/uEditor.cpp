@@ -1,36 +1,233 @@
 #include "uEditor.h"
 
+#include "AdminDatabase.h"
+#include "AdminPage.h"
+#include "AuthoringListModels.h"
 #include "ExternalPrograms.h"
+#include "TestAuthoring.h"
+#include "richtext/RichText.h"
+#include "ui/FocusedEditorBars.h"
+#include "ui/ModalWindow.h"
+#include "ui/RecordGrid.h"
+#include "ui/RichTextEditor.h"
+#include "uMoveToTestBank.h"
+#include "uTestBanks.h"
+#include "uTestForm.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using EditorCommands::State;
+using Permissions::Permission;
+using TestAuthoring::WriteResult;
+
+namespace {
+
+QString leaveFirstMessage() { return QStringLiteral("Please save or discard changes."); }
+
+// A toolbar picture for the commands the style has none for: a short sign drawn in the
+// text colour.
+QIcon signIcon(const QString &sign)
+{
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(QApplication::palette().color(QPalette::WindowText));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, sign);
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 TfrmEditor::TfrmEditor(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmEditor"));
     setWindowTitle(tr("Test Editor"));
-    resize(900, 640);
-    setCentralWidget(new QWidget);
+    resize(1000, 700);
+
+    m_tests = new TestListModel([](const QVariant &stored) { return RichText::RichFieldPlainText(stored); }, this);
+
+    pnlLeft = new QWidget;
+    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
+    auto *leftLayout = new QVBoxLayout(pnlLeft);
+    leftLayout->setContentsMargins(2, 2, 2, 2);
+    dbgTests = new RecordGrid(QStringLiteral("dbgTests"), tr("Tests"));
+    dbgTests->setModel(m_tests);
+    dbgTests->horizontalHeader()->setSectionResizeMode(TestListModel::NumberColumn, QHeaderView::Fixed);
+    dbgTests->horizontalHeader()->resizeSection(TestListModel::NumberColumn, 25);
+    dbgTests->horizontalHeader()->setStretchLastSection(true);
+    dbgTests->setWordWrap(false);
+    leftLayout->addWidget(dbgTests);
+
+    frmTestForm = new TfrmTestForm;
+    splEditor = new QSplitter(Qt::Horizontal);
+    splEditor->setObjectName(QStringLiteral("splEditor"));
+    splEditor->addWidget(pnlLeft);
+    splEditor->addWidget(frmTestForm);
+    splEditor->setStretchFactor(1, 1);
+    splEditor->setSizes({300, 700});
+    setCentralWidget(splEditor);
+
+    buildActions();
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+
+    connect(dbgTests, &RecordGrid::currentRowChanged, this, &TfrmEditor::recordChanged);
+    connect(dbgTests, &RecordGrid::enterPressed, this, &TfrmEditor::EditTest);
+    connect(dbgTests, &QAbstractItemView::doubleClicked, this, &TfrmEditor::EditTest);
+    connect(cbTestBanks, &QComboBox::activated, this, &TfrmEditor::bankChosen);
+    connect(frmTestForm->actAddAnswer, &QAction::changed, this, &TfrmEditor::updateCommands);
+    connect(frmTestForm->actDeleteAnswer, &QAction::changed, this, &TfrmEditor::updateCommands);
+
+    frmMoveToTestBank = new TfrmMoveToTestBank(this);
+    connect(frmMoveToTestBank, &TfrmMoveToTestBank::moved, this, [this] {
+        const int row = TestAuthoring::RowAfterMoveTo(currentRow() + 1, m_tests->rowCount() - 1);
+        rereadList(row - 1);
+        showBankScore();
+        focusList();
+    });
+
+    clearTestForm();
+    setState(State::NoBank);
+}
+
+// --- frame ----------------------------------------------------------------------------------
+
+void TfrmEditor::buildActions()
+{
+    auto command = [this](QAction **slot, const QString &text, const QString &hint, const char *name,
+                          QStyle::StandardPixmap pixmap, void (TfrmEditor::*handler)(),
+                          const QKeySequence &key = {}) {
+        auto *a = new QAction(style()->standardIcon(pixmap), text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, handler);
+        *slot = a;
+    };
+    command(&mnuNewTest, tr("New Test"), tr("Add Test"), "mnuNewTest", QStyle::SP_FileIcon, &TfrmEditor::NewTest,
+            QKeySequence(Qt::CTRL | Qt::Key_N));
+    command(&mnuEditTest, tr("Edit Test"), tr("Edit Test"), "mnuEditTest", QStyle::SP_FileDialogDetailedView,
+            &TfrmEditor::EditTest, QKeySequence(Qt::CTRL | Qt::Key_E));
+    command(&mnuSaveTest, tr("Save Test"), tr("Save Test"), "mnuSaveTest", QStyle::SP_DialogSaveButton,
+            &TfrmEditor::SaveTest, QKeySequence(Qt::CTRL | Qt::Key_S));
+    command(&mnuDeleteTest, tr("Delete Test"), tr("Remove Test"), "mnuDeleteTest", QStyle::SP_TrashIcon,
+            &TfrmEditor::DeleteTest, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    command(&mnuMoveUp, tr("Move Up"), tr("Move Up Test"), "mnuMoveUp", QStyle::SP_ArrowUp, &TfrmEditor::MoveUp);
+    command(&mnuMoveDown, tr("Move Down"), tr("Move Down Test"), "mnuMoveDown", QStyle::SP_ArrowDown,
+            &TfrmEditor::MoveDown);
+    command(&mnuMoveTo, tr("Move To..."), tr("Move To..."), "mnuMoveTo", QStyle::SP_DirIcon, &TfrmEditor::MoveTo);
+    command(&mnuPrior, tr("Previous Test"), tr("Previous Test"), "mnuPrior", QStyle::SP_ArrowBack,
+            &TfrmEditor::PriorTest);
+    command(&mnuNext, tr("Next Test"), tr("Next Test"), "mnuNext", QStyle::SP_ArrowForward, &TfrmEditor::NextTest);
+    command(&mnuCancel, tr("Cancel"), tr("Cancel"), "mnuCancel", QStyle::SP_DialogCancelButton,
+            &TfrmEditor::CancelTest);
+    command(&mnuTestBanks, tr("Test Banks..."), tr("Test Banks"), "mnuTestBanks", QStyle::SP_DirOpenIcon,
+            &TfrmEditor::ShowTestBanks, QKeySequence(Qt::CTRL | Qt::Key_T));
+
+    // The form owns Add/Delete Answer (their enabling is its rule); the window shows them.
+    mnuAddAnswer = frmTestForm->actAddAnswer;
+    mnuAddAnswer->setIcon(signIcon(QStringLiteral("+A")));
+    mnuAddAnswer->setToolTip(tr("Add Answer"));
+    mnuDeleteAnswer = frmTestForm->actDeleteAnswer;
+    mnuDeleteAnswer->setIcon(signIcon(QStringLiteral("\u2212A")));
+    mnuDeleteAnswer->setToolTip(tr("Remove Answer"));
+
+    mnuQuestionIntroduction = new QAction(tr("Question Introduction..."), this);
+    mnuQuestionIntroduction->setObjectName(QStringLiteral("mnuQuestionIntroduction"));
+    mnuQuestionExplanation = new QAction(tr("Question Explanation..."), this);
+    mnuQuestionExplanation->setObjectName(QStringLiteral("mnuQuestionExplanation"));
+}
+
+void TfrmEditor::buildMenus()
+{
+    auto item = [](QMenu *menu, const QString &text, const char *name) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
 
     QMenu *file = menuBar()->addMenu(tr("&File"));
-    mnuSwitchUser = file->addAction(tr("Switch user..."));
-    mnuSwitchUser->setObjectName(QStringLiteral("mnuSwitchUser"));
+    mnuSwitchUser = item(file, tr("Switch user..."), "mnuSwitchUser");
+    // The printout of a bank is not built yet; the item stays off until it is.
+    mnuPrint = item(file, tr("Print..."), "mnuPrint");
+    mnuPrint->setEnabled(false);
     file->addSeparator();
-    mnuExit = file->addAction(tr("Exit"));
-    mnuExit->setObjectName(QStringLiteral("mnuExit"));
-    connect(mnuSwitchUser, &QAction::triggered, this, &TfrmEditor::switchUserRequested);
+    mnuExit = item(file, tr("Exit"), "mnuExit");
+    mnuExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(mnuSwitchUser, &QAction::triggered, this, [this] {
+        if (MayLeave())
+            Q_EMIT switchUserRequested();
+    });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *tests = menuBar()->addMenu(tr("&Tests"));
+    tests->addActions({mnuNewTest, mnuEditTest, mnuSaveTest, mnuDeleteTest, mnuCancel});
+    tests->addSeparator();
+    tests->addActions({mnuMoveUp, mnuMoveDown, mnuMoveTo});
+    tests->addSeparator();
+    tests->addActions({mnuAddAnswer, mnuDeleteAnswer});
+    mnuTestType = frmTestForm->typeMenu();
+    mnuTestType->setObjectName(QStringLiteral("mnuTestType"));
+    tests->addMenu(mnuTestType);
+    tests->addSeparator();
+    tests->addActions({mnuQuestionIntroduction, mnuQuestionExplanation});
+    tests->addSeparator();
+    tests->addAction(mnuTestBanks);
+
+    // The rich-text commands of the editor the author is in.
+    const QList<std::pair<RichTextEditor::Menu, QString>> groups = {
+        {RichTextEditor::Menu::Edit, tr("&Edit")},
+        {RichTextEditor::Menu::Insert, tr("&Insert")},
+        {RichTextEditor::Menu::Format, tr("F&ormat")},
+        {RichTextEditor::Menu::Paragraph, tr("&Paragraph")},
+        {RichTextEditor::Menu::Table, tr("&Table")},
+    };
+    for (const auto &[group, title] : groups) {
+        QMenu *menu = menuBar()->addMenu(title);
+        frmTestForm->editorBars->setMenu(group, menu);
+        richTextMenus << menu;
+    }
+
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    mnuLeftPanel = item(view, tr("Left Panel"), "mnuLeftPanel");
+    mnuStatusBar = item(view, tr("Status Bar"), "mnuStatusBar");
+    for (QAction *a : {mnuLeftPanel, mnuStatusBar}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    connect(mnuLeftPanel, &QAction::toggled, pnlLeft, &QWidget::setVisible);
+    connect(mnuStatusBar, &QAction::toggled, statusBar(), &QWidget::setVisible);
+
+    QMenu *navigation = menuBar()->addMenu(tr("&Navigation"));
+    navigation->addActions({mnuNext, mnuPrior});
 
     QMenu *mode = menuBar()->addMenu(tr("&Application Mode"));
     auto *modes = new QActionGroup(this);
-    mnuTestEditor = mode->addAction(tr("Test Editor"));
-    mnuTestEditor->setObjectName(QStringLiteral("mnuTestEditor"));
-    mnuTestAdmin = mode->addAction(tr("Test Admin"));
-    mnuTestAdmin->setObjectName(QStringLiteral("mnuTestAdmin"));
+    mnuTestEditor = item(mode, tr("Test Editor"), "mnuTestEditor");
+    mnuTestAdmin = item(mode, tr("Test Admin"), "mnuTestAdmin");
     for (QAction *a : {mnuTestEditor, mnuTestAdmin}) {
         a->setCheckable(true);
         modes->addAction(a);
@@ -42,37 +239,502 @@ TfrmEditor::TfrmEditor(QWidget *parent) : QMainWindow(parent)
     });
 
     QMenu *tools = menuBar()->addMenu(tr("&Tools"));
-    mnuLaunchTester = tools->addAction(tr("Launch Tester"));
-    mnuLaunchTester->setObjectName(QStringLiteral("mnuLaunchTester"));
+    mnuCalculator = item(tools, tr("Calculator"), "mnuCalculator");
+    mnuLaunchTester = item(tools, tr("Launch Tester"), "mnuLaunchTester");
+    connect(mnuCalculator, &QAction::triggered, this, [] { ExternalPrograms::LaunchCalculator(); });
     connect(mnuLaunchTester, &QAction::triggered, this, [] { ExternalPrograms::LaunchTester(); });
+
     QMenu *help = menuBar()->addMenu(tr("&Help"));
-    mnuHelp = help->addAction(tr("Quorinth Help"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelp = item(help, tr("Quorinth Help"), "mnuHelp");
     mnuHelp->setShortcut(QKeySequence::HelpContents);
-    mnuAbout = help->addAction(tr("About..."));
-    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    mnuAbout = item(help, tr("About..."), "mnuAbout");
     connect(mnuHelp, &QAction::triggered, this, &TfrmEditor::helpRequested);
     connect(mnuAbout, &QAction::triggered, this, &TfrmEditor::aboutRequested);
+}
 
-    spnlUser = new QLabel;
-    spnlUser->setObjectName(QStringLiteral("spnlUser"));
-    statusBar()->setObjectName(QStringLiteral("stbEditor"));
-    statusBar()->addWidget(spnlUser, 1);
+void TfrmEditor::buildToolBar()
+{
+    tbMain = addToolBar(tr("Tests"));
+    tbMain->setObjectName(QStringLiteral("tbMain"));
+    tbMain->setMovable(false);
+    tbMain->addActions({mnuNewTest, mnuEditTest, mnuSaveTest, mnuDeleteTest});
+    tbMain->addSeparator();
+    tbMain->addActions({mnuMoveUp, mnuMoveDown});
+    tbMain->addSeparator();
+    tbMain->addActions({mnuAddAnswer, mnuDeleteAnswer});
+    tbMain->addSeparator();
+    tbMain->addActions({mnuPrior, mnuNext});
+    tbMain->addSeparator();
+    tbMain->addAction(mnuCancel);
+    tbMain->addSeparator();
+    cbTestBanks = new QComboBox;
+    cbTestBanks->setObjectName(QStringLiteral("cbTestBanks"));
+    cbTestBanks->setAccessibleName(tr("Test Bank"));
+    cbTestBanks->setToolTip(tr("Test Bank"));
+    cbTestBanks->setMinimumContentsLength(24);
+    cbTestBanks->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    tbMain->addWidget(cbTestBanks);
+    tbMain->addAction(mnuTestBanks);
+    // Toolbar buttons are named as the Part's controls, for the keyboard and assistive tools.
+    const QList<std::pair<QAction *, const char *>> names = {
+        {mnuNewTest, "tbtnNewTest"},       {mnuEditTest, "tbtnEditTest"},   {mnuSaveTest, "tbtnSaveTest"},
+        {mnuDeleteTest, "tbtnDeleteTest"}, {mnuMoveUp, "tbtnMoveUp"},       {mnuMoveDown, "tbtnMoveDown"},
+        {mnuAddAnswer, "tbtnAddAnswer"},   {mnuDeleteAnswer, "tbtnDeleteAnswer"}, {mnuPrior, "tbtnPrior"},
+        {mnuNext, "tbtnNext"},             {mnuCancel, "tbtnCancel"},       {mnuTestBanks, "tbtnTestBanks"},
+    };
+    for (const auto &[action, name] : names)
+        if (QWidget *button = tbMain->widgetForAction(action)) {
+            button->setObjectName(QString::fromLatin1(name));
+            button->setAccessibleName(action->toolTip());
+        }
+}
+
+void TfrmEditor::buildStatusBar()
+{
+    statusBar()->setObjectName(QStringLiteral("sbTest"));
+    auto pane = [this](const char *name, int stretch) {
+        auto *label = new QLabel;
+        label->setObjectName(QString::fromLatin1(name));
+        statusBar()->addWidget(label, stretch);
+        return label;
+    };
+    spnlNo = pane("spnlNo", 0);
+    spnlNo->setMinimumWidth(80);
+    spnlMode = pane("spnlMode", 0);
+    spnlMode->setMinimumWidth(60);
+    spnlUserName = pane("spnlUserName", 0);
+    spHints = pane("spHints", 1);
+}
+
+void TfrmEditor::setPermissionCheck(std::function<bool(Permission)> permit)
+{
+    m_permit = std::move(permit);
+}
+
+bool TfrmEditor::permit(Permission p)
+{
+    return !m_permit || m_permit(p);
 }
 
 void TfrmEditor::SetStatusText(const QString &text)
 {
-    spnlUser->setText(text);
+    spnlUserName->setText(text);
+}
+
+bool TfrmEditor::event(QEvent *event)
+{
+    // The hint of the button under the pointer goes to its own pane, not over the others.
+    if (event->type() == QEvent::StatusTip) {
+        spHints->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void TfrmEditor::showEvent(QShowEvent *event)
 {
     mnuTestEditor->setChecked(true);
+    if (!m_listOpen) {
+        clearTestForm();
+        setState(State::NoBank);
+    }
     QMainWindow::showEvent(event);
 }
 
 void TfrmEditor::closeEvent(QCloseEvent *event)
 {
+    // Closing would drop the test being written without a word.
+    if (!MayLeave()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     Q_EMIT closed();
+}
+
+void TfrmEditor::RestoreLayout(const AdminSettings::RestoredLayout &layout)
+{
+    auto place = [](QSplitter *splitter, int first) {
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        splitter->setSizes({first, std::max(total - first, 1)});
+    };
+    if (layout.editorHorizontalSplitter)
+        place(splEditor, std::max(0, *layout.editorHorizontalSplitter));
+    if (layout.editorVerticalSplitter)
+        place(frmTestForm->splTestForm, std::max(0, *layout.editorVerticalSplitter));
+    if (layout.editorStatusBar)
+        mnuStatusBar->setChecked(*layout.editorStatusBar);
+    if (layout.editorLeftPane)
+        mnuLeftPanel->setChecked(*layout.editorLeftPane);
+}
+
+void TfrmEditor::StoreLayout(AdminSettings::LayoutToSave *layout) const
+{
+    layout->editorHorizontalSplitter = splEditor->sizes().value(0);
+    if (layout->editorHorizontalSplitter > 0)
+        layout->editorVerticalSplitter = frmTestForm->splTestForm->sizes().value(0);
+    layout->editorLeftPane = mnuLeftPanel->isChecked();
+    layout->editorStatusBar = mnuStatusBar->isChecked();
+}
+
+bool TfrmEditor::MayLeave()
+{
+    if (!EditorCommands::IsWriting(m_state))
+        return true;
+    AdminPage::Say(leaveFirstMessage(), MessageKind::Warning);
+    return false;
+}
+
+void TfrmEditor::SessionStarted()
+{
+    CloseTestBank();
+    FillTestBankCombo(0);
+}
+
+void TfrmEditor::SessionEnded()
+{
+    CloseTestBank();
+    const QSignalBlocker block(cbTestBanks);
+    cbTestBanks->clear();
+}
+
+// --- banks ------------------------------------------------------------------------------------
+
+void TfrmEditor::FillTestBankCombo(int index)
+{
+    const QSignalBlocker block(cbTestBanks);
+    cbTestBanks->clear();
+    cbTestBanks->addItem(tr("-- none --"), 0);
+    QList<AuthoringQueries::Bank> banks;
+    QString error;
+    if (AdminDatabase::IsOpen() && AuthoringQueries::ReadBanks(AdminDatabase::Connection(), &banks, &error))
+        for (const AuthoringQueries::Bank &bank : std::as_const(banks))
+            cbTestBanks->addItem(bank.name, bank.id);
+    cbTestBanks->setCurrentIndex(std::clamp(index, 0, cbTestBanks->count() - 1));
+}
+
+void TfrmEditor::bankChosen(int index)
+{
+    const int bankId = cbTestBanks->itemData(index).toInt();
+    if (index <= 0 || bankId <= 0)
+        CloseTestBank();
+    else
+        OpenTestBank(bankId);
+    focusList();
+}
+
+void TfrmEditor::OpenTestBank(int bankId)
+{
+    m_lastLoadedRow = -1;
+    m_bankId = bankId;
+    FillTestBankCombo(std::max(0, cbTestBanks->findData(bankId)));
+    // The selector was filled afresh: find the bank there (another copy may have removed it).
+    const int item = cbTestBanks->findData(bankId);
+    if (item <= 0) {
+        CloseTestBank();
+        return;
+    }
+    cbTestBanks->setCurrentIndex(item);
+    setWindowTitle(tr("Test Editor - [") + cbTestBanks->itemText(item) + QLatin1Char(']'));
+    m_listOpen = true;
+    setState(State::Browse);
+    rereadList(0);
+    showBankScore();
+}
+
+void TfrmEditor::CloseTestBank()
+{
+    m_listOpen = false;
+    m_bankId = 0;
+    m_lastLoadedRow = -1;
+    m_editedId = 0;
+    m_tests->clear();
+    {
+        const QSignalBlocker block(cbTestBanks);
+        cbTestBanks->setCurrentIndex(cbTestBanks->count() > 0 ? 0 : -1);
+    }
+    setWindowTitle(tr("Test Editor"));
+    clearTestForm();
+    setState(State::NoBank);
+}
+
+void TfrmEditor::showBankScore()
+{
+    int score = 0;
+    QString error;
+    if (m_tests->rowCount() > 0 && AuthoringQueries::BankScore(AdminDatabase::Connection(), m_bankId, &score, &error))
+        frmTestForm->setBankScore(score);
+    else
+        frmTestForm->lblTestBankScoreView->clear();
+}
+
+void TfrmEditor::ShowTestBanks()
+{
+    if (!AdminDatabase::IsOpen() || !MayLeave())
+        return;
+    if (!frmTestBanks) {
+        frmTestBanks = new TfrmTestBanks([this](Permission p) { return permit(p); }, this);
+        connect(frmTestBanks, &TfrmTestBanks::bankSelected, this, &TfrmEditor::OpenTestBank);
+        connect(frmTestBanks, &TfrmTestBanks::closedAfterChanges, this, [this] {
+            CloseTestBank();
+            FillTestBankCombo(0);
+        });
+        connect(frmTestBanks, &TfrmTestBanks::currentBankDeleted, this, &TfrmEditor::CloseTestBank);
+        connect(frmTestBanks, &TfrmTestBanks::aboutRequested, this, &TfrmEditor::aboutRequested);
+    }
+    frmTestBanks->ShowFor(m_bankId);
+}
+
+// --- list and form ----------------------------------------------------------------------------
+
+int TfrmEditor::currentRow() const
+{
+    return dbgTests->currentRow();
+}
+
+void TfrmEditor::rereadList(int row)
+{
+    m_lastLoadedRow = -1;
+    QString error;
+    const bool ok = m_tests->reload(AdminDatabase::Connection(), m_bankId, &error);
+    if (!ok)
+        AdminPage::SayDatabaseError();
+    if (m_tests->rowCount() > 0)
+        dbgTests->setCurrentRow(std::clamp(row, 0, m_tests->rowCount() - 1));
+    recordChanged();
+}
+
+void TfrmEditor::recordChanged()
+{
+    if (!m_listOpen || EditorCommands::IsWriting(m_state))
+        return;
+    const int row = currentRow();
+    if (row < 0) {
+        clearTestForm();
+    } else if (row != m_lastLoadedRow) {
+        loadTestIntoForm(row, false);
+    }
+    updateCommands();
+}
+
+bool TfrmEditor::loadTestIntoForm(int row, bool writing)
+{
+    const int id = m_tests->row(row).id;
+    std::optional<TestAuthoring::LoadedTest> test;
+    QString error;
+    if (!TestAuthoring::ReadForEdit(AdminDatabase::Connection(), id, &test, &error)) {
+        AdminPage::SayDatabaseError();
+        return false;
+    }
+    if (!test) {
+        // Another copy removed it: say so and show the list as it is now.
+        AdminPage::Say(Sql::RowGoneMessage(), MessageKind::Warning);
+        rereadList(row);
+        return false;
+    }
+    m_lastLoadedRow = row;
+    m_shownTestId = id;
+    frmTestForm->setEditing(writing);
+    frmTestForm->setForm(test->form);
+    frmTestForm->setPresence(true, !RichText::IsRichFieldEmpty(test->form.introductionRtf),
+                             !RichText::IsRichFieldEmpty(test->form.explanationRightRtf) ||
+                                 !RichText::IsRichFieldEmpty(test->form.explanationWrongRtf));
+    if (writing && test->moreAnswersStored) {
+        AdminPage::Say(TestAuthoring::TooManyStoredAnswersMessage(), MessageKind::Warning);
+        frmTestForm->setEditing(false);
+        return false;
+    }
+    return true;
+}
+
+void TfrmEditor::clearTestForm()
+{
+    m_shownTestId = 0;
+    frmTestForm->setEditing(false);
+    TestAuthoring::TestForm empty = TestAuthoring::NewTestForm();
+    empty.answers.clear();
+    frmTestForm->setForm(empty);
+    frmTestForm->gbAnswers->hide();
+    frmTestForm->lblTestPointsView->clear();
+    frmTestForm->lblTestTypeView->clear();
+    frmTestForm->setPresence(false, false, false);
+}
+
+void TfrmEditor::setState(State state)
+{
+    m_state = state;
+    spnlMode->setText(EditorCommands::StateWord(state));
+    updateCommands();
+}
+
+void TfrmEditor::updateCommands()
+{
+    const int row = currentRow();
+    const int count = m_tests->rowCount();
+    const int orderNo = row >= 0 ? m_tests->row(row).orderNo : 0;
+    const EditorCommands::Enabled e =
+        EditorCommands::EnabledFor(m_state, TestAuthoring::RecordCommandsFor(row + 1, orderNo, count));
+    mnuNewTest->setEnabled(e.newTest);
+    mnuEditTest->setEnabled(e.edit);
+    mnuSaveTest->setEnabled(e.save);
+    mnuDeleteTest->setEnabled(e.remove);
+    mnuMoveUp->setEnabled(e.moveUp);
+    mnuMoveDown->setEnabled(e.moveDown);
+    mnuMoveTo->setEnabled(e.moveTo);
+    mnuPrior->setEnabled(e.previous);
+    mnuNext->setEnabled(e.next);
+    mnuCancel->setEnabled(e.cancel);
+    mnuQuestionIntroduction->setEnabled(e.writingTools);
+    mnuQuestionExplanation->setEnabled(e.writingTools);
+    mnuTestType->setEnabled(e.writingTools);
+    for (QMenu *menu : std::as_const(richTextMenus))
+        menu->menuAction()->setVisible(e.writingTools);
+    mnuTestBanks->setEnabled(e.navigation);
+    cbTestBanks->setEnabled(e.navigation);
+    dbgTests->setEnabled(e.navigation);
+    spnlNo->setText(TestAuthoring::RowStatus(row + 1, count));
+}
+
+void TfrmEditor::focusList()
+{
+    if (pnlLeft->isVisible())
+        dbgTests->setFocus();
+}
+
+void TfrmEditor::PriorTest()
+{
+    if (m_listOpen && !EditorCommands::IsWriting(m_state) && currentRow() > 0)
+        dbgTests->setCurrentRow(currentRow() - 1);
+}
+
+void TfrmEditor::NextTest()
+{
+    if (m_listOpen && !EditorCommands::IsWriting(m_state) && currentRow() + 1 < m_tests->rowCount())
+        dbgTests->setCurrentRow(currentRow() + 1);
+}
+
+// --- writing ----------------------------------------------------------------------------------
+
+void TfrmEditor::NewTest()
+{
+    if (!m_listOpen || m_state != State::Browse || !permit(Permission::CreateTests))
+        return;
+    m_editedId = 0;
+    m_shownTestId = 0;
+    frmTestForm->setEditing(true);
+    frmTestForm->setForm(TestAuthoring::NewTestForm());
+    frmTestForm->setPresence(false, false, false);
+    setState(State::Insert);
+    frmTestForm->rvTest->setFocus();
+}
+
+void TfrmEditor::EditTest()
+{
+    if (!m_listOpen || m_state != State::Browse || currentRow() < 0 || !permit(Permission::EditTests))
+        return;
+    if (!loadTestIntoForm(currentRow(), true))
+        return;
+    m_editedId = m_shownTestId;
+    setState(State::Edit);
+    frmTestForm->rvTest->setFocus();
+}
+
+void TfrmEditor::SaveTest()
+{
+    if (!EditorCommands::IsWriting(m_state))
+        return;
+    const TestAuthoring::TestForm form = frmTestForm->typedForm();
+    const WriteResult result = TestAuthoring::SaveTest(AdminDatabase::Connection(), form, m_bankId, m_editedId);
+    switch (result.outcome) {
+    case WriteResult::Outcome::Refused:
+        AdminPage::Say(result.refusal->message, MessageKind::Warning);
+        if (result.refusal->focus == TestAuthoring::Field::Points)
+            frmTestForm->edtTestPointsEdit->setFocus();
+        return;
+    case WriteResult::Outcome::DatabaseError:
+    case WriteResult::Outcome::NotMoved:
+        if (result.error == Sql::RowGoneMessage() && m_editedId != 0) {
+            // Another copy removed the test while it was edited: the text stays, and a
+            // second Save adds it to the bank as a new test.
+            AdminPage::Say(Sql::RowGoneMessage(), MessageKind::Warning);
+            m_editedId = 0;
+            setState(State::Insert);
+            m_tests->reload(AdminDatabase::Connection(), m_bankId);
+            return;
+        }
+        AdminPage::Say(TestAuthoring::DatabaseErrorMessage(), MessageKind::Error);
+        return; // still writing: the author's input stays
+    case WriteResult::Outcome::Done:
+        break;
+    }
+    m_editedId = 0;
+    setState(State::Browse);
+    m_tests->reload(AdminDatabase::Connection(), m_bankId);
+    m_lastLoadedRow = -1;
+    dbgTests->setCurrentRow(std::max(0, m_tests->rowOf(result.id)));
+    recordChanged();
+    showBankScore();
+    focusList();
+}
+
+void TfrmEditor::CancelTest()
+{
+    if (!m_listOpen || !EditorCommands::IsWriting(m_state))
+        return;
+    m_editedId = 0;
+    m_lastLoadedRow = -1;
+    setState(State::Browse);
+    recordChanged();
+    if (currentRow() < 0)
+        clearTestForm();
+    focusList();
+}
+
+void TfrmEditor::DeleteTest()
+{
+    if (!m_listOpen || m_state != State::Browse || currentRow() < 0 || !permit(Permission::DeleteTests))
+        return;
+    const int row = currentRow();
+    const QString question = m_tests->data(m_tests->index(row, TestListModel::TestColumn)).toString();
+    if (AdminPage::Say(TestAuthoring::DeleteQuestion(question), MessageKind::Confirmation, mbOKCancel) !=
+        DialogResult::OK)
+        return;
+    const WriteResult result = TestAuthoring::DeleteTest(AdminDatabase::Connection(), m_tests->row(row).id);
+    if (!result.done())
+        AdminPage::Say(TestAuthoring::DeleteErrorMessage(), MessageKind::Error);
+    // Deleted or not (another copy may have removed it first), the list shows what is stored.
+    rereadList(row);
+    if (m_tests->rowCount() == 0)
+        clearTestForm();
+    showBankScore();
+    focusList();
+}
+
+void TfrmEditor::move(bool up)
+{
+    if (!m_listOpen || m_state != State::Browse || currentRow() < 0)
+        return;
+    const int row = currentRow();
+    const WriteResult result = TestAuthoring::MoveTest(AdminDatabase::Connection(), m_tests->row(row).id,
+                                                       up ? TestAuthoring::Direction::Up : TestAuthoring::Direction::Down);
+    if (result.outcome == WriteResult::Outcome::NotMoved)
+        return;
+    if (!result.done())
+        AdminPage::SayDatabaseError();
+    const int id = m_tests->row(row).id;
+    rereadList(row);
+    const int moved = m_tests->rowOf(id);
+    if (moved >= 0)
+        dbgTests->setCurrentRow(moved);
+}
+
+void TfrmEditor::MoveUp() { move(true); }
+void TfrmEditor::MoveDown() { move(false); }
+
+void TfrmEditor::MoveTo()
+{
+    if (!m_listOpen || m_state != State::Browse || currentRow() < 0)
+        return;
+    frmMoveToTestBank->ShowFor(m_tests->row(currentRow()).id, m_bankId);
 }

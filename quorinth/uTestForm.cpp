@@ -1,6 +1,7 @@
 #include "uTestForm.h"
 
 #include "core/OrderOffer.h"
+#include "ui/FocusedEditorBars.h"
 #include "ui/OrderComboBox.h"
 #include "ui/RichTextEditor.h"
 
@@ -16,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -48,11 +50,13 @@ QWidget *markerPanel(QWidget *parent, const char *prefix, int index)
     return panel;
 }
 
-// The answers' own toolbars stay hidden: the window's edit toolbars act on the focused editor.
-void hideToolBars(RichTextEditor *editor)
+// The view bar's mark for an introduction or explanation: full when the test has one.
+void showPresence(QLabel *label, bool present, const QString &presentHint, const QString &absentHint)
 {
-    editor->editToolBar()->hide();
-    editor->formatToolBar()->hide();
+    const QIcon icon = label->style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    label->setPixmap(icon.pixmap(16, 16, present ? QIcon::Normal : QIcon::Disabled));
+    label->setToolTip(present ? presentHint : absentHint);
+    label->setAccessibleName(label->toolTip());
 }
 } // namespace
 
@@ -61,6 +65,9 @@ TfrmTestForm::TfrmTestForm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmTestForm"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    pnlEditorBars = new QWidget(this);
+    pnlEditorBars->setObjectName(QStringLiteral("pnlEditorBars"));
+    layout->addWidget(pnlEditorBars);
     layout->addWidget(buildEditBar());
     layout->addWidget(buildViewBar());
 
@@ -70,11 +77,16 @@ TfrmTestForm::TfrmTestForm(QWidget *parent) : QWidget(parent)
     rvTest->textEdit()->setTabChangesFocus(true);
     connect(rvTest->document(), &QTextDocument::contentsChanged, this, &TfrmTestForm::userChanged);
 
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setObjectName(QStringLiteral("splTestForm"));
-    splitter->addWidget(rvTest);
-    splitter->addWidget(buildAnswers());
-    layout->addWidget(splitter, 1);
+    splTestForm = new QSplitter(Qt::Vertical, this);
+    splTestForm->setObjectName(QStringLiteral("splTestForm"));
+    splTestForm->addWidget(rvTest);
+    splTestForm->addWidget(buildAnswers());
+    layout->addWidget(splTestForm, 1);
+
+    editorBars = new FocusedEditorBars(pnlEditorBars, this);
+    editorBars->addEditor(rvTest);
+    for (const Slot &s : m_slots)
+        editorBars->addEditor(s.rvAns);
 
     actAddAnswer = new QAction(tr("Add Answer"), this);
     actAddAnswer->setObjectName(QStringLiteral("actAddAnswer"));
@@ -158,6 +170,9 @@ QWidget *TfrmTestForm::buildViewBar()
     lblTestPointsView = label("lblTestPointsView");
     lblTestTypeView = label("lblTestTypeView");
     bar->addStretch(1);
+    imgIntroduction = label("imgIntroduction");
+    imgExplanation = label("imgExplanation");
+    setPresence(false, false, false);
     return pnlTBView;
 }
 
@@ -198,7 +213,6 @@ QGroupBox *TfrmTestForm::buildAnswers()
         s.rvAns->setObjectName(slotName("rvAns", i));
         s.rvAns->textEdit()->setAccessibleName(tr("Answer %1").arg(number));
         s.rvAns->textEdit()->setTabChangesFocus(true);
-        hideToolBars(s.rvAns);
         connect(s.rvAns->document(), &QTextDocument::contentsChanged, this, &TfrmTestForm::userChanged);
         auto *ansLayout = new QVBoxLayout(s.pnlAns);
         ansLayout->setContentsMargins(1, 1, 1, 1);
@@ -339,10 +353,9 @@ void TfrmTestForm::setEditing(bool editing)
     pmTestType->setEnabled(editing);
     m_typeGroup->setEnabled(editing);
     rvTest->setViewOnly(!editing);
-    for (Slot &s : m_slots) {
+    for (Slot &s : m_slots)
         s.rvAns->setViewOnly(!editing);
-        hideToolBars(s.rvAns);
-    }
+    editorBars->refresh();
     pnlAnswerTypes->setEnabled(editing);
     pnlAnswersText->setEnabled(editing);
     for (QShortcut *key : std::as_const(m_slotKeys))
@@ -355,6 +368,14 @@ void TfrmTestForm::setEditing(bool editing)
 void TfrmTestForm::setBankScore(int score)
 {
     lblTestBankScoreView->setText(tr("Test Bank Score: ") + QString::number(score));
+}
+
+void TfrmTestForm::setPresence(bool shown, bool introduction, bool explanation)
+{
+    imgIntroduction->setVisible(shown);
+    imgExplanation->setVisible(shown);
+    showPresence(imgIntroduction, introduction, tr("Introduction is present"), tr("Introduction is absent"));
+    showPresence(imgExplanation, explanation, tr("Explanation is present"), tr("Explanation is absent"));
 }
 
 QAction *TfrmTestForm::typeAction(TestType type) const

@@ -22,7 +22,9 @@ class QRadioButton;
 class QScrollArea;
 class QShortcut;
 class QSpinBox;
+class QSplitter;
 class QToolButton;
+class FocusedEditorBars;
 class OrderComboBox;
 class RichTextEditor;
 
@@ -39,6 +41,9 @@ public:
     bool isEditing() const { return m_editing; }
     // The view bar's "Test Bank Score: " label (the bank's total comes from the window).
     void setBankScore(int score);
+    // The view bar's marks for the current test's introduction and explanation (hidden with
+    // no test shown).
+    void setPresence(bool shown, bool introduction, bool explanation);
 
     QAction *typeAction(TestAuthoring::TestType type) const;
     QMenu *typeMenu() const { return pmTestType; }
@@ -56,13 +61,17 @@ public:
     };
     const Slot &answerSlot(int index) const { return m_slots[size_t(index)]; }
 
-    QWidget *pnlTBEdit = nullptr, *pnlTBView = nullptr;
+    // The editing toolbars of the editor the author is in (question or an answer).
+    FocusedEditorBars *editorBars = nullptr;
+    QWidget *pnlEditorBars = nullptr, *pnlTBEdit = nullptr, *pnlTBView = nullptr;
     QToolButton *tbtnTestType = nullptr;
     QMenu *pmTestType = nullptr;
     QLabel *lblTestTypeEdit = nullptr;
     QSpinBox *edtTestPointsEdit = nullptr;
     QLabel *lblTestBankScoreView = nullptr, *lblTestPointsView = nullptr, *lblTestTypeView = nullptr;
+    QLabel *imgIntroduction = nullptr, *imgExplanation = nullptr;
     RichTextEditor *rvTest = nullptr;
+    QSplitter *splTestForm = nullptr; // the question above the answers
     QGroupBox *gbAnswers = nullptr;
     QScrollArea *scbAnswers = nullptr;
     QWidget *pnlAnswerTypes = nullptr, *pnlAnswersText = nullptr;

@@ -1,0 +1,45 @@
+#pragma once
+// One place for the editing toolbars and one set of rich-text menus in a window with several
+// rich-text editors: they belong to the editor that had the focus last (the first one until
+// another is entered), so every command acts on the text the author is in. The editors' own
+// toolbars are moved into the window's toolbar area and shown for the active editor only.
+
+#include "RichTextEditor.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QMenu;
+class QVBoxLayout;
+class QWidget;
+
+class FocusedEditorBars : public QObject
+{
+    Q_OBJECT
+public:
+    // `toolBarArea` receives the toolbars (a vertical layout is set on it).
+    explicit FocusedEditorBars(QWidget *toolBarArea, QObject *parent = nullptr);
+
+    void addEditor(RichTextEditor *editor);
+    // The window's menu for each group of commands; they are filled from the active editor.
+    void setMenu(RichTextEditor::Menu group, QMenu *menu);
+
+    RichTextEditor *active() const { return m_active; }
+    void activate(RichTextEditor *editor);
+    // Shows the active editor's toolbars while it is editable; call after a view/edit switch.
+    void refresh();
+
+Q_SIGNALS:
+    void activeChanged(RichTextEditor *editor);
+
+private:
+    void focusChanged(QWidget *now);
+
+    QWidget *m_area;
+    QVBoxLayout *m_layout;
+    QList<RichTextEditor *> m_editors;
+    QHash<RichTextEditor::Menu, QMenu *> m_menus;
+    QPointer<RichTextEditor> m_active;
+};

@@ -1,0 +1,433 @@
+// The test editor window offscreen on fixture databases: the bank selector, the list with its
+// status pane, the enabling of every command in each state, writing, saving (refused and
+// done), cancelling, deleting with its question, moving in and between banks, the refusals
+// while a test is being written, and a test another copy removed during editing.
+
+#include "AdminDatabase.h"
+#include "AuthoringForms.h"
+#include "AuthoringListModels.h"
+#include "fixtures/TempDatabase.h"
+#include "fixtures/TestEnvironment.h"
+#include "richtext/RichText.h"
+#include "uEditor.h"
+#include "uMoveToTestBank.h"
+#include "uTestBanks.h"
+#include "uTestForm.h"
+#include "ui/MyDialogs.h"
+#include "ui/RecordGrid.h"
+#include "ui/RichTextEditor.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTextCursor>
+
+using P = Permissions::Permission;
+using Type = TestAuthoring::TestType;
+using State = EditorCommands::State;
+
+namespace {
+const QString SelectRight = QStringLiteral("Select the right answer(s).");
+const QString LeaveFirst = QStringLiteral("Please save or discard changes.");
+
+QString rtf(const QString &text)
+{
+    return RichText::PlainTextToRtf(text);
+}
+
+// Which of the window's commands are enabled, in the order of the Part's toolbar.
+struct Commands {
+    bool newTest, edit, save, remove, moveUp, moveDown, previous, next, cancel, moveTo, writingTools, navigation;
+    bool operator==(const Commands &) const = default;
+};
+Commands commandsOf(const TfrmEditor &w)
+{
+    return {w.mnuNewTest->isEnabled(), w.mnuEditTest->isEnabled(), w.mnuSaveTest->isEnabled(),
+            w.mnuDeleteTest->isEnabled(), w.mnuMoveUp->isEnabled(), w.mnuMoveDown->isEnabled(),
+            w.mnuPrior->isEnabled(), w.mnuNext->isEnabled(), w.mnuCancel->isEnabled(), w.mnuMoveTo->isEnabled(),
+            w.mnuQuestionIntroduction->isEnabled() && w.mnuTestType->isEnabled(),
+            w.mnuTestBanks->isEnabled() && w.cbTestBanks->isEnabled() && w.dbgTests->isEnabled()};
+}
+QString describe(const Commands &c)
+{
+    return QStringLiteral("new %1 edit %2 save %3 delete %4 up %5 down %6 prior %7 next %8 cancel %9 moveTo %10 "
+                          "writing %11 navigation %12")
+        .arg(c.newTest).arg(c.edit).arg(c.save).arg(c.remove).arg(c.moveUp).arg(c.moveDown).arg(c.previous)
+        .arg(c.next).arg(c.cancel).arg(c.moveTo).arg(c.writingTools).arg(c.navigation);
+}
+#define CHECK_COMMANDS(window, expected)                                                                       \
+    QVERIFY2(commandsOf(window) == (expected), qPrintable(describe(commandsOf(window))))
+} // namespace
+
+class EditorWindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> db;
+    int bankA = 0, bankB = 0;
+
+    // Adds a single-choice test "name" (answer 1 right) at the end of `bank`.
+    int addTest(int bank, const QString &name, int points = 1)
+    {
+        const auto result = TestAuthoring::SaveTest(
+            db->db(), MakeTestForm(Type::SingleChoice, {1, 0}, QString::number(points), name, rtf), bank, 0);
+        if (!result.done())
+            qFatal("adding a test failed: %s", qPrintable(result.error));
+        return result.id;
+    }
+    QStringList listedNames(TfrmEditor &w)
+    {
+        QStringList names;
+        for (int row = 0; row < w.TestList()->rowCount(); ++row)
+            names << w.TestList()->data(w.TestList()->index(row, TestListModel::TestColumn)).toString();
+        return names;
+    }
+    QStringList storedNames(int bank)
+    {
+        QStringList names;
+        const int n = db->count(QStringLiteral("tests"), QStringLiteral("No_ID=%1").arg(bank));
+        for (int position = 1; position <= n; ++position)
+            names << RichText::RichFieldPlainText(
+                db->scalar(QStringLiteral("select test_name from tests where No_ID=? and order_no=?"), {bank, position}));
+        return names;
+    }
+    void choose(TfrmEditor &w, int bankId)
+    {
+        const int item = w.cbTestBanks->findData(bankId);
+        QVERIFY(item >= 0);
+        w.cbTestBanks->setCurrentIndex(item);
+        Q_EMIT w.cbTestBanks->activated(item);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        db = std::make_unique<TempDatabase>();
+        bankA = db->addBank(QStringLiteral("Algebra"));
+        bankB = db->addBank(QStringLiteral("Biology"));
+        QString error;
+        QVERIFY2(AdminDatabase::OpenDatabase(db->folder(), &error), qPrintable(error));
+    }
+    void cleanup()
+    {
+        AdminDatabase::CloseDatabase();
+        db.reset();
+    }
+
+    void bankSelectorListsBanksAndNone()
+    {
+        addTest(bankB, QStringLiteral("Cells"), 3);
+        addTest(bankB, QStringLiteral("Leaves"), 4);
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        QCOMPARE(w.cbTestBanks->count(), 3);
+        QCOMPARE(w.cbTestBanks->itemText(0), QStringLiteral("-- none --"));
+        QCOMPARE(w.cbTestBanks->itemText(2), QStringLiteral("Biology"));
+        QCOMPARE(w.spnlMode->text(), QStringLiteral("Browse"));
+        CHECK_COMMANDS(w, (Commands{false, false, false, false, false, false, false, false, false, false, false, true}));
+
+        // An empty bank: only New among the test commands, row 0 of 0, no score.
+        choose(w, bankA);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Test Editor - [Algebra]"));
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("0: 0"));
+        QVERIFY(w.frmTestForm->lblTestBankScoreView->text().isEmpty());
+        CHECK_COMMANDS(w, (Commands{true, false, false, false, false, false, false, false, false, false, false, true}));
+
+        // A bank of two: the first is current and shown; the score is the sum of the points.
+        choose(w, bankB);
+        QCOMPARE(listedNames(w), (QStringList{QStringLiteral("Cells"), QStringLiteral("Leaves")}));
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("1: 2"));
+        QCOMPARE(w.frmTestForm->lblTestBankScoreView->text(), QStringLiteral("Test Bank Score: 7"));
+        QCOMPARE(w.frmTestForm->rvTest->document()->toPlainText(), QStringLiteral("Cells"));
+        QVERIFY(w.frmTestForm->rvTest->isViewOnly());
+        CHECK_COMMANDS(w, (Commands{true, true, false, true, false, true, false, true, false, true, false, true}));
+        QTest::keyClick(w.dbgTests, Qt::Key_Down);
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("2: 2"));
+        QCOMPARE(w.frmTestForm->rvTest->document()->toPlainText(), QStringLiteral("Leaves"));
+        CHECK_COMMANDS(w, (Commands{true, true, false, true, true, false, true, false, false, true, false, true}));
+
+        // "-- none --": the list and the form empty, the caption back, every test command off.
+        w.cbTestBanks->setCurrentIndex(0);
+        Q_EMIT w.cbTestBanks->activated(0);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Test Editor"));
+        QCOMPARE(w.TestList()->rowCount(), 0);
+        QVERIFY(w.frmTestForm->rvTest->document()->isEmpty());
+        CHECK_COMMANDS(w, (Commands{false, false, false, false, false, false, false, false, false, false, false, true}));
+    }
+
+    void newTestIsCheckedSavedAndListedLast()
+    {
+        addTest(bankA, QStringLiteral("First"));
+        addTest(bankA, QStringLiteral("Second"));
+        MessageDialogHook hook;
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+
+        w.mnuNewTest->trigger();
+        QCOMPARE(w.EditState(), State::Insert);
+        QCOMPARE(w.spnlMode->text(), QStringLiteral("Insert"));
+        QVERIFY(!w.frmTestForm->rvTest->isViewOnly());
+        QVERIFY(w.frmTestForm->rvTest->document()->isEmpty());
+        QCOMPARE(w.frmTestForm->typedForm().answers.size(), 2);
+        CHECK_COMMANDS(w, (Commands{false, false, true, false, false, false, false, false, true, false, true, false}));
+        QVERIFY(w.mnuAddAnswer->isEnabled());
+        QVERIFY(!w.mnuDeleteAnswer->isEnabled());
+        for (QMenu *menu : std::as_const(w.richTextMenus))
+            QVERIFY(menu->menuAction()->isVisible());
+
+        // The question with a bold word, typed; no answer marked yet: refused, still writing.
+        QTextCursor cursor(w.frmTestForm->rvTest->document());
+        cursor.insertText(QStringLiteral("Which is "));
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.insertText(QStringLiteral("prime"), bold);
+        cursor.insertText(QStringLiteral("?"), QTextCharFormat());
+        w.frmTestForm->answerSlot(0).rvAns->textEdit()->setPlainText(QStringLiteral("7"));
+        w.frmTestForm->answerSlot(1).rvAns->textEdit()->setPlainText(QStringLiteral("8"));
+        hook.answer(DialogResult::OK);
+        w.mnuSaveTest->trigger();
+        QCOMPARE(hook.texts(), QStringList{SelectRight});
+        QCOMPARE(w.EditState(), State::Insert);
+        QCOMPARE(db->count(QStringLiteral("tests")), 2);
+
+        // Marked and saved: the third position, the list shows it current, browsing again.
+        w.frmTestForm->answerSlot(0).rbAns->click();
+        w.frmTestForm->edtTestPointsEdit->setValue(5);
+        w.mnuSaveTest->trigger();
+        QCOMPARE(hook.texts().size(), 1);
+        QCOMPARE(w.EditState(), State::Browse);
+        QCOMPARE(storedNames(bankA),
+                 (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Which is prime?")}));
+        QCOMPARE(listedNames(w).last(), QStringLiteral("Which is prime?"));
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("3: 3"));
+        QCOMPARE(w.frmTestForm->lblTestBankScoreView->text(), QStringLiteral("Test Bank Score: 7"));
+        const QVariant stored = db->scalar(QStringLiteral("select test_name from tests where order_no=3"));
+        QVERIFY(stored.toString().contains(QStringLiteral("\\b")));
+        QCOMPARE(db->scalar(QStringLiteral("select test_point from tests where order_no=3")).toInt(), 5);
+        QCOMPARE(db->count(QStringLiteral("answers"),
+                           QStringLiteral("No_ID=(select ID from tests where order_no=3 and No_ID=%1)").arg(bankA)),
+                 2);
+        QVERIFY(w.frmTestForm->rvTest->isViewOnly());
+        CHECK_COMMANDS(w, (Commands{true, true, false, true, true, false, true, false, false, true, false, true}));
+        for (QMenu *menu : std::as_const(w.richTextMenus))
+            QVERIFY(!menu->menuAction()->isVisible());
+    }
+
+    void editAndCancelLeaveTheStoredTest()
+    {
+        const int id = addTest(bankA, QStringLiteral("Original"));
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+
+        QTest::keyClick(w.dbgTests, Qt::Key_Return); // Enter edits
+        QCOMPARE(w.EditState(), State::Edit);
+        QCOMPARE(w.spnlMode->text(), QStringLiteral("Edit"));
+        QVERIFY(!w.frmTestForm->rvTest->isViewOnly());
+        w.frmTestForm->rvTest->textEdit()->setPlainText(QStringLiteral("Changed"));
+        w.mnuCancel->trigger();
+        QCOMPARE(w.EditState(), State::Browse);
+        QCOMPARE(w.frmTestForm->rvTest->document()->toPlainText(), QStringLiteral("Original"));
+        QCOMPARE(storedNames(bankA), QStringList{QStringLiteral("Original")});
+
+        // Saved edits keep the test's place and ID.
+        w.mnuEditTest->trigger();
+        w.frmTestForm->rvTest->textEdit()->setPlainText(QStringLiteral("Edited"));
+        w.mnuSaveTest->trigger();
+        QCOMPARE(w.EditState(), State::Browse);
+        QCOMPARE(storedNames(bankA), QStringList{QStringLiteral("Edited")});
+        QCOMPARE(db->scalar(QStringLiteral("select ID from tests")).toInt(), id);
+        QCOMPARE(listedNames(w), QStringList{QStringLiteral("Edited")});
+    }
+
+    void cancelAfterNewInAnEmptyBankShowsNothing()
+    {
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        w.mnuNewTest->trigger();
+        w.frmTestForm->rvTest->textEdit()->setPlainText(QStringLiteral("Dropped"));
+        w.mnuCancel->trigger();
+        QCOMPARE(w.EditState(), State::Browse);
+        QVERIFY(w.frmTestForm->rvTest->document()->isEmpty());
+        QCOMPARE(db->count(QStringLiteral("tests")), 0);
+        CHECK_COMMANDS(w, (Commands{true, false, false, false, false, false, false, false, false, false, false, true}));
+    }
+
+    void leavingWhileWritingIsRefused()
+    {
+        addTest(bankA, QStringLiteral("One"));
+        MessageDialogHook hook;
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        w.mnuEditTest->trigger();
+
+        hook.answer(DialogResult::OK);
+        QVERIFY(!w.MayLeave());
+        hook.answer(DialogResult::OK);
+        QVERIFY(!w.close()); // the test being written would be lost
+        QVERIFY(w.isVisible());
+        hook.answer(DialogResult::OK);
+        w.ShowTestBanks();
+        QCOMPARE(hook.texts(), (QStringList{LeaveFirst, LeaveFirst, LeaveFirst}));
+        QVERIFY(!w.frmTestBanks || !w.frmTestBanks->isVisible());
+        // The keys of the browsing commands do nothing while writing.
+        w.mnuNewTest->trigger();
+        w.mnuDeleteTest->trigger();
+        QCOMPARE(w.EditState(), State::Edit);
+        QCOMPARE(hook.texts().size(), 3);
+
+        w.mnuCancel->trigger();
+        QVERIFY(w.MayLeave());
+    }
+
+    void deleteAsksWithTheQuestionAndClosesUp()
+    {
+        for (const char *name : {"T1", "T2", "T3", "T4", "T5"})
+            addTest(bankA, QString::fromLatin1(name));
+        MessageDialogHook hook;
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        w.dbgTests->setCurrentRow(1);
+
+        hook.answer(DialogResult::Cancel);
+        w.mnuDeleteTest->trigger();
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("Delete this Test?\n\rT2")});
+        QCOMPARE(hook.requests().last().kind, MessageKind::Confirmation);
+        QCOMPARE(db->count(QStringLiteral("tests")), 5);
+
+        hook.answer(DialogResult::OK);
+        w.mnuDeleteTest->trigger();
+        QCOMPARE(storedNames(bankA), (QStringList{QStringLiteral("T1"), QStringLiteral("T3"), QStringLiteral("T4"),
+                                                  QStringLiteral("T5")}));
+        QCOMPARE(listedNames(w), storedNames(bankA));
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("2: 4"));
+        QCOMPARE(w.frmTestForm->rvTest->document()->toPlainText(), QStringLiteral("T3"));
+    }
+
+    void movesKeepTheTestCurrent()
+    {
+        for (const char *name : {"T1", "T2", "T3"})
+            addTest(bankA, QString::fromLatin1(name));
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+
+        QVERIFY(!w.mnuMoveUp->isEnabled());
+        w.mnuMoveUp->trigger(); // at the top: nothing
+        QCOMPARE(storedNames(bankA), (QStringList{QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T3")}));
+        w.mnuMoveDown->trigger();
+        QCOMPARE(storedNames(bankA), (QStringList{QStringLiteral("T2"), QStringLiteral("T1"), QStringLiteral("T3")}));
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("2: 3"));
+        QCOMPARE(w.frmTestForm->rvTest->document()->toPlainText(), QStringLiteral("T1"));
+        w.mnuMoveDown->trigger();
+        QCOMPARE(storedNames(bankA), (QStringList{QStringLiteral("T2"), QStringLiteral("T3"), QStringLiteral("T1")}));
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("3: 3"));
+        QVERIFY(!w.mnuMoveDown->isEnabled());
+        w.mnuMoveUp->trigger();
+        QCOMPARE(storedNames(bankA), (QStringList{QStringLiteral("T2"), QStringLiteral("T1"), QStringLiteral("T3")}));
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("2: 3"));
+        QCOMPARE(listedNames(w), storedNames(bankA));
+    }
+
+    void moveToAnotherBank()
+    {
+        for (const char *name : {"A1", "A2", "A3"})
+            addTest(bankA, QString::fromLatin1(name));
+        for (const char *name : {"B1", "B2", "B3", "B4"})
+            addTest(bankB, QString::fromLatin1(name));
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        w.dbgTests->setCurrentRow(1);
+
+        w.mnuMoveTo->trigger();
+        TfrmMoveToTestBank *dialog = w.frmMoveToTestBank;
+        QVERIFY(dialog->isVisible());
+        dialog->cbTestBanks->setCurrentIndex(dialog->cbTestBanks->findText(QStringLiteral("Biology")));
+        dialog->btnOK->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(storedNames(bankA), (QStringList{QStringLiteral("A1"), QStringLiteral("A3")}));
+        QCOMPARE(storedNames(bankB).last(), QStringLiteral("A2"));
+        QCOMPARE(storedNames(bankB).size(), 5);
+        // The same row stays current: now the test that followed the moved one.
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("2: 2"));
+        QCOMPARE(w.frmTestForm->rvTest->document()->toPlainText(), QStringLiteral("A3"));
+
+        // One test left after another move: Move To is no longer offered.
+        w.mnuMoveTo->trigger();
+        dialog->cbTestBanks->setCurrentIndex(dialog->cbTestBanks->findText(QStringLiteral("Biology")));
+        dialog->btnOK->click();
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("1: 1"));
+        QVERIFY(!w.mnuMoveTo->isEnabled());
+    }
+
+    void refusedPermissionRunsNothing()
+    {
+        addTest(bankA, QStringLiteral("One"));
+        QList<P> asked;
+        TfrmEditor w;
+        w.setPermissionCheck([&](P p) {
+            asked << p;
+            return false;
+        });
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        w.mnuNewTest->trigger();
+        w.mnuEditTest->trigger();
+        w.mnuDeleteTest->trigger();
+        QCOMPARE(asked, (QList<P>{P::CreateTests, P::EditTests, P::DeleteTests}));
+        QCOMPARE(w.EditState(), State::Browse);
+        QCOMPARE(db->count(QStringLiteral("tests")), 1);
+    }
+
+    void testRemovedDuringEditingIsKeptAsNew()
+    {
+        const int id = addTest(bankA, QStringLiteral("Doomed"));
+        MessageDialogHook hook;
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        w.mnuEditTest->trigger();
+        w.frmTestForm->rvTest->textEdit()->setPlainText(QStringLiteral("Rescued"));
+
+        // Another copy deletes the test meanwhile: the save says so, and nothing is written.
+        QSqlQuery q(db->db());
+        QVERIFY(q.exec(QStringLiteral("delete from answers where No_ID=%1").arg(id)));
+        QVERIFY(q.exec(QStringLiteral("delete from tests where ID=%1").arg(id)));
+        hook.answer(DialogResult::OK);
+        w.mnuSaveTest->trigger();
+        QCOMPARE(hook.texts().size(), 1);
+        QCOMPARE(db->count(QStringLiteral("tests")), 0);
+        QCOMPARE(db->count(QStringLiteral("answers")), 0);
+        // The author's text stays; saving again adds it as a new test.
+        QCOMPARE(w.EditState(), State::Insert);
+        QCOMPARE(w.frmTestForm->rvTest->document()->toPlainText(), QStringLiteral("Rescued"));
+        w.mnuSaveTest->trigger();
+        QCOMPARE(w.EditState(), State::Browse);
+        QCOMPARE(storedNames(bankA), QStringList{QStringLiteral("Rescued")});
+        QCOMPARE(db->count(QStringLiteral("answers")), 2);
+    }
+};
+
+QUORINTH_TEST_MAIN(EditorWindowTest)
+#include "test_admin_editor_windows.moc"
