@@ -71,28 +71,29 @@ def add_group_and_student(d, admin, db):
     expect(rows == [[CLASS]], f'the student is stored in {rows!r}, not in {CLASS!r}')
 
 
-def compose_exam(d, admin, db):
+def compose_exam(d, admin, db, exam=EXAM, bank=BANK, group=CLASS):
+    """A test group of one bank for one student group, with feedback after each answer, enabled."""
     d.click(d.find(admin, 'list item', 'Test Groups'))
     d.click(d.find(admin, 'push button', 'Add Test Group'))
     editor = d.window('Add Test Group')
     expect(d.focused(d.find(editor, 'text', 'Test Group:')), 'the test group name does not have the focus')
-    d.type_text(EXAM)
+    d.type_text(exam)
 
     d.click(d.find(editor, 'page tab', 'Test Banks'))
     d.click(d.find(editor, 'push button', 'Change'))
     chooser = d.window('Test Banks')
-    check_item(d, chooser, BANK)
+    check_item(d, chooser, bank)
     d.click(d.find(chooser, 'push button', 'Apply'))
     d.wait_for(lambda: not window_showing(d, 'Test Banks'), 'the bank chooser to close')
-    d.find(editor, 'list item', BANK)
+    d.find(editor, 'list item', bank)
 
     d.click(d.find(editor, 'page tab', 'Student Groups'))
     d.click(d.find(editor, 'push button', 'Change'))
     chooser = d.window('Student Groups')
-    check_item(d, chooser, CLASS)
+    check_item(d, chooser, group)
     d.key('Return')  # Apply is the default button
     d.wait_for(lambda: not window_showing(d, 'Student Groups'), 'the group chooser to close')
-    d.find(editor, 'list item', CLASS)
+    d.find(editor, 'list item', group)
 
     d.click(d.find(editor, 'page tab', 'Options'))
     d.click(d.find(editor, 'check box', 'Notify whether answer is correct/incorrect'))
@@ -102,7 +103,7 @@ def compose_exam(d, admin, db):
     d.wait_for(lambda: not window_showing(d, 'Add Test Group'), 'the test group editor to close')
 
     # New test groups start disabled; Enable on its row, confirmed.
-    d.click(d.find(admin, 'table cell', EXAM))
+    d.click(d.find(admin, 'table cell', exam))
     d.click(d.find(admin, 'push button', 'Enable Test Group'))
     confirm = d.wait_for(lambda: next((w for role, name, w in d.windows() if role == 'dialog' and name == 'Quorinth'),
                                       None), '"Enable this Test Group?"')
@@ -112,8 +113,8 @@ def compose_exam(d, admin, db):
     rows = sqlite(db, f"SELECT t.test_group_active, t.fill_students, t.notify_correct_answer, t.show_mistakes, "
                       f"(SELECT group_concat(test_group_test) FROM test_group_tests WHERE No_ID = t.ID), "
                       f"(SELECT group_concat(test_group_student_group) FROM test_group_students WHERE No_ID = t.ID) "
-                      f"FROM test_groups t WHERE t.test_group_name = '{EXAM}'")
-    expect(rows == [['1', '1', '1', '1', BANK, CLASS]], f'test_groups holds {rows!r} for {EXAM!r}')
+                      f"FROM test_groups t WHERE t.test_group_name = '{exam}'")
+    expect(rows == [['1', '1', '1', '1', bank, group]], f'test_groups holds {rows!r} for {exam!r}')
 
 
 def run(args):

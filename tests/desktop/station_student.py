@@ -44,8 +44,10 @@ DEMO_TESTS = {
 class Student:
     """Answers the tests on screen with one kind of input: 'mouse' or 'keyboard'."""
 
-    def __init__(self, d, hand, wrong, essay_words, first_name, group=GROUP, tests=TESTS_IN_GROUP):
+    def __init__(self, d, hand, wrong, essay_words, first_name, group=GROUP, tests=TESTS_IN_GROUP,
+                 content=None):
         self.d = d
+        self.content = content or DEMO_TESTS  # question start -> Demo, for every test it may show
         self.group = group              # the test group chosen in the wizard
         self.tests = tests              # how many tests it asks
         self.hand = hand
@@ -140,9 +142,9 @@ class Student:
             expect(shown <= self.tests, 'more tests shown than the group holds')
             window = state
             question = self.d.text(self.d.find(window, 'label', 'Question')).strip()
-            key = next((k for k in DEMO_TESTS if question.startswith(k)), None)
-            expect(key is not None, f'a question the demonstration content does not hold: {question!r}')
-            kind, _, answer_key, introduction = DEMO_TESTS[key]
+            key = next((k for k in self.content if question.startswith(k)), None)
+            expect(key is not None, f'a question the content does not hold: {question!r}')
+            kind, _, answer_key, introduction = self.content[key]
             viewer = self.dialog('Question Instruction')
             if introduction:
                 viewer = self.d.wait_for(lambda: self.dialog('Question Instruction'), 'the introduction')
@@ -419,7 +421,7 @@ class StoredRows:
         expect(finished == '1', f'result_test_finished = {finished!r}, expected 1')
         expect(count == str(student.tests), f'result_tests_count = {count}, expected {student.tests}')
         expect(correct == str(len(right)), f'result_correct_tests = {correct}, expected {len(right)}')
-        earned = sum(DEMO_TESTS[key].points for key in right)
+        earned = sum(student.content[key].points for key in right)
         expect(points == str(earned), f'result_earned_points = {points}, expected {earned}')
 
         tests = sqlite(self.db, f'SELECT ID, result_correct FROM results_tests WHERE No_ID = {attempt} ORDER BY ID')

@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""An author at a real desktop writes a test in Quorinth's test editor and a student takes it.
+
+In `quorinth` (logged in as "admin"): the mode switch to "Test Editor"; a new test bank in the
+Test Banks window, selected; a Single Choice test whose question has a bold word, typed with the
+keyboard (Ctrl+B), its two answers, the right one marked with the mouse, saved with Ctrl+S. The
+rows are read back with sqlite3. Then a test group of that bank is composed and enabled on the
+administration pages, and a student of the demonstration content takes it in `tester`.
+
+Usage: author_test.py --bin BUILD/bin --work FOLDER
+Exit code 0 when everything was as expected.
+"""
+import os
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import (driver_main, expect, find_in_any_window, quorinthctl, run_drive, sqlite,  # noqa: E402
+                     window_showing)  # noqa: E402
+from exam_day import compose_exam  # noqa: E402
+from station_student import Demo, StoredRows, Student  # noqa: E402
+
+BANK = 'Astronomy'
+QUESTION = 'Which planet is red?'
+RIGHT, WRONG = 'Mars', 'Venus'
+EXAM = 'Planets'
+CLASS = 'Class 7A'  # of the demonstration content
+TITLE = 'test editor desktop'
+
+
+def menu_item(d, window, menu, item):
+    d.click(d.find(window, None, menu))
+    d.pause(0.3)
+    d.click(find_in_any_window(d, None, item))
+
+
+def create_bank(d, editor, db):
+    d.key('ctrl+t')
+    banks = d.window('Test Banks')
+    d.click(d.find(banks, 'push button', 'Add Test Bank'))
+    dialog = d.window('Add Test Bank')
+    expect(d.focused(d.find(dialog, 'text', 'Name:')), 'the bank name field does not have the focus')
+    d.type_text(BANK)
+    d.key('Return')  # Ok is the default button
+    d.wait_for(lambda: not window_showing(d, 'Add Test Bank'), 'the bank dialog to close')
+    d.find(banks, 'table cell', BANK)
+    d.screenshot('test-banks')
+    d.click(d.find(banks, 'push button', 'Select Test Bank'))
+    d.wait_for(lambda: not window_showing(d, 'Test Banks'), 'the Test Banks window to close')
+    d.wait_for(lambda: editor.name == f'Test Editor - [{BANK}]', f'the editor to open {BANK!r}')
+    rows = sqlite(db, f"SELECT order_no FROM test_banks WHERE test_bank_name = '{BANK}'")
+    expect(len(rows) == 1, f'test_banks holds {rows!r} for {BANK!r}')
+
+
+def write_test(d, editor, db, ctl):
+    d.key('ctrl+n')
+    question = d.find(editor, 'text', 'Question')
+    expect(d.focused(question), 'the question editor does not have the focus after New Test')
+    word, rest = QUESTION.rsplit(' ', 1)
+    d.type_text(word + ' ')
+    d.key('ctrl+b')
+    d.type_text(rest[:-1])
+    d.key('ctrl+b')
+    d.type_text(rest[-1])
+    for number, text in ((1, RIGHT), (2, WRONG)):
+        d.click(d.find(editor, 'text', f'Answer {number}'))
+        d.type_text(text)
+    # Each marker stands alone (the form keeps them exclusive), so it reads as a check box.
+    d.click(d.find(editor, 'check box', 'Right Answer 1'))
+    d.screenshot('writing')
+    d.key('ctrl+s')
+    d.wait_for(lambda: d.find_now(editor, 'label', 'Browse') is not None, 'the editor to be browsing again')
+    d.find(editor, 'table cell', QUESTION)
+    d.screenshot('saved')
+    tests = sqlite(db, f"SELECT t.ID, t.test_type, t.test_point, t.order_no, instr(t.test_name, '\\b ') > 0 "
+                       f"FROM tests t JOIN test_banks b ON b.ID = t.No_ID WHERE b.test_bank_name = '{BANK}'")
+    expect(len(tests) == 1, f'{len(tests)} tests stored in {BANK!r}, expected 1')
+    test_id, kind, points, order_no, bold = tests[0]
+    expect((kind, points, order_no) == ('1', '1', '1'), f'type, points, position stored as {(kind, points, order_no)}')
+    expect(bold == '1', 'the question is stored without a bold run')
+    name = StoredRows(db, ctl).plain_text('tests', 'test_name', test_id)
+    expect(name == QUESTION, f'the question is stored as {name!r}')
+    answers = sqlite(db, f'SELECT correct FROM answers WHERE No_ID = {test_id} ORDER BY ID')
+    expect(answers == [['1'], ['0']], f'the answers are stored as {answers!r}')
+
+
+def run(args):
+    def drive(d, _home, _logs):
+        db_folder = os.path.join(args.work, 'db')
+        db = os.path.join(db_folder, 'Quorinth.mdb')
+        ctl = os.path.join(args.bin, 'quorinthctl')
+        for command in ('demo', 'admin-db', 'station-db'):
+            quorinthctl(d, ctl, command, db_folder)
+        d.start()
+        d.launch([os.path.join(args.bin, 'quorinth')], 'quorinth')
+        d.application('quorinth')
+        d.window('Login', timeout=30)
+        d.key('ctrl+a')
+        d.type_text('admin')
+        d.key('Return')
+        admin = d.window('Test Admin', timeout=20)
+        menu_item(d, admin, 'Application Mode', 'Test Editor')
+        editor = d.window('Test Editor')
+
+        print('-- a new test bank', flush=True)
+        create_bank(d, editor, db)
+        print('-- a Single Choice test with a bold word', flush=True)
+        write_test(d, editor, db, ctl)
+
+        print('-- a test group of the bank, taken at the station', flush=True)
+        menu_item(d, editor, 'Application Mode', 'Test Admin')
+        admin = d.window('Test Admin')
+        compose_exam(d, admin, db, exam=EXAM, bank=BANK, group=CLASS)
+        d.launch([os.path.join(args.bin, 'tester')], 'tester')
+        d.application('tester')
+        attempts = sqlite(db, 'SELECT coalesce(max(ID), 0) FROM results_students')
+        student = Student(d, 'keyboard', wrong={}, essay_words={}, first_name='Anna', group=EXAM, tests=1,
+                          content={QUESTION: Demo('single', 1, {RIGHT}, False)})
+        student.start_attempt()
+        student.take_attempt()
+        student.check_result_window()
+        d.screenshot('result')
+        attempt = StoredRows(db, ctl).check(student, int(attempts[0][0]))
+        print(f'{TITLE}: {BANK!r} created, {QUESTION!r} written and saved, answered at the station '
+              f'(attempt {attempt})', flush=True)
+
+    return run_drive(TITLE, args.work, drive)
+
+
+def main():
+    def arguments(parser):
+        parser.add_argument('--bin', required=True, help='folder with quorinth, tester and quorinthctl')
+    return driver_main(__doc__, TITLE, arguments, run)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
