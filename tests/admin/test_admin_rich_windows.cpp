@@ -177,6 +177,17 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
         QVERIFY(!window.isVisible());
         QCOMPARE(plain(window.Introduction()), QStringLiteral("Old"));
+
+        // A change made while the window is being shown, before its first activation, does
+        // not count either.
+        window.ShowModal();
+        QVERIFY(!window.IsActivated());
+        window.rvEditor->textEdit()->insertPlainText(QStringLiteral("x"));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(window.IsActivated());
+        checkSaveEnabled(window, false);
+        window.close();
+        QVERIFY(!window.isVisible());
     }
 
     void introductionLeavingKeepsRevertsOrStays()
