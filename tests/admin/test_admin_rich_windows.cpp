@@ -387,8 +387,17 @@ private Q_SLOTS:
         QVERIFY(window.rvFRight->formatToolBar()->isVisible());
         QVERIFY(window.mnuFormat->actions().contains(rightBold));
 
+        // Entering the other editor hands it the size the boxes show, for what is typed next;
+        // that is no change of its text.
+        QVERIFY(window.rvFRight->applyFontSize(QStringLiteral("20")));
+        QCOMPARE(window.rvFRight->fontSizeBox()->currentText(), QStringLiteral("20"));
         window.rvFWrong->textEdit()->setFocus();
         QTRY_COMPARE(window.ActiveEditor(), window.rvFWrong);
+        QCOMPARE(window.rvFWrong->fontSizeBox()->currentText(), QStringLiteral("20"));
+        QVERIFY(!window.IsChanged(RichTextVisit::WrongEditor));
+        QTest::keyClicks(window.rvFWrong->textEdit(), QStringLiteral("big"));
+        QCOMPARE(window.rvFWrong->textEdit()->textCursor().charFormat().fontPointSize(), 20.0);
+        QVERIFY(window.IsChanged(RichTextVisit::WrongEditor));
         QVERIFY(!window.rvFRight->formatToolBar()->isVisible());
         QVERIFY(window.rvFWrong->formatToolBar()->isVisible() && window.rvFWrong->editToolBar()->isVisible());
         QVERIFY(window.mnuFormat->actions().contains(wrongBold));
