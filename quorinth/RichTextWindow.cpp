@@ -2,6 +2,7 @@
 
 #include "AdminPage.h"
 #include "ExternalPrograms.h"
+#include "ui/FocusedEditorBars.h"
 #include "ui/ModalWindow.h"
 #include "ui/RichTextEditor.h"
 
@@ -111,19 +112,26 @@ void RichTextWindow::setUpEditors(const QList<RichTextEditor *> &editors, QWidge
     editRow->addWidget(toolbarSeparator());
     auto *formatRow = new QHBoxLayout;
     formatRow->setContentsMargins(0, 0, 0, 0);
+    m_bars = new FocusedEditorBars(editRow, formatRow, this);
+    connect(m_bars, &FocusedEditorBars::activeChanged, this, &RichTextWindow::editorEntered);
+    const std::pair<QMenu *, RichTextEditor::Menu> menus[] = {{mnuEdit, RichTextEditor::Menu::Edit},
+                                                               {mnuInsert, RichTextEditor::Menu::Insert},
+                                                               {mnuFormat, RichTextEditor::Menu::Format},
+                                                               {mnuParagraph, RichTextEditor::Menu::Paragraph},
+                                                               {mnuTable, RichTextEditor::Menu::Table}};
+    for (const auto &[menu, kind] : menus)
+        m_bars->setMenu(kind, menu);
     for (int i = 0; i < editors.size(); ++i) {
         RichTextEditor *editor = editors[i];
         // The window's text style "Normal text": Arial, 12 point.
         editor->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 12));
-        editRow->addWidget(editor->editToolBar());
-        formatRow->addWidget(editor->formatToolBar());
+        m_bars->addEditor(editor);
         connect(editor->document(), &QTextDocument::contentsChanged, this, [this, i] {
             if (m_loading)
                 return;
             m_visit.DocumentChanged(i);
             updateSaveCommand();
         });
-        editor->textEdit()->installEventFilter(this);
     }
     if (afterEditBar)
         editRow->addWidget(afterEditBar);
@@ -149,7 +157,6 @@ void RichTextWindow::setUpEditors(const QList<RichTextEditor *> &editors, QWidge
     layout->addWidget(body, 1);
     layout->addWidget(statusBar);
 
-    showToolsOf(0);
     updateSaveCommand();
 }
 
@@ -158,40 +165,19 @@ void RichTextWindow::insertMenu(QMenu *menu)
     mnuMain->insertMenu(mnuTools->menuAction(), menu);
 }
 
-void RichTextWindow::showToolsOf(int editor)
+RichTextEditor *RichTextWindow::ActiveEditor() const
 {
-    m_active = editor;
-    for (int i = 0; i < m_editors.size(); ++i) {
-        m_editors[i]->editToolBar()->setVisible(i == editor);
-        m_editors[i]->formatToolBar()->setVisible(i == editor);
-    }
-    const std::pair<QMenu *, RichTextEditor::Menu> menus[] = {{mnuEdit, RichTextEditor::Menu::Edit},
-                                                               {mnuInsert, RichTextEditor::Menu::Insert},
-                                                               {mnuFormat, RichTextEditor::Menu::Format},
-                                                               {mnuParagraph, RichTextEditor::Menu::Paragraph},
-                                                               {mnuTable, RichTextEditor::Menu::Table}};
-    for (const auto &[menu, kind] : menus) {
-        menu->clear(); // the editors own their actions; only the separators go
-        for (QAction *action : ActiveEditor()->menuActions(kind)) {
-            if (action)
-                menu->addAction(action);
-            else
-                menu->addSeparator();
-        }
-    }
+    return m_bars->active();
 }
 
-void RichTextWindow::enterEditor(int editor)
+void RichTextWindow::editorEntered(RichTextEditor *to, RichTextEditor *from)
 {
-    if (editor == m_active || editor < 0 || editor >= m_editors.size())
-        return;
     // The boxes still show the style of the editor left; the entered one takes it over for
     // what is typed next. A selection there is left as it is.
-    const RichTextEditor *from = ActiveEditor();
+    if (!from)
+        return;
     const QString family = from->fontBox()->currentText();
     const QString size = from->fontSizeBox()->currentText();
-    showToolsOf(editor);
-    RichTextEditor *to = ActiveEditor();
     if (to->textEdit()->textCursor().hasSelection())
         return;
     m_loading = true; // the typing style is no edit of the text
@@ -209,7 +195,7 @@ void RichTextWindow::ShowModal()
     updateSaveCommand();
     ShowModalWindow(this);
     m_editors.first()->textEdit()->setFocus();
-    enterEditor(0);
+    m_bars->activate(m_editors.first());
 }
 
 void RichTextWindow::WindowActivated()
@@ -290,11 +276,6 @@ bool RichTextWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_toolArea && event->type() == QEvent::StatusTip) {
         spHints->setText(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
-    }
-    if (event->type() == QEvent::FocusIn) {
-        for (int i = 0; i < m_editors.size(); ++i)
-            if (watched == m_editors[i]->textEdit())
-                enterEditor(i);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+class FocusedEditorBars;
 class QAction;
 class QLabel;
 class QMenu;
@@ -36,7 +37,7 @@ public:
     void SaveAndClose();
 
     // The editor the toolbars, menus and font boxes act on.
-    RichTextEditor *ActiveEditor() const { return m_editors.value(m_active); }
+    RichTextEditor *ActiveEditor() const;
 
     QToolButton *tbtnSave = nullptr;
     QAction *mnuSaveAndClose = nullptr, *mnuClose = nullptr, *mnuCalculator = nullptr, *mnuHelp = nullptr,
@@ -78,8 +79,7 @@ protected:
 
 private:
     void carryOut(const RichTextVisit::LeavePlan &plan);
-    void enterEditor(int editor);
-    void showToolsOf(int editor);
+    void editorEntered(RichTextEditor *to, RichTextEditor *from);
 
     QString m_caption;
     QString m_leaveQuestion;
@@ -87,6 +87,6 @@ private:
     QList<RichTextEditor *> m_editors;
     QList<QString> m_snapshots; // RTF; empty: no document
     QWidget *m_toolArea = nullptr;
-    int m_active = 0;
+    FocusedEditorBars *m_bars = nullptr;
     bool m_loading = false; // documents replaced by the program, not edited
 };

@@ -83,7 +83,10 @@ TfrmTestForm::TfrmTestForm(QWidget *parent) : QWidget(parent)
     splTestForm->addWidget(buildAnswers());
     layout->addWidget(splTestForm, 1);
 
-    editorBars = new FocusedEditorBars(pnlEditorBars, this);
+    auto *bars = new QVBoxLayout(pnlEditorBars);
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(0);
+    editorBars = new FocusedEditorBars(bars, bars, this);
     editorBars->addEditor(rvTest);
     for (const Slot &s : m_slots)
         editorBars->addEditor(s.rvAns);

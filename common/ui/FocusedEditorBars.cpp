@@ -3,23 +3,22 @@
 #include <QApplication>
 #include <QMenu>
 #include <QToolBar>
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
-FocusedEditorBars::FocusedEditorBars(QWidget *toolBarArea, QObject *parent)
-    : QObject(parent), m_area(toolBarArea), m_layout(new QVBoxLayout(toolBarArea))
+FocusedEditorBars::FocusedEditorBars(QBoxLayout *editBarRow, QBoxLayout *formatBarRow, QObject *parent)
+    : QObject(parent), m_editRow(editBarRow), m_formatRow(formatBarRow)
 {
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
 }
 
 void FocusedEditorBars::addEditor(RichTextEditor *editor)
 {
     m_editors.append(editor);
-    for (QToolBar *bar : {editor->editToolBar(), editor->formatToolBar()}) {
-        m_layout->addWidget(bar); // takes it out of the editor's own layout
-        bar->hide();
-    }
+    // Adding a toolbar to a row takes it out of the editor's own layout.
+    m_editRow->addWidget(editor->editToolBar());
+    m_formatRow->addWidget(editor->formatToolBar());
+    editor->editToolBar()->hide();
+    editor->formatToolBar()->hide();
     if (!m_active)
         activate(editor);
 }
@@ -38,6 +37,7 @@ void FocusedEditorBars::activate(RichTextEditor *editor)
 {
     if (editor == m_active || !m_editors.contains(editor))
         return;
+    RichTextEditor *previous = m_active;
     m_active = editor;
     for (auto it = m_menus.cbegin(); it != m_menus.cend(); ++it) {
         QMenu *menu = it.value();
@@ -50,7 +50,7 @@ void FocusedEditorBars::activate(RichTextEditor *editor)
         }
     }
     refresh();
-    Q_EMIT activeChanged(editor);
+    Q_EMIT activeChanged(editor, previous);
 }
 
 void FocusedEditorBars::refresh()

@@ -2,7 +2,7 @@
 // One place for the editing toolbars and one set of rich-text menus in a window with several
 // rich-text editors: they belong to the editor that had the focus last (the first one until
 // another is entered), so every command acts on the text the author is in. The editors' own
-// toolbars are moved into the window's toolbar area and shown for the active editor only.
+// toolbars are moved into the window's toolbar rows and shown for the active editor only.
 
 #include "RichTextEditor.h"
 
@@ -11,16 +11,17 @@
 #include <QObject>
 #include <QPointer>
 
+class QBoxLayout;
 class QMenu;
-class QVBoxLayout;
 class QWidget;
 
 class FocusedEditorBars : public QObject
 {
     Q_OBJECT
 public:
-    // `toolBarArea` receives the toolbars (a vertical layout is set on it).
-    explicit FocusedEditorBars(QWidget *toolBarArea, QObject *parent = nullptr);
+    // Each editor's edit toolbar goes to `editBarRow`, its format toolbar to `formatBarRow`
+    // (the same layout will do), in the order the editors are added.
+    FocusedEditorBars(QBoxLayout *editBarRow, QBoxLayout *formatBarRow, QObject *parent = nullptr);
 
     void addEditor(RichTextEditor *editor);
     // The window's menu for each group of commands; they are filled from the active editor.
@@ -32,13 +33,14 @@ public:
     void refresh();
 
 Q_SIGNALS:
-    void activeChanged(RichTextEditor *editor);
+    // `previous` is null for the first editor.
+    void activeChanged(RichTextEditor *editor, RichTextEditor *previous);
 
 private:
     void focusChanged(QWidget *now);
 
-    QWidget *m_area;
-    QVBoxLayout *m_layout;
+    QBoxLayout *m_editRow;
+    QBoxLayout *m_formatRow;
     QList<RichTextEditor *> m_editors;
     QHash<RichTextEditor::Menu, QMenu *> m_menus;
     QPointer<RichTextEditor> m_active;
