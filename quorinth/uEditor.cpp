@@ -10,7 +10,9 @@
 #include "ui/ModalWindow.h"
 #include "ui/RecordGrid.h"
 #include "ui/RichTextEditor.h"
+#include "uExplanation.h"
 #include "uMoveToTestBank.h"
+#include "uRVEditor.h"
 #include "uTestBanks.h"
 #include "uTestForm.h"
 
@@ -99,6 +101,21 @@ TfrmEditor::TfrmEditor(QWidget *parent) : QMainWindow(parent)
     connect(cbTestBanks, &QComboBox::activated, this, &TfrmEditor::bankChosen);
     connect(frmTestForm->actAddAnswer, &QAction::changed, this, &TfrmEditor::updateCommands);
     connect(frmTestForm->actDeleteAnswer, &QAction::changed, this, &TfrmEditor::updateCommands);
+
+    frmRVEditor = new TfrmRVEditor(this);
+    frmExplanation = new TfrmExplanation(this);
+    for (RichTextWindow *window : std::initializer_list<RichTextWindow *>{frmRVEditor, frmExplanation}) {
+        connect(window, &RichTextWindow::helpRequested, this, &TfrmEditor::helpRequested);
+        connect(window, &RichTextWindow::aboutRequested, this, &TfrmEditor::aboutRequested);
+    }
+    connect(mnuQuestionIntroduction, &QAction::triggered, this, [this] {
+        if (EditorCommands::IsWriting(m_state))
+            frmRVEditor->ShowModal();
+    });
+    connect(mnuQuestionExplanation, &QAction::triggered, this, [this] {
+        if (EditorCommands::IsWriting(m_state))
+            frmExplanation->ShowModal();
+    });
 
     frmMoveToTestBank = new TfrmMoveToTestBank(this);
     connect(frmMoveToTestBank, &TfrmMoveToTestBank::moved, this, [this] {
@@ -334,6 +351,8 @@ bool TfrmEditor::event(QEvent *event)
 void TfrmEditor::showEvent(QShowEvent *event)
 {
     mnuTestEditor->setChecked(true);
+    frmRVEditor->ResetSnapshot();
+    frmExplanation->ResetSnapshots();
     if (!m_listOpen) {
         clearTestForm();
         setState(State::NoBank);
@@ -537,6 +556,7 @@ bool TfrmEditor::loadTestIntoForm(int row, bool writing)
     m_shownTestId = id;
     frmTestForm->setEditing(writing);
     frmTestForm->setForm(test->form);
+    loadTextsOf(test->form);
     frmTestForm->setPresence(true, !RichText::IsRichFieldEmpty(test->form.introductionRtf),
                              !RichText::IsRichFieldEmpty(test->form.explanationRightRtf) ||
                                  !RichText::IsRichFieldEmpty(test->form.explanationWrongRtf));
@@ -546,6 +566,21 @@ bool TfrmEditor::loadTestIntoForm(int row, bool writing)
         return false;
     }
     return true;
+}
+
+void TfrmEditor::loadTextsOf(const TestAuthoring::TestForm &form)
+{
+    frmRVEditor->LoadIntroduction(form.introductionRtf);
+    frmExplanation->LoadExplanations(form.explanationRightRtf, form.explanationWrongRtf);
+    // A test stored without a mode keeps the one chosen last.
+    if (form.explanationMode != TestAuthoring::ExplanationMode::None)
+        frmExplanation->SelectMode(form.explanationMode);
+}
+
+void TfrmEditor::takeSnapshots()
+{
+    frmRVEditor->TakeSnapshot();
+    frmExplanation->TakeSnapshots();
 }
 
 void TfrmEditor::clearTestForm()
@@ -625,6 +660,10 @@ void TfrmEditor::NewTest()
     frmTestForm->setEditing(true);
     frmTestForm->setForm(TestAuthoring::NewTestForm());
     frmTestForm->setPresence(false, false, false);
+    frmRVEditor->ClearIntroduction();
+    frmExplanation->ClearExplanations();
+    frmExplanation->SelectMode(TestAuthoring::ExplanationMode::Simple);
+    takeSnapshots();
     setState(State::Insert);
     frmTestForm->rvTest->setFocus();
 }
@@ -636,6 +675,7 @@ void TfrmEditor::EditTest()
     if (!loadTestIntoForm(currentRow(), true))
         return;
     m_editedId = m_shownTestId;
+    takeSnapshots();
     setState(State::Edit);
     frmTestForm->rvTest->setFocus();
 }
@@ -644,7 +684,11 @@ void TfrmEditor::SaveTest()
 {
     if (!EditorCommands::IsWriting(m_state))
         return;
-    const TestAuthoring::TestForm form = frmTestForm->typedForm();
+    TestAuthoring::TestForm form = frmTestForm->typedForm();
+    form.introductionRtf = frmRVEditor->Introduction();
+    form.explanationMode = frmExplanation->Mode();
+    form.explanationRightRtf = frmExplanation->RightExplanation();
+    form.explanationWrongRtf = frmExplanation->WrongExplanation(); // written in Extended mode only
     const WriteResult result = TestAuthoring::SaveTest(AdminDatabase::Connection(), form, m_bankId, m_editedId);
     switch (result.outcome) {
     case WriteResult::Outcome::Refused:

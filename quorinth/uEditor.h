@@ -7,6 +7,7 @@
 #include "AdminSettings.h"
 #include "EditorCommands.h"
 #include "Permissions.h"
+#include "TestAuthoring.h"
 
 #include <QMainWindow>
 
@@ -20,7 +21,9 @@ class QSplitter;
 class QToolBar;
 class RecordGrid;
 class TestListModel;
+class TfrmExplanation;
 class TfrmMoveToTestBank;
+class TfrmRVEditor;
 class TfrmTestBanks;
 class TfrmTestForm;
 
@@ -89,6 +92,8 @@ public:
     QMenu *mnuTestType = nullptr;
     // The rich-text menus, shown while a test is being written.
     QList<QMenu *> richTextMenus;
+    TfrmRVEditor *frmRVEditor = nullptr;
+    TfrmExplanation *frmExplanation = nullptr;
     TfrmTestBanks *frmTestBanks = nullptr;
     TfrmMoveToTestBank *frmMoveToTestBank = nullptr;
 
@@ -120,6 +125,10 @@ private:
     // (after saying why) when it could not be read or no longer exists.
     bool loadTestIntoForm(int row, bool writing);
     void clearTestForm();
+    // The introduction and explanation windows hold the shown test's texts; writing starts
+    // from what they hold now.
+    void loadTextsOf(const TestAuthoring::TestForm &form);
+    void takeSnapshots();
     void showBankScore();
     void setState(EditorCommands::State state);
     void updateCommands();

@@ -10,7 +10,9 @@
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
 #include "uEditor.h"
+#include "uExplanation.h"
 #include "uMoveToTestBank.h"
+#include "uRVEditor.h"
 #include "uTestBanks.h"
 #include "uTestForm.h"
 #include "ui/MyDialogs.h"
@@ -397,6 +399,73 @@ private Q_SLOTS:
         QCOMPARE(asked, (QList<P>{P::CreateTests, P::EditTests, P::DeleteTests}));
         QCOMPARE(w.EditState(), State::Browse);
         QCOMPARE(db->count(QStringLiteral("tests")), 1);
+    }
+
+    void introductionAndExplanationsTravelWithTheTest()
+    {
+        using Mode = TestAuthoring::ExplanationMode;
+        TestAuthoring::TestForm stored = MakeTestForm(Type::SingleChoice, {1, 0}, QStringLiteral("1"),
+                                                      QStringLiteral("With texts"), rtf);
+        stored.introductionRtf = rtf(QStringLiteral("Read this first"));
+        stored.explanationMode = Mode::Extended;
+        stored.explanationRightRtf = rtf(QStringLiteral("Well done"));
+        stored.explanationWrongRtf = rtf(QStringLiteral("Look again"));
+        const int withTexts = TestAuthoring::SaveTest(db->db(), stored, bankA, 0).id;
+        MessageDialogHook hook;
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        QCOMPARE(w.frmTestForm->imgIntroduction->toolTip(), QStringLiteral("Introduction is present"));
+        QCOMPARE(w.frmTestForm->imgExplanation->toolTip(), QStringLiteral("Explanation is present"));
+        QVERIFY(!w.mnuQuestionIntroduction->isEnabled());
+
+        // Edited in the windows: a "No" on leaving goes back to the stored text; Simple mode
+        // writes only the right-answer text and keeps the stored wrong one.
+        w.mnuEditTest->trigger();
+        QVERIFY(w.mnuQuestionIntroduction->isEnabled() && w.mnuQuestionExplanation->isEnabled());
+        w.mnuQuestionIntroduction->trigger();
+        QVERIFY(w.frmRVEditor->isVisible());
+        QCOMPARE(w.frmRVEditor->windowTitle(), QStringLiteral("Question Introduction"));
+        QCOMPARE(w.frmRVEditor->rvEditor->document()->toPlainText(), QStringLiteral("Read this first"));
+        w.frmRVEditor->WindowActivated();
+        w.frmRVEditor->rvEditor->textEdit()->setPlainText(QStringLiteral("Dropped"));
+        hook.answer(DialogResult::No);
+        w.frmRVEditor->mnuClose->trigger();
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("Apply changes?")});
+        QVERIFY(!w.frmRVEditor->isVisible());
+        QCOMPARE(w.frmRVEditor->rvEditor->document()->toPlainText(), QStringLiteral("Read this first"));
+
+        w.mnuQuestionExplanation->trigger();
+        w.frmExplanation->WindowActivated();
+        w.frmExplanation->rvFRight->textEdit()->setPlainText(QStringLiteral("Correct!"));
+        w.frmExplanation->mnuSimpleMode->trigger();
+        w.frmExplanation->SaveAndClose();
+        w.mnuSaveTest->trigger();
+        QCOMPARE(w.EditState(), State::Browse);
+        auto column = [&](const char *name) {
+            return RichText::RichFieldPlainText(
+                db->scalar(QStringLiteral("select %1 from tests where ID=?").arg(QLatin1String(name)), {withTexts}));
+        };
+        QCOMPARE(column("test_introduction"), QStringLiteral("Read this first"));
+        QCOMPARE(column("test_explanation_right"), QStringLiteral("Correct!"));
+        QCOMPARE(column("test_explanation_wrong"), QStringLiteral("Look again"));
+        QCOMPARE(db->scalar(QStringLiteral("select test_explanation_mode from tests where ID=?"), {withTexts}).toInt(), 1);
+
+        // A new test starts with empty texts in Simple mode, never with the other test's.
+        w.mnuNewTest->trigger();
+        QVERIFY(w.frmRVEditor->rvEditor->document()->isEmpty());
+        QVERIFY(w.frmExplanation->rvFRight->document()->isEmpty());
+        QCOMPARE(w.frmExplanation->Mode(), Mode::Simple);
+        w.frmTestForm->answerSlot(0).rbAns->click();
+        w.frmTestForm->rvTest->textEdit()->setPlainText(QStringLiteral("Plain"));
+        w.mnuSaveTest->trigger();
+        QCOMPARE(w.EditState(), State::Browse);
+        const QVariant id = db->scalar(QStringLiteral("select max(ID) from tests"));
+        QCOMPARE(db->scalar(QStringLiteral("select test_explanation_mode from tests where ID=?"), {id}).toInt(), 1);
+        QVERIFY(RichText::IsRichFieldEmpty(db->scalar(QStringLiteral("select test_introduction from tests where ID=?"), {id})));
+        QCOMPARE(w.frmTestForm->imgIntroduction->toolTip(), QStringLiteral("Introduction is absent"));
+        QCOMPARE(w.frmTestForm->imgExplanation->toolTip(), QStringLiteral("Explanation is absent"));
     }
 
     void testRemovedDuringEditingIsKeptAsNew()

@@ -17,6 +17,7 @@
 #include "ui/FolderChooser.h"
 #include "ui/MyDialogs.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 
 #include <QLabel>
@@ -246,6 +247,41 @@ private Q_SLOTS:
         w.frmEditor->mnuTestAdmin->trigger();
         QVERIFY(w.frmAdmin->isVisible());
         QCOMPARE(w.frmAdmin->size(), before.size());
+    }
+
+    void theEditorListsTheBanksOfEachLoginAndKeepsAnUnsavedTest()
+    {
+        db->addBank(QStringLiteral("Geography"));
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        w.frmAdmin->mnuTestEditor->trigger();
+        QCOMPARE(w.frmEditor->cbTestBanks->count(), 2);
+        w.frmEditor->cbTestBanks->setCurrentIndex(1);
+        Q_EMIT w.frmEditor->cbTestBanks->activated(1);
+        QCOMPARE(w.frmEditor->windowTitle(), QStringLiteral("Test Editor - [Geography]"));
+
+        // While a test is written, neither the mode switch nor the user switch leaves it.
+        w.frmEditor->mnuNewTest->trigger();
+        hook.answer(DialogResult::OK);
+        w.frmEditor->mnuTestAdmin->trigger();
+        hook.answer(DialogResult::OK);
+        w.frmEditor->mnuSwitchUser->trigger();
+        QCOMPARE(hook.texts(), (QStringList{QStringLiteral("Please save or discard changes."),
+                                            QStringLiteral("Please save or discard changes.")}));
+        QVERIFY(w.frmEditor->isVisible());
+        QVERIFY(!w.frmAdmin->isVisible() && !w.frmLogin->isVisible());
+
+        // Cancelled, the user switches; the next login starts with no bank open.
+        w.frmEditor->mnuCancel->trigger();
+        w.frmEditor->mnuSwitchUser->trigger();
+        QVERIFY(w.frmLogin->isVisible());
+        typeLogin(w, QStringLiteral("admin"));
+        w.frmAdmin->mnuTestEditor->trigger();
+        QCOMPARE(w.frmEditor->windowTitle(), QStringLiteral("Test Editor"));
+        QCOMPARE(w.frmEditor->cbTestBanks->currentIndex(), 0);
+        QCOMPARE(w.frmEditor->EditState(), EditorCommands::State::NoBank);
     }
 
     void backupThroughTheMenu()
