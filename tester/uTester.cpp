@@ -500,6 +500,9 @@ void TfrmTester::btnQuestionIntroDuctionClick()
     m_rv->setModal(false);
     m_rv->show();
     m_rv->raise();
+    // The keys go to the introduction, also when it opens with the first test, while the
+    // testing window itself is still being shown.
+    m_rv->activateWindow();
 }
 
 void TfrmTester::cbOrderDropDown(int index)
