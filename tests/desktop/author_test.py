@@ -3,8 +3,8 @@
 
 In `quorinth` (logged in as "admin"): the mode switch to "Test Editor"; a new test bank in the
 Test Banks window, selected; a Single Choice test whose question has a bold word, typed with the
-keyboard (Ctrl+B), its two answers, the right one marked with the mouse, saved with Ctrl+S. The
-rows are read back with sqlite3. Then a test group of that bank is composed and enabled on the
+keyboard (Ctrl+B), its two answers, the right one marked with the mouse, an introduction written
+in its own window, saved with Ctrl+S. The rows are read back with sqlite3. Then a test group of that bank is composed and enabled on the
 administration pages, and a student of the demonstration content takes it in `tester`.
 
 Usage: author_test.py --bin BUILD/bin --work FOLDER
@@ -23,13 +23,14 @@ from station_student import Demo, StoredRows, Student  # noqa: E402
 BANK = 'Astronomy'
 QUESTION = 'Which planet is red?'
 RIGHT, WRONG = 'Mars', 'Venus'
+INTRODUCTION = 'Think of the night sky.'
 EXAM = 'Planets'
 CLASS = 'Class 7A'  # of the demonstration content
 TITLE = 'test editor desktop'
 
 
 def menu_item(d, window, menu, item):
-    d.click(d.find(window, None, menu))
+    d.click(d.find(d.find(window, 'menu bar'), None, menu))
     d.pause(0.3)
     d.click(find_in_any_window(d, None, item))
 
@@ -68,6 +69,15 @@ def write_test(d, editor, db, ctl):
     # Each marker stands alone (the form keeps them exclusive), so it reads as a check box.
     d.click(d.find(editor, 'check box', 'Right Answer 1'))
     d.screenshot('writing')
+
+    # The introduction in its own window: typed, then "Save and Close" with Ctrl+S.
+    menu_item(d, editor, 'Tests', 'Question Introduction...')
+    window = d.window('Question Introduction')
+    expect(d.focused(d.find(window, 'text', 'Question Introduction')), 'the introduction editor does not have the focus')
+    d.type_text(INTRODUCTION)
+    d.screenshot('introduction')
+    d.key('ctrl+s')
+    d.wait_for(lambda: not window_showing(d, 'Question Introduction'), 'the introduction window to close')
     d.key('ctrl+s')
     d.wait_for(lambda: d.find_now(editor, 'label', 'Browse') is not None, 'the editor to be browsing again')
     d.find(editor, 'table cell', QUESTION)
@@ -80,6 +90,8 @@ def write_test(d, editor, db, ctl):
     expect(bold == '1', 'the question is stored without a bold run')
     name = StoredRows(db, ctl).plain_text('tests', 'test_name', test_id)
     expect(name == QUESTION, f'the question is stored as {name!r}')
+    introduction = StoredRows(db, ctl).plain_text('tests', 'test_introduction', test_id)
+    expect(introduction == INTRODUCTION, f'the introduction is stored as {introduction!r}')
     answers = sqlite(db, f'SELECT correct FROM answers WHERE No_ID = {test_id} ORDER BY ID')
     expect(answers == [['1'], ['0']], f'the answers are stored as {answers!r}')
 
@@ -110,12 +122,12 @@ def run(args):
         print('-- a test group of the bank, taken at the station', flush=True)
         menu_item(d, editor, 'Application Mode', 'Test Admin')
         admin = d.window('Test Admin')
-        compose_exam(d, admin, db, exam=EXAM, bank=BANK, group=CLASS)
+        compose_exam(d, admin, db, exam=EXAM, bank=BANK, group=CLASS, more_options=['Show question introduction'])
         d.launch([os.path.join(args.bin, 'tester')], 'tester')
         d.application('tester')
         attempts = sqlite(db, 'SELECT coalesce(max(ID), 0) FROM results_students')
         student = Student(d, 'keyboard', wrong={}, essay_words={}, first_name='Anna', group=EXAM, tests=1,
-                          content={QUESTION: Demo('single', 1, {RIGHT}, False)})
+                          content={QUESTION: Demo('single', 1, {RIGHT}, True)})
         student.start_attempt()
         student.take_attempt()
         student.check_result_window()

@@ -71,8 +71,9 @@ def add_group_and_student(d, admin, db):
     expect(rows == [[CLASS]], f'the student is stored in {rows!r}, not in {CLASS!r}')
 
 
-def compose_exam(d, admin, db, exam=EXAM, bank=BANK, group=CLASS):
-    """A test group of one bank for one student group, with feedback after each answer, enabled."""
+def compose_exam(d, admin, db, exam=EXAM, bank=BANK, group=CLASS, more_options=()):
+    """A test group of one bank for one student group, with feedback after each answer (and the
+    check boxes `more_options` of its Options page), enabled."""
     d.click(d.find(admin, 'list item', 'Test Groups'))
     d.click(d.find(admin, 'push button', 'Add Test Group'))
     editor = d.window('Add Test Group')
@@ -98,6 +99,8 @@ def compose_exam(d, admin, db, exam=EXAM, bank=BANK, group=CLASS):
     d.click(d.find(editor, 'page tab', 'Options'))
     d.click(d.find(editor, 'check box', 'Notify whether answer is correct/incorrect'))
     d.click(d.find(editor, 'check box', 'Show mistakes'))
+    for option in more_options:
+        d.click(d.find(editor, 'check box', option))
     d.screenshot('test-group-options')
     d.click(d.find(editor, 'push button', 'Ok'))
     d.wait_for(lambda: not window_showing(d, 'Add Test Group'), 'the test group editor to close')
