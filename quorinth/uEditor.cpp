@@ -6,6 +6,7 @@
 #include "ExternalPrograms.h"
 #include "TestAuthoring.h"
 #include "richtext/RichText.h"
+#include "ui/CommandIcons.h"
 #include "ui/FocusedEditorBars.h"
 #include "ui/ModalWindow.h"
 #include "ui/RecordGrid.h"
@@ -25,7 +26,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
@@ -42,22 +42,6 @@ using TestAuthoring::WriteResult;
 namespace {
 
 QString leaveFirstMessage() { return QStringLiteral("Please save or discard changes."); }
-
-// A toolbar picture for the commands the style has none for: a short sign drawn in the
-// text colour.
-QIcon signIcon(const QString &sign)
-{
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font = QApplication::font();
-    font.setBold(true);
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.setPen(QApplication::palette().color(QPalette::WindowText));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, sign);
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -166,10 +150,10 @@ void TfrmEditor::buildActions()
 
     // The form owns Add/Delete Answer (their enabling is its rule); the window shows them.
     mnuAddAnswer = frmTestForm->actAddAnswer;
-    mnuAddAnswer->setIcon(signIcon(QStringLiteral("+A")));
+    mnuAddAnswer->setIcon(CommandIcons::SignIcon(QStringLiteral("+A")));
     mnuAddAnswer->setToolTip(tr("Add Answer"));
     mnuDeleteAnswer = frmTestForm->actDeleteAnswer;
-    mnuDeleteAnswer->setIcon(signIcon(QStringLiteral("\u2212A")));
+    mnuDeleteAnswer->setIcon(CommandIcons::SignIcon(QStringLiteral("\u2212A")));
     mnuDeleteAnswer->setToolTip(tr("Remove Answer"));
 
     mnuQuestionIntroduction = new QAction(tr("Question Introduction..."), this);

@@ -51,9 +51,10 @@ QWidget *markerPanel(QWidget *parent, const char *prefix, int index)
 }
 
 // The view bar's mark for an introduction or explanation: full when the test has one.
-void showPresence(QLabel *label, bool present, const QString &presentHint, const QString &absentHint)
+void showPresence(QLabel *label, QStyle::StandardPixmap picture, bool present, const QString &presentHint,
+                  const QString &absentHint)
 {
-    const QIcon icon = label->style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    const QIcon icon = label->style()->standardIcon(picture);
     label->setPixmap(icon.pixmap(16, 16, present ? QIcon::Normal : QIcon::Disabled));
     label->setToolTip(present ? presentHint : absentHint);
     label->setAccessibleName(label->toolTip());
@@ -360,7 +361,6 @@ void TfrmTestForm::setEditing(bool editing)
         s.rvAns->setViewOnly(!editing);
     editorBars->refresh();
     pnlAnswerTypes->setEnabled(editing);
-    pnlAnswersText->setEnabled(editing);
     for (QShortcut *key : std::as_const(m_slotKeys))
         key->setEnabled(editing);
     const TestAuthoring::AnswerCommands commands = TestAuthoring::AnswerCommandsFor(typedForm());
@@ -377,8 +377,8 @@ void TfrmTestForm::setPresence(bool shown, bool introduction, bool explanation)
 {
     imgIntroduction->setVisible(shown);
     imgExplanation->setVisible(shown);
-    showPresence(imgIntroduction, introduction, tr("Introduction is present"), tr("Introduction is absent"));
-    showPresence(imgExplanation, explanation, tr("Explanation is present"), tr("Explanation is absent"));
+    showPresence(imgIntroduction, QStyle::SP_FileDialogInfoView, introduction, tr("Introduction is present"), tr("Introduction is absent"));
+    showPresence(imgExplanation, QStyle::SP_DialogHelpButton, explanation, tr("Explanation is present"), tr("Explanation is absent"));
 }
 
 QAction *TfrmTestForm::typeAction(TestType type) const

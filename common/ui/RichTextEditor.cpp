@@ -1,5 +1,6 @@
 #include "RichTextEditor.h"
 
+#include "CommandIcons.h"
 #include "FindReplaceDialog.h"
 #include "MyDialogs.h"
 #include "ModalWindow.h"
@@ -154,6 +155,32 @@ RichTextEditor::RichTextEditor(QWidget *parent) : QWidget(parent)
     makeAction(Command::InsertPicture, tr("Insert Picture..."), "actInsertPicture");
     makeAction(Command::InsertPictureFromClipboard, tr("Insert Picture from Clipboard"), "actInsertPictureFromClipboard");
     makeAction(Command::InsertTable, tr("Insert Table..."), "actInsertTable");
+    using Picture = CommandIcons::Picture;
+    const QList<std::pair<Command, Picture>> pictures = {
+        {Command::Cut, Picture::Cut},
+        {Command::Copy, Picture::Copy},
+        {Command::Paste, Picture::Paste},
+        {Command::Undo, Picture::Undo},
+        {Command::Redo, Picture::Redo},
+        {Command::Find, Picture::Find},
+        {Command::Bold, Picture::Bold},
+        {Command::Italic, Picture::Italic},
+        {Command::Underline, Picture::Underline},
+        {Command::TextColor, Picture::TextColor},
+        {Command::BackgroundColor, Picture::BackgroundColor},
+        {Command::AlignLeft, Picture::AlignLeft},
+        {Command::AlignCenter, Picture::AlignCenter},
+        {Command::AlignRight, Picture::AlignRight},
+        {Command::Justify, Picture::Justify},
+        {Command::Bullets, Picture::Bullets},
+        {Command::Numbering, Picture::Numbering},
+        {Command::IncreaseIndent, Picture::IncreaseIndent},
+        {Command::DecreaseIndent, Picture::DecreaseIndent},
+        {Command::InsertPicture, Picture::InsertPicture},
+        {Command::InsertTable, Picture::InsertTable},
+    };
+    for (const auto &[command, picture] : pictures)
+        action(command)->setIcon(CommandIcons::Icon(picture));
 
     m_alignGroup = new QActionGroup(this);
     m_alignGroup->setExclusive(true);

@@ -324,7 +324,9 @@ private Q_SLOTS:
         w.setBankScore(12);
         w.setEditing(false);
         QVERIFY(w.rvTest->textEdit()->isReadOnly());
-        QVERIFY(!w.pnlAnswersText->isEnabled());
+        // The answers stay readable (not grayed), only read-only; the markers take no clicks.
+        QVERIFY(w.pnlAnswersText->isEnabled());
+        QVERIFY(w.answerSlot(0).rvAns->textEdit()->isReadOnly());
         QVERIFY(!w.pnlAnswerTypes->isEnabled());
         QVERIFY(!w.pnlTBEdit->isVisibleTo(&w));
         QVERIFY(w.pnlTBView->isVisibleTo(&w));
