@@ -229,6 +229,8 @@ int main(int argc, char **argv)
         if (model.rowCount() != BankSize)
             qFatal("the grid lists %d tests, not %d", model.rowCount(), BankSize);
     }
+    if (conversions != runs * BankSize)
+        qFatal("%d conversions for %d reads of %d tests", conversions, runs, BankSize);
     if (!model.index(BankSize - 1, TestListModel::TestColumn).data().toString().startsWith(QStringLiteral("Question 10000: ")))
         qFatal("the last row does not show its question as plain text");
     const Stats selectStats = statsOf(select);
