@@ -49,10 +49,9 @@ bool Fail(QString *error, const QString &message, const QString &context)
     return false;
 }
 
-bool ReadRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QList<QSqlRecord> *rows,
-              QString *error)
+bool ReadEach(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+              const std::function<void(const QSqlQuery &)> &row, QString *error)
 {
-    rows->clear();
     if (!db.isOpen())
         return Fail(error, QStringLiteral("The database is not open."), sql);
     QSqlQuery q(db);
@@ -60,12 +59,20 @@ bool ReadRows(const QSqlDatabase &db, const QString &sql, const QVariantList &va
     if (!prepareAndBind(q, sql, values) || !q.exec())
         return Fail(error, q, sql);
     while (q.next())
-        rows->append(q.record());
-    if (q.lastError().isValid()) {
-        rows->clear();
+        row(q);
+    if (q.lastError().isValid())
         return Fail(error, q, sql);
-    }
     return true;
+}
+
+bool ReadRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QList<QSqlRecord> *rows,
+              QString *error)
+{
+    rows->clear();
+    const bool ok = ReadEach(db, sql, values, [rows](const QSqlQuery &q) { rows->append(q.record()); }, error);
+    if (!ok)
+        rows->clear();
+    return ok;
 }
 
 bool ReadValue(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QVariant *value, QString *error)

@@ -27,6 +27,10 @@ bool Fail(QString *error, const QString &message, const QString &context = {});
 bool ReadRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QList<QSqlRecord> *rows,
               QString *error);
 
+// Hands each row of `sql` to `row` as it is read (for large lists: no record per row).
+bool ReadEach(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+              const std::function<void(const QSqlQuery &)> &row, QString *error);
+
 // The first column of the first row, or an invalid value when there is no row.
 bool ReadValue(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QVariant *value, QString *error);
 

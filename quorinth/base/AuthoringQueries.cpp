@@ -1,5 +1,7 @@
 #include "AuthoringQueries.h"
 
+#include <QSqlQuery>
+
 #include <QSqlRecord>
 
 namespace AuthoringQueries {
@@ -142,14 +144,13 @@ bool SetBankPosition(Sql::WriteUnit &unit, int id, int orderNo)
 bool ReadTestList(const QSqlDatabase &db, int bankId, QList<ListedTest> *tests, QString *error)
 {
     tests->clear();
-    QList<QSqlRecord> records;
-    if (!Sql::ReadRows(db,
-                       QStringLiteral("select ID, order_no, test_name from tests where No_ID=? order by order_no, ID"),
-                       {bankId}, &records, error))
-        return false;
-    for (const QSqlRecord &r : records)
-        tests->append({r.value(0).toInt(), r.value(1).toInt(), r.value(2)});
-    return true;
+    // A bank may hold thousands of tests: the rows go straight into the list.
+    const bool ok = Sql::ReadEach(
+        db, QStringLiteral("select ID, order_no, test_name from tests where No_ID=? order by order_no, ID"), {bankId},
+        [tests](const QSqlQuery &q) { tests->append({q.value(0).toInt(), q.value(1).toInt(), q.value(2)}); }, error);
+    if (!ok)
+        tests->clear();
+    return ok;
 }
 
 bool BankScore(const QSqlDatabase &db, int bankId, int *score, QString *error)
