@@ -9,6 +9,7 @@
 #include "Designations.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
+#include "ExternalPrograms.h"
 #include "uAdmin.h"
 #include "uEditor.h"
 #include "uLogin.h"
@@ -282,6 +283,31 @@ private Q_SLOTS:
         QCOMPARE(w.frmEditor->windowTitle(), QStringLiteral("Test Editor"));
         QCOMPARE(w.frmEditor->cbTestBanks->currentIndex(), 0);
         QCOMPARE(w.frmEditor->EditState(), EditorCommands::State::NoBank);
+    }
+
+    // Calculator starts the first calculator on the path and quietly does nothing without one.
+    void calculatorStartsTheFirstOneFound()
+    {
+        QTemporaryDir bin;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+        const bool withNone = ExternalPrograms::LaunchCalculator();
+        const QString marker = bin.filePath(QStringLiteral("started"));
+        for (const QString &name : {QStringLiteral("xcalc"), QStringLiteral("galculator")}) {
+            QFile script(bin.filePath(name));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\necho %1 > '%2'\n").arg(name, marker).toLocal8Bit());
+            script.close();
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+        const bool withTwo = ExternalPrograms::LaunchCalculator();
+        qputenv("PATH", path);
+        QVERIFY(!withNone);
+        QVERIFY(withTwo);
+        QTRY_VERIFY(QFile::exists(marker));
+        QFile started(marker);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(started.readAll().trimmed(), QByteArray("galculator")); // earlier in the list
     }
 
     void backupThroughTheMenu()
