@@ -4,7 +4,9 @@
 In `quorinth` (logged in as "admin"): the mode switch to "Test Editor"; a new test bank in the
 Test Banks window, selected; a Single Choice test whose question has a bold word, typed with the
 keyboard (Ctrl+B), its two answers, the right one marked with the mouse, an introduction written
-in its own window, saved with Ctrl+S. The rows are read back with sqlite3. Then a test group of that bank is composed and enabled on the
+in its own window, saved with Ctrl+S; then, with the keyboard, an unmarked test refused and
+cancelled, Enter in the list editing, and Ctrl+Del asking before it deletes. The rows are read back
+with sqlite3. Then a test group of that bank is composed and enabled on the
 administration pages, and a student of the demonstration content takes it in `tester`.
 
 Usage: author_test.py --bin BUILD/bin --work FOLDER
@@ -96,6 +98,42 @@ def write_test(d, editor, db, ctl):
     expect(answers == [['1'], ['0']], f'the answers are stored as {answers!r}')
 
 
+def message_box(d):
+    """The program's message dialog ("Quorinth") and its text."""
+    box = d.wait_for(lambda: next((w for role, name, w in d.windows() if role == 'dialog' and name == 'Quorinth'),
+                                  None), 'a message dialog')
+    return box, ' '.join(label.name for label in d.find_all(box, 'label') if label.name)
+
+
+def keyboard_refusals(d, editor, db):
+    """With the keyboard: an unmarked new test is refused and cancelled; Enter in the list edits;
+    Ctrl+Del asks with the question and Escape keeps the test."""
+    d.key('ctrl+n')
+    d.type_text('Draft question')
+    d.key('ctrl+s')
+    box, text = message_box(d)
+    expect(text == 'Select the right answer(s).', f'saving an unmarked test says {text!r}')
+    d.key('Return')
+    d.wait_for(lambda: not window_showing(d, 'Quorinth'), 'the message to close')
+    expect(d.find_now(editor, 'label', 'Insert') is not None, 'the editor left Insert after a refused save')
+    d.click(d.find(editor, 'push button', 'Cancel'))
+    grid = d.find(editor, 'table', 'Tests')
+    d.wait_for(lambda: d.focused(grid), 'the list to have the focus after Cancel')
+    d.key('Return')
+    d.find(editor, 'label', 'Edit')
+    d.click(d.find(editor, 'push button', 'Cancel'))
+    d.wait_for(lambda: d.focused(grid), 'the list to have the focus after Cancel')
+    d.key('ctrl+Delete')
+    box, text = message_box(d)
+    expect(text.split() == f'Delete this Test? {QUESTION}'.split(), f'deleting asks {text!r}')
+    d.screenshot('delete-question')
+    d.key('Escape')
+    d.wait_for(lambda: not window_showing(d, 'Quorinth'), 'the question to close')
+    rows = sqlite(db, 'SELECT count(*) FROM tests t JOIN test_banks b ON b.ID = t.No_ID '
+                      f"WHERE b.test_bank_name = '{BANK}'")
+    expect(rows == [['1']], f'the bank holds {rows[0][0]} tests after the refusals, expected 1')
+
+
 def run(args):
     def drive(d, _home, _logs):
         db_folder = os.path.join(args.work, 'db')
@@ -118,6 +156,8 @@ def run(args):
         create_bank(d, editor, db)
         print('-- a Single Choice test with a bold word', flush=True)
         write_test(d, editor, db, ctl)
+        print('-- refusals with the keyboard', flush=True)
+        keyboard_refusals(d, editor, db)
 
         print('-- a test group of the bank, taken at the station', flush=True)
         menu_item(d, editor, 'Application Mode', 'Test Admin')
