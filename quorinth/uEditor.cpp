@@ -606,7 +606,7 @@ void TfrmEditor::updateCommands()
     mnuCancel->setEnabled(e.cancel);
     mnuQuestionIntroduction->setEnabled(e.writingTools);
     mnuQuestionExplanation->setEnabled(e.writingTools);
-    mnuTestType->setEnabled(e.writingTools);
+    mnuTestType->menuAction()->setEnabled(e.writingTools);
     for (QMenu *menu : std::as_const(richTextMenus))
         menu->menuAction()->setVisible(e.writingTools);
     mnuTestBanks->setEnabled(e.navigation);

@@ -53,7 +53,7 @@ Commands commandsOf(const TfrmEditor &w)
     return {w.mnuNewTest->isEnabled(), w.mnuEditTest->isEnabled(), w.mnuSaveTest->isEnabled(),
             w.mnuDeleteTest->isEnabled(), w.mnuMoveUp->isEnabled(), w.mnuMoveDown->isEnabled(),
             w.mnuPrior->isEnabled(), w.mnuNext->isEnabled(), w.mnuCancel->isEnabled(), w.mnuMoveTo->isEnabled(),
-            w.mnuQuestionIntroduction->isEnabled() && w.mnuTestType->isEnabled(),
+            w.mnuQuestionIntroduction->isEnabled() && w.mnuTestType->menuAction()->isEnabled(),
             w.mnuTestBanks->isEnabled() && w.cbTestBanks->isEnabled() && w.dbgTests->isEnabled()};
 }
 QString describe(const Commands &c)
