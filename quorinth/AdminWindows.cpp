@@ -92,10 +92,7 @@ AdminWindows::AdminWindows(QObject *parent) : QObject(parent)
         endProgram();
     });
 
-    connect(frmEditor, &TfrmEditor::switchUserRequested, this, [this] {
-        frmEditor->hide();
-        backToLogin();
-    });
+    connect(frmEditor, &TfrmEditor::switchUserRequested, this, &AdminWindows::SwitchUser);
     connect(frmEditor, &TfrmEditor::testAdminRequested, this, &AdminWindows::ShowTestAdmin);
     connect(frmEditor, &TfrmEditor::helpRequested, frmHelp, &TfrmHelp::ShowContents);
     connect(frmEditor, &TfrmEditor::aboutRequested, this, [this] { ShowModalWindow(frmAbout); });

@@ -27,7 +27,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 
 namespace {
@@ -283,6 +285,32 @@ private Q_SLOTS:
         QCOMPARE(w.frmEditor->windowTitle(), QStringLiteral("Test Editor"));
         QCOMPARE(w.frmEditor->cbTestBanks->currentIndex(), 0);
         QCOMPARE(w.frmEditor->EditState(), EditorCommands::State::NoBank);
+    }
+
+    void theEditorsPanesAreRemembered()
+    {
+        MessageDialogHook hook;
+        {
+            AdminWindows w;
+            w.Start();
+            typeLogin(w, QStringLiteral("admin"));
+            w.frmAdmin->mnuTestEditor->trigger();
+            w.frmEditor->resize(900, 600);
+            w.frmEditor->splEditor->setSizes({230, 600});
+            w.frmEditor->mnuStatusBar->trigger();
+            QVERIFY(!w.frmEditor->statusBar()->isVisible());
+            w.frmEditor->mnuSwitchUser->trigger(); // stores the layout
+        }
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        w.frmAdmin->mnuTestEditor->trigger();
+        QCOMPARE(w.frmEditor->splEditor->sizes().value(0), 230);
+        QVERIFY(!w.frmEditor->mnuStatusBar->isChecked());
+        QVERIFY(!w.frmEditor->statusBar()->isVisible());
+        QVERIFY(w.frmEditor->mnuLeftPanel->isChecked());
+        w.frmEditor->mnuLeftPanel->trigger();
+        QVERIFY(!w.frmEditor->pnlLeft->isVisible());
     }
 
     // Calculator starts the first calculator on the path and quietly does nothing without one.
