@@ -3,8 +3,8 @@
 
 In `quorinth` (logged in as "admin"): the mode switch to "Test Editor"; a new test bank in the
 Test Banks window, selected; a Single Choice test whose question has a bold word, typed with the
-keyboard (Ctrl+B), its two answers, the right one marked with the mouse, an introduction written
-in its own window, saved with Ctrl+S; then, with the keyboard, an unmarked test refused and
+keyboard (Ctrl+B), its two answers, the right one marked with the mouse, an introduction and
+explanations (Extended mode) written in their own windows, saved with Ctrl+S; then, with the keyboard, an unmarked test refused and
 cancelled, Enter in the list editing, and Ctrl+Del asking before it deletes. The rows are read back
 with sqlite3. Then a test group of that bank is composed and enabled on the
 administration pages, and a student of the demonstration content takes it in `tester`.
@@ -26,6 +26,8 @@ BANK = 'Astronomy'
 QUESTION = 'Which planet is red?'
 RIGHT, WRONG = 'Mars', 'Venus'
 INTRODUCTION = 'Think of the night sky.'
+RIGHT_EXPLANATION = 'Iron oxide makes it red.'
+WRONG_EXPLANATION = 'Venus is yellowish white.'
 EXAM = 'Planets'
 CLASS = 'Class 7A'  # of the demonstration content
 TITLE = 'test editor desktop'
@@ -80,6 +82,18 @@ def write_test(d, editor, db, ctl):
     d.screenshot('introduction')
     d.key('ctrl+s')
     d.wait_for(lambda: not window_showing(d, 'Question Introduction'), 'the introduction window to close')
+
+    # Explanations in Extended mode (chosen in the View menu): one for each outcome.
+    menu_item(d, editor, 'Tests', 'Question Explanation...')
+    window = d.window('Question Explanation')
+    expect(d.focused(d.find(window, 'text', 'On right answer:')), 'the right-answer editor does not have the focus')
+    d.type_text(RIGHT_EXPLANATION)
+    menu_item(d, window, 'View', 'Extended Mode')
+    d.click(d.find(window, 'text', 'On wrong answer:'))
+    d.type_text(WRONG_EXPLANATION)
+    d.screenshot('explanation')
+    d.key('ctrl+s')
+    d.wait_for(lambda: not window_showing(d, 'Question Explanation'), 'the explanation window to close')
     d.key('ctrl+s')
     d.wait_for(lambda: d.find_now(editor, 'label', 'Browse') is not None, 'the editor to be browsing again')
     d.find(editor, 'table cell', QUESTION)
@@ -94,6 +108,11 @@ def write_test(d, editor, db, ctl):
     expect(name == QUESTION, f'the question is stored as {name!r}')
     introduction = StoredRows(db, ctl).plain_text('tests', 'test_introduction', test_id)
     expect(introduction == INTRODUCTION, f'the introduction is stored as {introduction!r}')
+    explanations = [StoredRows(db, ctl).plain_text('tests', column, test_id)
+                    for column in ('test_explanation_right', 'test_explanation_wrong')]
+    expect(explanations == [RIGHT_EXPLANATION, WRONG_EXPLANATION], f'the explanations are stored as {explanations!r}')
+    mode = sqlite(db, f'SELECT test_explanation_mode FROM tests WHERE ID = {test_id}')
+    expect(mode == [['2']], f'the explanation mode is stored as {mode!r}, expected 2 (Extended)')
     answers = sqlite(db, f'SELECT correct FROM answers WHERE No_ID = {test_id} ORDER BY ID')
     expect(answers == [['1'], ['0']], f'the answers are stored as {answers!r}')
 
@@ -162,7 +181,7 @@ def run(args):
         print('-- a test group of the bank, taken at the station', flush=True)
         menu_item(d, editor, 'Application Mode', 'Test Admin')
         admin = d.window('Test Admin')
-        compose_exam(d, admin, db, exam=EXAM, bank=BANK, group=CLASS, more_options=['Show question introduction'])
+        compose_exam(d, admin, db, exam=EXAM, bank=BANK, group=CLASS, more_options=['Show question introduction', 'Show question explanation'])
         d.launch([os.path.join(args.bin, 'tester')], 'tester')
         d.application('tester')
         attempts = sqlite(db, 'SELECT coalesce(max(ID), 0) FROM results_students')
