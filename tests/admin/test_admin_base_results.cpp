@@ -3,11 +3,15 @@
 // they are not numbers), the attempt list read a page at a time, deleting attempts with their
 // answers as one unit, and essay scoring that writes the essay row alone.
 
+#include "AdminDatabase.h"
 #include "ResultsFilter.h"
 #include "ResultsQueries.h"
+#include "core/Schema.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
+
+#include <QSqlQuery>
 
 #include <functional>
 
@@ -95,6 +99,31 @@ Where whereOf(const Criteria &criteria)
 QString rtf(const QString &text)
 {
     return RichText::PlainTextToRtf(text);
+}
+
+QStringList indexNames(TempDatabase &db)
+{
+    QStringList names;
+    QSqlQuery q(db.db());
+    q.exec(QStringLiteral("select name from sqlite_master where type='index' and name like 'idx_results%' order by name"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+// How the engine means to run a statement, one line per step.
+QString planOf(TempDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db.db());
+    q.prepare(QStringLiteral("explain query plan ") + sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("plan failed");
+    QStringList steps;
+    while (q.next())
+        steps << q.value(3).toString();
+    return steps.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -496,6 +525,40 @@ private slots:
             if (c.ok)
                 QCOMPARE(score, c.score);
         }
+    }
+
+    void openingAddsMissingIndexesWithoutChangingTheVersion()
+    {
+        TempDatabase db;
+        const QStringList made = indexNames(db);
+        QVERIFY(made.contains(QStringLiteral("idx_results_students_date")));
+        QVERIFY(made.contains(QStringLiteral("idx_results_tests_No_ID")));
+        QVERIFY(made.contains(QStringLiteral("idx_results_essay_No_ID")));
+        // A database made before these indexes existed: same listing, same version.
+        for (const QString &name : made)
+            db.builder().exec(QStringLiteral("drop index ") + name);
+        QCOMPARE(Schema::VersionOf(db.db()), QStringLiteral("2.5"));
+        QString error;
+        QVERIFY2(AdminDatabase::OpenDatabase(db.folder(), &error), qPrintable(error));
+        QCOMPARE(indexNames(db), made);
+        QCOMPARE(AdminDatabase::SchemaVersion(), QStringLiteral("2.5"));
+        AdminDatabase::CloseDatabase();
+
+        // The filtered list and an attempt's rows are found through them.
+        Where where = whereOf(ResultsFilter::PageDates({2026, 3, 1}, {2026, 3, 31}));
+        QVERIFY(planOf(db, QStringLiteral("select count(*) from results_students where ") + where.clause, where.values)
+                    .contains(QStringLiteral("idx_results_students_date")));
+        for (const char *table : {"results_tests", "results_essay"})
+            QVERIFY(planOf(db, QStringLiteral("delete from %1 where No_ID=?").arg(QString::fromLatin1(table)), {1})
+                        .contains(QStringLiteral("_No_ID")));
+
+        // Another version is left alone (the login refuses it).
+        db.builder().exec(QStringLiteral("drop index idx_results_students_date"));
+        db.builder().exec(QStringLiteral("create table stray (ID INTEGER)"));
+        QVERIFY2(AdminDatabase::OpenDatabase(db.folder(), &error), qPrintable(error));
+        QCOMPARE(AdminDatabase::SchemaVersion(), QStringLiteral("Unknown"));
+        QVERIFY(!indexNames(db).contains(QStringLiteral("idx_results_students_date")));
+        AdminDatabase::CloseDatabase();
     }
 };
 
