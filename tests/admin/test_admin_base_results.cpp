@@ -251,6 +251,16 @@ private slots:
                 QString error;
                 QVERIFY(ResultsQueries::CountAttempts(f.db.db(), whereOf(criteria), &count, &error));
                 QCOMPARE(count, expected.size());
+                // The key bound joins the whole filter, OR included.
+                if (expected.isEmpty())
+                    continue;
+                QList<ResultsQueries::Attempt> rest;
+                QVERIFY(ResultsQueries::ReadAttemptsAfter(f.db.db(), whereOf(criteria), expected.first(), 0, 10, &rest,
+                                                          &error));
+                QCOMPARE(rest.size(), expected.size() - 1);
+                std::optional<int> row;
+                QVERIFY(ResultsQueries::RowOfAttempt(f.db.db(), whereOf(criteria), expected.last(), &row, &error));
+                QCOMPARE(row, std::optional<int>(int(expected.size()) - 1));
             }
         }
     }
