@@ -159,3 +159,38 @@ void ContentBuilder::linkStudentGroup(int testGroupId, int studentGroupId)
                                                    {QStringLiteral("test_group_student_group_ID"), studentGroupId},
                                                    {QStringLiteral("test_group_student_group"), name.left(50)}});
 }
+
+int ContentBuilder::addAttempt(const Attempt &a)
+{
+    const int id = insert(QStringLiteral("results_students"),
+                          {{QStringLiteral("test_group_ID"), a.testGroupId},
+                           {QStringLiteral("SID"), a.sid},
+                           {QStringLiteral("result_date"), SqlDates::DateValue(a.date)},
+                           {QStringLiteral("result_start_time"), SqlDates::TimeValue(a.startTime)},
+                           {QStringLiteral("result_finish_time"), SqlDates::TimeValue(a.finishTime)},
+                           {QStringLiteral("result_student_ID"), a.studentId},
+                           {QStringLiteral("result_last_name"), a.lastName},
+                           {QStringLiteral("result_first_name"), a.firstName},
+                           {QStringLiteral("result_group"), a.group},
+                           {QStringLiteral("result_test_group_name"), a.testGroupName},
+                           {QStringLiteral("result_max_points"), a.maxPoints},
+                           {QStringLiteral("result_earned_points"), a.earnedPoints},
+                           {QStringLiteral("result_tests_count"), a.testsCount},
+                           {QStringLiteral("result_correct_tests"), a.correctTests},
+                           {QStringLiteral("result_test_finished"), a.finished ? 1 : 0}});
+    for (const AttemptTest &t : a.tests)
+        insert(QStringLiteral("results_tests"), {{QStringLiteral("No_ID"), id},
+                                                 {QStringLiteral("result_correct"), t.correct ? 1 : 0},
+                                                 {QStringLiteral("result_point"), t.point},
+                                                 {QStringLiteral("result_time"), SqlDates::SecondsAsTimeValue(t.seconds)},
+                                                 {QStringLiteral("result_test_name"), t.questionRtf},
+                                                 {QStringLiteral("result_test_bank"), t.bank}});
+    for (const AttemptEssay &e : a.essays)
+        insert(QStringLiteral("results_essay"), {{QStringLiteral("No_ID"), id},
+                                                 {QStringLiteral("result_essay_question"), e.questionRtf},
+                                                 {QStringLiteral("result_essay_answer"), e.answerRtf},
+                                                 {QStringLiteral("result_essay_checkedup"), 0},
+                                                 {QStringLiteral("result_essay_score"), 0},
+                                                 {QStringLiteral("result_essay_points"), e.points}});
+    return id;
+}

@@ -56,6 +56,34 @@ public:
     };
     int addAccount(const Account &account);
 
+    // A finished attempt as the station stores it (results_students), with one answered-test
+    // row per entry of `tests` (results_tests) and one essay row per entry of `essays`
+    // (results_essay, unscored). Totals are stored as given.
+    struct AttemptTest {
+        bool correct = false;
+        int point = 1;
+        int seconds = 0;
+        QString questionRtf;
+        QString bank;
+    };
+    struct AttemptEssay {
+        QString questionRtf;
+        QString answerRtf;
+        int points = 1;
+    };
+    struct Attempt {
+        int testGroupId = 0;
+        int sid = -1;
+        QDate date;
+        QTime startTime, finishTime;
+        QString studentId, lastName, firstName, group, testGroupName;
+        int maxPoints = 0, earnedPoints = 0, testsCount = 0, correctTests = 0;
+        bool finished = true;
+        QList<AttemptTest> tests;
+        QList<AttemptEssay> essays;
+    };
+    int addAttempt(const Attempt &attempt);
+
     // Runs an arbitrary statement with positional values (fixtures that break the rules on purpose).
     // Returns the new row's ID after an insert.
     QVariant exec(const QString &sql, const QVariantList &values = {});

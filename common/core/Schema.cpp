@@ -148,13 +148,22 @@ QStringList CreateStatements()
             cols << QStringLiteral("  %1 %2%3").arg(QString::fromLatin1(c.name), declaredType(c), checkFor(c));
         out << QStringLiteral("CREATE TABLE %1 (\n%2\n)").arg(QString::fromLatin1(t.name), cols.join(QStringLiteral(",\n")));
     }
-    // Lookups the programs make: children by parent, accounts and groups by name.
+    return out + IndexStatements();
+}
+
+QStringList IndexStatements()
+{
+    QStringList out;
+    // Lookups the programs make: children by parent (an attempt's answers and essays among
+    // them), a student's attempts in a test group, a bank's tests by position, and the
+    // results filtered by date.
     for (const Table &t : Tables())
         for (const Column &c : t.columns)
             if (QByteArray(c.name) == "No_ID")
-                out << QStringLiteral("CREATE INDEX idx_%1_No_ID ON %1(No_ID)").arg(QString::fromLatin1(t.name));
-    out << QStringLiteral("CREATE INDEX idx_results_students_test_group ON results_students(test_group_ID, SID)")
-        << QStringLiteral("CREATE INDEX idx_tests_bank_order ON tests(No_ID, order_no)");
+                out << QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_No_ID ON %1(No_ID)").arg(QString::fromLatin1(t.name));
+    out << QStringLiteral("CREATE INDEX IF NOT EXISTS idx_results_students_test_group ON results_students(test_group_ID, SID)")
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tests_bank_order ON tests(No_ID, order_no)")
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS idx_results_students_date ON results_students(result_date)");
     return out;
 }
 

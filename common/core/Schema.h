@@ -33,6 +33,11 @@ int ColumnSize(const QString &table, const QString &column);
 // range of WORD columns are CHECK constraints, so the engine itself refuses a bad write.
 QStringList CreateStatements();
 
+// The indexes of the schema (part of CreateStatements), each created only when missing, so
+// a database made before an index was added gets it too. The schema listing names tables and
+// columns only: indexes never change the version.
+QStringList IndexStatements();
+
 // Schema listing of an open database: "table(" then "  column TYPE," ... "  last TYPE)".
 // Engine tables (sqlite_*) are not user tables and are left out.
 QString ListingOf(const QSqlDatabase &db, QString *error = nullptr);

@@ -37,8 +37,25 @@ bool OpenDatabase(const QString &folder, QString *error)
         CloseDatabase();
         return false;
     }
+    QString indexError;
+    EnsureIndexes(Connection(), &indexError);
     openFile() = file;
     return true;
+}
+
+bool EnsureIndexes(const QSqlDatabase &db, QString *error)
+{
+    if (Schema::VersionOf(db) != QLatin1String(Schema::CurrentVersion))
+        return true;
+    return Sql::RunWriteUnit(
+        db,
+        [](Sql::WriteUnit &unit) {
+            for (const QString &sql : Schema::IndexStatements())
+                if (!unit.exec(sql))
+                    return false;
+            return true;
+        },
+        error);
 }
 
 void CloseDatabase()

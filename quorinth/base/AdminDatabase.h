@@ -13,8 +13,9 @@ QSqlDatabase Connection();
 // The database file in `folder` (matched without regard to case).
 QString DatabaseFile(const QString &folder);
 
-// Opens folder/Quorinth.mdb (closing an earlier connection first) and upgrades accounts
-// stored with 28 permission flags. False on any failure; `error` holds the engine's text.
+// Opens folder/Quorinth.mdb (closing an earlier connection first), upgrades accounts stored
+// with 28 permission flags and adds the indexes the database lacks (EnsureIndexes). False on
+// any failure but the indexes; `error` holds the engine's text.
 // The pages open their own data when they are shown, so nothing else is read here.
 bool OpenDatabase(const QString &folder, QString *error = nullptr);
 void CloseDatabase();
@@ -25,6 +26,12 @@ QString OpenFile();
 
 // "2.5" for the current schema, "Unknown" otherwise and when no database is open.
 QString SchemaVersion();
+
+// Creates the schema's indexes that a database of the current schema lacks, in one write unit
+// (once, on a database made before an index was added; a large results table takes a few
+// seconds then). A database of another version is left alone: the login refuses it. The lists
+// work without the indexes, only slower, so opening goes on when this fails (it is logged).
+bool EnsureIndexes(const QSqlDatabase &db, QString *error);
 
 // Rewrites every account whose flags unscramble to 28 characters with "1" inserted as the
 // 8th flag, all in one write unit. `upgraded` receives the number of rows changed.
