@@ -268,7 +268,8 @@ private:
     // student has not reached (the station refuses such a student).
     bool pick(QDate *day, int *groupIndex, Student *student)
     {
-        for (;;) {
+        // Only groups with retake limits, all reached: no student may take another attempt.
+        for (int tries = 0; tries < 100'000; ++tries) {
             const int offset = below(int(m_days.size()));
             const QDate d = m_first.addDays(offset);
             if (d.dayOfWeek() > 5)
@@ -300,6 +301,7 @@ private:
                 return true;
             }
         }
+        return false;
     }
 
     Student typedStudent()
@@ -344,7 +346,10 @@ private:
         QDate day;
         int groupIndex = 0;
         Student student;
-        pick(&day, &groupIndex, &student);
+        if (!pick(&day, &groupIndex, &student)) {
+            if (error) *error = QStringLiteral("Every student has used up the retakes of every open test group.");
+            return false;
+        }
         const Group &g = m_groups[groupIndex];
         const auto drawn = draw(g);
         int maxPoints = 0;
@@ -354,9 +359,9 @@ private:
         // Most attempts are completed; some are stopped by the student, a few are left behind
         // by a station that died (no finish time, no totals).
         const int outcome = below(100);
-        const bool died = outcome < 1;
-        const bool stopped = !died && outcome < 7;
-        const int toAnswer = (died || stopped) ? below(int(drawn.size())) : int(drawn.size());
+        const bool dies = outcome < 1;
+        const bool stops = !dies && outcome < 7;
+        const int toAnswer = (dies || stops) ? below(int(drawn.size())) : int(drawn.size());
         const int skill = 35 + below(61);
 
         QList<Answered> answered;
@@ -381,6 +386,9 @@ private:
             answered.append({&t, drawn[i].second, !essay && !timedOut && below(100) < skill, seconds, timedOut});
         }
 
+        // A whole-attempt time-out ends the attempt before the student stops it or the station dies.
+        const bool died = dies && !timeOver;
+        const bool finished = timeOver || (!dies && !stops);
         int correct = 0, earned = 0;
         for (const Answered &a : answered)
             if (a.correct) {
@@ -407,7 +415,7 @@ private:
         a.bindValue(11, died ? nullNumber : QVariant(earned));
         a.bindValue(12, int(drawn.size()));
         a.bindValue(13, died ? nullNumber : QVariant(correct));
-        a.bindValue(14, (!died && !stopped) || timeOver ? 1 : 0);
+        a.bindValue(14, finished ? 1 : 0);
         if (!a.exec())
             return fail(error, QStringLiteral("results_students"), a);
         const QVariant attemptId = SqlDialect::LastInsertId(a);
