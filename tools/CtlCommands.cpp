@@ -52,16 +52,49 @@ int init(const QStringList &a, QTextStream &out, QTextStream &err)
     return 0;
 }
 
+// "--attempts N": a positive whole number up to the generator's limit, or nothing (0).
+bool attemptsOption(const QStringList &a, qint64 *attempts, QTextStream &err)
+{
+    *attempts = 0;
+    if (a.size() == 1)
+        return true;
+    if (a[1] != QLatin1String("--attempts") || a.size() != 3) {
+        err << "usage: quorinthctl demo FOLDER [--attempts N]" << Qt::endl;
+        return false;
+    }
+    bool ok = false;
+    const qint64 n = a[2].toLongLong(&ok);
+    if (!ok || n < 1 || n > DemoAttempts::MaxAttempts) {
+        err << "quorinthctl demo: --attempts takes a whole number from 1 to " << DemoAttempts::MaxAttempts
+            << ", not \"" << a[2] << "\"" << Qt::endl;
+        return false;
+    }
+    *attempts = n;
+    return true;
+}
+
 int demo(const QStringList &a, QTextStream &out, QTextStream &err)
 {
+    qint64 attempts = 0;
+    if (!attemptsOption(a, &attempts, err))
+        return 2;
     QString error;
-    if (!CreateDemoDatabase(a[0], &error)) {
+    DemoAttempts::Summary summary;
+    const bool ok = attempts == 0
+                        ? CreateDemoDatabase(a[0], &error)
+                        : CreateDemoDatabaseWithAttempts(a[0], attempts, &summary, &error, [&](qint64 done) {
+                              err << "  " << done << " of " << attempts << " attempts written" << Qt::endl;
+                          });
+    if (!ok) {
         err << error << Qt::endl;
         return 1;
     }
     out << "Created " << QDir(a[0]).filePath(QString::fromLatin1(Database::FileName))
         << " with demonstration content" << Qt::endl
         << "  administrator account \"" << InitialDatabase::FirstAdminLogin << "\" without a password" << Qt::endl;
+    if (attempts > 0)
+        out << "  " << summary.attempts << " attempts with " << summary.testAnswers << " test answers and "
+            << summary.essayAnswers << " essays" << Qt::endl;
     return 0;
 }
 
@@ -93,7 +126,8 @@ const QList<Command> &commands()
 {
     static const QList<Command> list = {
         {"init", "FOLDER", "create FOLDER/Quorinth.mdb: empty schema, designations, account \"admin\"", init},
-        {"demo", "FOLDER", "create FOLDER/Quorinth.mdb with demonstration banks, students and test groups", demo},
+        {"demo", "FOLDER [--attempts N]", "create FOLDER/Quorinth.mdb with demonstration banks, students and test groups;"
+                                          " --attempts adds N attempts with their answers", demo, 1, 3},
         {"schema", "FOLDER", "print the schema listing of FOLDER/Quorinth.mdb", schema},
         {"version", "FOLDER", "print the schema version of FOLDER/Quorinth.mdb (2.5 or Unknown)", version},
         {"station-db", "FOLDER|--show", "point the testing station at FOLDER, or show its folder (exit 1: unusable)", StationDatabaseCommand},

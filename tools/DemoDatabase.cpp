@@ -3,6 +3,7 @@
 #include "core/ContentBuilder.h"
 #include "core/Database.h"
 #include "core/InitialDatabase.h"
+#include "core/SqlDates.h"
 #include "richtext/RichText.h"
 
 #include <QBuffer>
@@ -56,7 +57,52 @@ QString pictureRtf()
         .arg(QString::fromLatin1(png.toHex()));
 }
 
-void fill(ContentBuilder &b)
+// Content for the results history: a third bank and a test group open for all its years.
+void addTermExamination(ContentBuilder &b, const QList<int> &banks, const QList<int> &studentGroups)
+{
+    const int arith = b.addBank(QStringLiteral("Arithmetic"), QStringLiteral("M. Weber"),
+                                QStringLiteral("Mental arithmetic, fractions and percentages."));
+    const auto single = [&](const QString &question, int points, const QStringList &answers, int right) {
+        QList<Answer> list;
+        for (int i = 0; i < answers.size(); ++i)
+            list.append({plain(answers[i]), i == right ? 1 : 0});
+        b.addTest(arith, {rtf(question), 1, points, list});
+    };
+    single(QStringLiteral("What is 7 \\'d7 8?"), 1, {QStringLiteral("54"), QStringLiteral("56"), QStringLiteral("64"), QStringLiteral("48")}, 1);
+    single(QStringLiteral("What is 144 \\'f7 12?"), 1, {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("14")}, 1);
+    single(QStringLiteral("Which fraction equals {\\b 0.25}?"), 1, {QStringLiteral("1/2"), QStringLiteral("1/4"), QStringLiteral("1/5")}, 1);
+    single(QStringLiteral("What is 15% of 200?"), 2, {QStringLiteral("15"), QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("45")}, 2);
+    single(QStringLiteral("Round 3.46 to one decimal place."), 1, {QStringLiteral("3.4"), QStringLiteral("3.5"), QStringLiteral("3.0")}, 1);
+    b.addTest(arith, {rtf(QStringLiteral("Which numbers are {\\i prime}?")), 2, 2,
+                      {{plain(QStringLiteral("2")), 1}, {plain(QStringLiteral("9")), 0}, {plain(QStringLiteral("11")), 1},
+                       {plain(QStringLiteral("15")), 0}, {plain(QStringLiteral("17")), 1}}});
+    b.addTest(arith, {rtf(QStringLiteral("Order the numbers from the smallest to the largest.")), 4, 2,
+                      {{plain(QStringLiteral("0.5")), 2}, {plain(QStringLiteral("1/3")), 1}, {plain(QStringLiteral("3/4")), 3}}});
+    b.addTest(arith, {rtf(QStringLiteral("Describe how you would work out 49 \\'d7 21 in your head.")), 3, 3});
+
+    const QDate today = QDate::currentDate();
+    const int term = b.addTestGroup(QStringLiteral("Term examination"),
+                                    {{QStringLiteral("test_group_author"), QStringLiteral("K. Novak")},
+                                     {QStringLiteral("test_group_description"),
+                                      QStringLiteral("Eleven random tests from three banks, every term.")},
+                                     {QStringLiteral("test_group_act_date_from"), SqlDates::DateTimeValue(QDateTime(today.addYears(-3), QTime(0, 0)))},
+                                     {QStringLiteral("test_group_act_date_to"), SqlDates::DateTimeValue(QDateTime(today.addDays(30), QTime(0, 0)))},
+                                     {QStringLiteral("fill_students"), 1},
+                                     {QStringLiteral("show_all_tests"), 0},
+                                     {QStringLiteral("max_tests"), 11},
+                                     {QStringLiteral("shuffle_questions"), 1},
+                                     {QStringLiteral("shuffle_answers"), 1},
+                                     {QStringLiteral("time_limit"), 1},
+                                     {QStringLiteral("test_group_time_limit"), 1},
+                                     {QStringLiteral("test_group_time_limit_value"), QStringLiteral("30")}});
+    for (int bank : banks)
+        b.linkBank(term, bank);
+    b.linkBank(term, arith);
+    for (int group : studentGroups)
+        b.linkStudentGroup(term, group);
+}
+
+void fill(ContentBuilder &b, bool withTermExamination)
 {
     const int geo = b.addBank(QStringLiteral("Geometry basics"), QStringLiteral("M. Weber"),
                               QStringLiteral("Angles, triangles and areas."));
@@ -143,6 +189,9 @@ void fill(ContentBuilder &b)
     b.linkBank(practice, lang);
     b.linkBank(practice, sci);
 
+    if (withTermExamination)
+        addTermExamination(b, {lang, sci}, {classA, classB});
+
     // The demonstration opens on the administration window, where the station is one menu
     // command away.
     b.exec(QStringLiteral("UPDATE users_admin SET user_first_page=1, user_first_name=?, user_last_name=?"
@@ -152,7 +201,10 @@ void fill(ContentBuilder &b)
 
 } // namespace
 
-bool CreateDemoDatabase(const QString &folder, QString *error)
+namespace {
+
+bool create(const QString &folder, qint64 attempts, DemoAttempts::Summary *summary, QString *error,
+            const std::function<void(qint64)> &progress)
 {
     if (!InitialDatabase::Create(folder, error))
         return false;
@@ -163,13 +215,32 @@ bool CreateDemoDatabase(const QString &folder, QString *error)
     bool ok = true;
     try {
         ContentBuilder builder(connection);
-        fill(builder);
+        fill(builder, attempts > 0);
     } catch (const std::exception &e) {
         if (error) *error = QString::fromUtf8(e.what());
         ok = false;
     }
+    if (ok && attempts > 0)
+        ok = DemoAttempts::Add(connection, attempts, summary, error, progress);
     Database::Close(connection);
     if (!ok)
         QFile::remove(path);
     return ok;
+}
+
+} // namespace
+
+bool CreateDemoDatabase(const QString &folder, QString *error)
+{
+    return create(folder, 0, nullptr, error, {});
+}
+
+bool CreateDemoDatabaseWithAttempts(const QString &folder, qint64 attempts, DemoAttempts::Summary *summary,
+                                    QString *error, const std::function<void(qint64)> &progress)
+{
+    if (attempts < 1 || attempts > DemoAttempts::MaxAttempts) {
+        if (error) *error = QStringLiteral("The number of attempts must be from 1 to %1.").arg(DemoAttempts::MaxAttempts);
+        return false;
+    }
+    return create(folder, attempts, summary, error, progress);
 }
