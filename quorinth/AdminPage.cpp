@@ -3,7 +3,10 @@
 #include "core/ProgramNames.h"
 
 #include <QCoreApplication>
+#include <QAction>
 #include <QFormLayout>
+#include <QFrame>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -16,6 +19,22 @@ DialogResult AdminPage::Say(const QString &text, MessageKind kind, DialogButtons
 void AdminPage::SayDatabaseError()
 {
     Say(QCoreApplication::translate("AdminPage", "Could not connect to the database."), MessageKind::Error);
+}
+
+QAction *MakeMenuItem(QMenu *menu, const char *objectName, const QString &text, const QKeySequence &shortcut)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(objectName));
+    action->setShortcut(shortcut);
+    return action;
+}
+
+QFrame *MakeToolbarSeparator()
+{
+    auto *separator = new QFrame;
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    return separator;
 }
 
 QToolButton *MakeCommandButton(const char *objectName, const QString &text, const QIcon &icon)

@@ -7,12 +7,16 @@
 #include "ui/MyDialogs.h"
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <functional>
 
 struct Designations;
+class QAction;
 class QFormLayout;
+class QFrame;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
@@ -22,6 +26,9 @@ class QToolButton;
 // text stands beside it.
 QToolButton *MakeCommandButton(const char *objectName, const QString &text = {}, const QIcon &icon = {});
 void SetCommandText(QToolButton *button, const QString &text);
+// A menu item named for tests and assistive tools; a toolbar's dividing line between groups.
+QAction *MakeMenuItem(QMenu *menu, const char *objectName, const QString &text, const QKeySequence &shortcut = {});
+QFrame *MakeToolbarSeparator();
 
 // The read-only "Author:" and "Description:" of the row highlighted in a list (banks, test
 // groups), laid out as a form for under the list.

@@ -26,27 +26,11 @@ using RichTextVisit::LeaveAnswer;
 using RichTextVisit::LeavePlan;
 
 namespace {
-QAction *menuAction(QMenu *menu, const char *objectName, const QString &text, const QKeySequence &shortcut = {})
-{
-    QAction *action = menu->addAction(text);
-    action->setObjectName(QString::fromLatin1(objectName));
-    action->setShortcut(shortcut);
-    return action;
-}
-
 QMenu *namedMenu(QMenuBar *bar, const char *objectName, const QString &title)
 {
     QMenu *menu = bar->addMenu(title);
     menu->setObjectName(QString::fromLatin1(objectName));
     return menu;
-}
-
-QFrame *toolbarSeparator()
-{
-    auto *separator = new QFrame;
-    separator->setFrameShape(QFrame::VLine);
-    separator->setFrameShadow(QFrame::Sunken);
-    return separator;
 }
 
 LeaveAnswer AnswerOf(DialogResult result)
@@ -70,19 +54,19 @@ RichTextWindow::RichTextWindow(const QString &caption, const QString &leaveQuest
     mnuMain = new QMenuBar(this);
     mnuMain->setObjectName(QStringLiteral("mnuMain"));
     mnuFile = namedMenu(mnuMain, "mnuFile", tr("File"));
-    mnuSaveAndClose = menuAction(mnuFile, "mnuSaveAndClose", tr("Save and Close"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuSaveAndClose = MakeMenuItem(mnuFile, "mnuSaveAndClose", tr("Save and Close"), QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuSaveAndClose->setStatusTip(tr("Save and Close"));
-    mnuClose = menuAction(mnuFile, "mnuClose", tr("Close"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    mnuClose = MakeMenuItem(mnuFile, "mnuClose", tr("Close"), QKeySequence(Qt::ALT | Qt::Key_F4));
     mnuEdit = namedMenu(mnuMain, "mnuEdit", tr("&Edit"));
     mnuInsert = namedMenu(mnuMain, "mnuInsert", tr("&Insert"));
     mnuFormat = namedMenu(mnuMain, "mnuFormat", tr("F&ormat"));
     mnuParagraph = namedMenu(mnuMain, "mnuParagraph", tr("&Paragraph"));
     mnuTable = namedMenu(mnuMain, "mnuTable", tr("&Table"));
     mnuTools = namedMenu(mnuMain, "mnuTools", tr("Tools"));
-    mnuCalculator = menuAction(mnuTools, "mnuCalculator", tr("Calculator"));
+    mnuCalculator = MakeMenuItem(mnuTools, "mnuCalculator", tr("Calculator"));
     mnuHelpMenu = namedMenu(mnuMain, "mnuHelpMenu", tr("Help"));
-    mnuHelp = menuAction(mnuHelpMenu, "mnuHelp", tr("Quorinth Help"), QKeySequence::HelpContents);
-    mnuAbout = menuAction(mnuHelpMenu, "mnuAbout", tr("About..."));
+    mnuHelp = MakeMenuItem(mnuHelpMenu, "mnuHelp", tr("Quorinth Help"), QKeySequence::HelpContents);
+    mnuAbout = MakeMenuItem(mnuHelpMenu, "mnuAbout", tr("About..."));
 
     tbtnSave = new QToolButton;
     tbtnSave->setObjectName(QStringLiteral("tbtnSave"));
@@ -109,7 +93,7 @@ void RichTextWindow::setUpEditors(const QList<RichTextEditor *> &editors, QWidge
     auto *editRow = new QHBoxLayout;
     editRow->setContentsMargins(0, 0, 0, 0);
     editRow->addWidget(tbtnSave);
-    editRow->addWidget(toolbarSeparator());
+    editRow->addWidget(MakeToolbarSeparator());
     auto *formatRow = new QHBoxLayout;
     formatRow->setContentsMargins(0, 0, 0, 0);
     m_bars = new FocusedEditorBars(editRow, formatRow, this);

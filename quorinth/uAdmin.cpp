@@ -88,35 +88,30 @@ TfrmAdmin::TfrmAdmin(QWidget *parent) : QMainWindow(parent)
 
 void TfrmAdmin::buildMenus()
 {
-    auto action = [this](QMenu *menu, const QString &text, const char *name) {
-        QAction *a = menu->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
     QMenu *file = menuBar()->addMenu(tr("&File"));
-    mnuSwitchUser = action(file, tr("Switch user..."), "mnuSwitchUser");
+    mnuSwitchUser = MakeMenuItem(file, "mnuSwitchUser", tr("Switch user..."));
     file->addSeparator();
-    mnuExit = action(file, tr("Exit"), "mnuExit");
+    mnuExit = MakeMenuItem(file, "mnuExit", tr("Exit"));
     connect(mnuSwitchUser, &QAction::triggered, this, &TfrmAdmin::switchUserRequested);
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
 
     QMenu *navigation = menuBar()->addMenu(tr("&Navigation"));
     const char *const names[] = {"mnuStudents", "mnuTestGroups", "mnuUserManagement", "mnuTestResults"};
     for (int i = 0; i < 4; ++i) {
-        mnuPages[size_t(i)] = action(navigation, lbNavigation->item(i)->text(), names[i]);
+        mnuPages[size_t(i)] = MakeMenuItem(navigation, names[i], lbNavigation->item(i)->text());
         connect(mnuPages[size_t(i)], &QAction::triggered, this, [this, i] { OpenPage(Pages[i]); });
     }
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
-    mnuStatusBar = action(view, tr("Status Bar"), "mnuStatusBar");
+    mnuStatusBar = MakeMenuItem(view, "mnuStatusBar", tr("Status Bar"));
     mnuStatusBar->setCheckable(true);
     mnuStatusBar->setChecked(true);
     connect(mnuStatusBar, &QAction::toggled, statusBar(), &QWidget::setVisible);
 
     QMenu *mode = menuBar()->addMenu(tr("&Application Mode"));
     auto *modes = new QActionGroup(this);
-    mnuTestEditor = action(mode, tr("Test Editor"), "mnuTestEditor");
-    mnuTestAdmin = action(mode, tr("Test Admin"), "mnuTestAdmin");
+    mnuTestEditor = MakeMenuItem(mode, "mnuTestEditor", tr("Test Editor"));
+    mnuTestAdmin = MakeMenuItem(mode, "mnuTestAdmin", tr("Test Admin"));
     for (QAction *a : {mnuTestEditor, mnuTestAdmin}) {
         a->setCheckable(true);
         modes->addAction(a);
@@ -128,21 +123,21 @@ void TfrmAdmin::buildMenus()
     });
 
     QMenu *tools = menuBar()->addMenu(tr("&Tools"));
-    mnuBackupDatabase = action(tools, tr("Backup Database..."), "mnuBackupDatabase");
-    mnuCompactDatabase = action(tools, tr("Compact Database..."), "mnuCompactDatabase");
+    mnuBackupDatabase = MakeMenuItem(tools, "mnuBackupDatabase", tr("Backup Database..."));
+    mnuCompactDatabase = MakeMenuItem(tools, "mnuCompactDatabase", tr("Compact Database..."));
     tools->addSeparator();
-    mnuSettings = action(tools, tr("Settings..."), "mnuSettings");
+    mnuSettings = MakeMenuItem(tools, "mnuSettings", tr("Settings..."));
     tools->addSeparator();
-    mnuLaunchTester = action(tools, tr("Launch Tester"), "mnuLaunchTester");
+    mnuLaunchTester = MakeMenuItem(tools, "mnuLaunchTester", tr("Launch Tester"));
     connect(mnuBackupDatabase, &QAction::triggered, this, &TfrmAdmin::backupRequested);
     connect(mnuCompactDatabase, &QAction::triggered, this, &TfrmAdmin::compactRequested);
     connect(mnuSettings, &QAction::triggered, this, &TfrmAdmin::settingsRequested);
     connect(mnuLaunchTester, &QAction::triggered, this, [] { ExternalPrograms::LaunchTester(); });
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
-    mnuHelp = action(help, tr("Quorinth Help"), "mnuHelp");
+    mnuHelp = MakeMenuItem(help, "mnuHelp", tr("Quorinth Help"));
     mnuHelp->setShortcut(QKeySequence::HelpContents);
-    mnuAbout = action(help, tr("About..."), "mnuAbout");
+    mnuAbout = MakeMenuItem(help, "mnuAbout", tr("About..."));
     connect(mnuHelp, &QAction::triggered, this, &TfrmAdmin::helpRequested);
     connect(mnuAbout, &QAction::triggered, this, &TfrmAdmin::aboutRequested);
 }

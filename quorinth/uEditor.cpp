@@ -164,19 +164,13 @@ void TfrmEditor::buildActions()
 
 void TfrmEditor::buildMenus()
 {
-    auto item = [](QMenu *menu, const QString &text, const char *name) {
-        QAction *a = menu->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-
     QMenu *file = menuBar()->addMenu(tr("&File"));
-    mnuSwitchUser = item(file, tr("Switch user..."), "mnuSwitchUser");
+    mnuSwitchUser = MakeMenuItem(file, "mnuSwitchUser", tr("Switch user..."));
     // The printout of a bank is not built yet; the item stays off until it is.
-    mnuPrint = item(file, tr("Print..."), "mnuPrint");
+    mnuPrint = MakeMenuItem(file, "mnuPrint", tr("Print..."));
     mnuPrint->setEnabled(false);
     file->addSeparator();
-    mnuExit = item(file, tr("Exit"), "mnuExit");
+    mnuExit = MakeMenuItem(file, "mnuExit", tr("Exit"));
     mnuExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(mnuSwitchUser, &QAction::triggered, this, [this] {
         if (MayLeave())
@@ -213,8 +207,8 @@ void TfrmEditor::buildMenus()
     }
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
-    mnuLeftPanel = item(view, tr("Left Panel"), "mnuLeftPanel");
-    mnuStatusBar = item(view, tr("Status Bar"), "mnuStatusBar");
+    mnuLeftPanel = MakeMenuItem(view, "mnuLeftPanel", tr("Left Panel"));
+    mnuStatusBar = MakeMenuItem(view, "mnuStatusBar", tr("Status Bar"));
     for (QAction *a : {mnuLeftPanel, mnuStatusBar}) {
         a->setCheckable(true);
         a->setChecked(true);
@@ -227,8 +221,8 @@ void TfrmEditor::buildMenus()
 
     QMenu *mode = menuBar()->addMenu(tr("&Application Mode"));
     auto *modes = new QActionGroup(this);
-    mnuTestEditor = item(mode, tr("Test Editor"), "mnuTestEditor");
-    mnuTestAdmin = item(mode, tr("Test Admin"), "mnuTestAdmin");
+    mnuTestEditor = MakeMenuItem(mode, "mnuTestEditor", tr("Test Editor"));
+    mnuTestAdmin = MakeMenuItem(mode, "mnuTestAdmin", tr("Test Admin"));
     for (QAction *a : {mnuTestEditor, mnuTestAdmin}) {
         a->setCheckable(true);
         modes->addAction(a);
@@ -240,15 +234,15 @@ void TfrmEditor::buildMenus()
     });
 
     QMenu *tools = menuBar()->addMenu(tr("&Tools"));
-    mnuCalculator = item(tools, tr("Calculator"), "mnuCalculator");
-    mnuLaunchTester = item(tools, tr("Launch Tester"), "mnuLaunchTester");
+    mnuCalculator = MakeMenuItem(tools, "mnuCalculator", tr("Calculator"));
+    mnuLaunchTester = MakeMenuItem(tools, "mnuLaunchTester", tr("Launch Tester"));
     connect(mnuCalculator, &QAction::triggered, this, [] { ExternalPrograms::LaunchCalculator(); });
     connect(mnuLaunchTester, &QAction::triggered, this, [] { ExternalPrograms::LaunchTester(); });
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
-    mnuHelp = item(help, tr("Quorinth Help"), "mnuHelp");
+    mnuHelp = MakeMenuItem(help, "mnuHelp", tr("Quorinth Help"));
     mnuHelp->setShortcut(QKeySequence::HelpContents);
-    mnuAbout = item(help, tr("About..."), "mnuAbout");
+    mnuAbout = MakeMenuItem(help, "mnuAbout", tr("About..."));
     connect(mnuHelp, &QAction::triggered, this, &TfrmEditor::helpRequested);
     connect(mnuAbout, &QAction::triggered, this, &TfrmEditor::aboutRequested);
 }

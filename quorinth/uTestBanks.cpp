@@ -23,23 +23,6 @@
 using namespace TestBankAuthoring;
 using P = Permissions::Permission;
 
-namespace {
-QFrame *toolbarSeparator()
-{
-    auto *separator = new QFrame;
-    separator->setFrameShape(QFrame::VLine);
-    separator->setFrameShadow(QFrame::Sunken);
-    return separator;
-}
-
-QAction *menuAction(QMenu *menu, const char *objectName, const QString &text)
-{
-    QAction *action = menu->addAction(text);
-    action->setObjectName(QString::fromLatin1(objectName));
-    return action;
-}
-} // namespace
-
 TfrmTestBanks::TfrmTestBanks(std::function<bool(Permissions::Permission)> permit, QWidget *parent)
     : QDialog(parent), m_permit(std::move(permit))
 {
@@ -57,29 +40,29 @@ TfrmTestBanks::TfrmTestBanks(std::function<bool(Permissions::Permission)> permit
     tbtnClose = MakeCommandButton("tbtnClose", tr("Close"), icon(QStyle::SP_DialogCloseButton));
     auto *toolbar = new QHBoxLayout;
     toolbar->addWidget(tbtnSelectTestBank);
-    toolbar->addWidget(toolbarSeparator());
+    toolbar->addWidget(MakeToolbarSeparator());
     toolbar->addWidget(tbtnMoveUp);
     toolbar->addWidget(tbtnMoveDown);
-    toolbar->addWidget(toolbarSeparator());
+    toolbar->addWidget(MakeToolbarSeparator());
     toolbar->addWidget(tbtnAddTestBank);
     toolbar->addWidget(tbtnEditTestBank);
     toolbar->addWidget(tbtnDeleteTestBank);
-    toolbar->addWidget(toolbarSeparator());
+    toolbar->addWidget(MakeToolbarSeparator());
     toolbar->addWidget(tbtnClose);
     toolbar->addStretch();
 
     auto *menus = new QMenuBar;
     QMenu *file = menus->addMenu(tr("&File"));
-    mnuClose = menuAction(file, "mnuClose", tr("Close"));
+    mnuClose = MakeMenuItem(file, "mnuClose", tr("Close"));
     QMenu *bank = menus->addMenu(tr("&Test Bank"));
-    mnuSelect = menuAction(bank, "mnuSelect", tr("Select"));
-    mnuMoveUp = menuAction(bank, "mnuMoveUp", tr("Move Up"));
-    mnuMoveDown = menuAction(bank, "mnuMoveDown", tr("Move Down"));
-    mnuAdd = menuAction(bank, "mnuAdd", tr("Add"));
-    mnuEdit = menuAction(bank, "mnuEdit", tr("Edit"));
-    mnuDelete = menuAction(bank, "mnuDelete", tr("Delete"));
+    mnuSelect = MakeMenuItem(bank, "mnuSelect", tr("Select"));
+    mnuMoveUp = MakeMenuItem(bank, "mnuMoveUp", tr("Move Up"));
+    mnuMoveDown = MakeMenuItem(bank, "mnuMoveDown", tr("Move Down"));
+    mnuAdd = MakeMenuItem(bank, "mnuAdd", tr("Add"));
+    mnuEdit = MakeMenuItem(bank, "mnuEdit", tr("Edit"));
+    mnuDelete = MakeMenuItem(bank, "mnuDelete", tr("Delete"));
     QMenu *help = menus->addMenu(tr("&Help"));
-    mnuAbout = menuAction(help, "mnuAbout", tr("About"));
+    mnuAbout = MakeMenuItem(help, "mnuAbout", tr("About"));
 
     m_model = new BankListModel(this);
     dbgTestBanks = new RecordGrid(QStringLiteral("dbgTestBanks"), tr("Test Banks"));
