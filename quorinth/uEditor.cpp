@@ -83,8 +83,6 @@ TfrmEditor::TfrmEditor(QWidget *parent) : QMainWindow(parent)
     connect(dbgTests, &RecordGrid::enterPressed, this, &TfrmEditor::EditTest);
     connect(dbgTests, &QAbstractItemView::doubleClicked, this, &TfrmEditor::EditTest);
     connect(cbTestBanks, &QComboBox::activated, this, &TfrmEditor::bankChosen);
-    connect(frmTestForm->actAddAnswer, &QAction::changed, this, &TfrmEditor::updateCommands);
-    connect(frmTestForm->actDeleteAnswer, &QAction::changed, this, &TfrmEditor::updateCommands);
 
     frmRVEditor = new TfrmRVEditor(this);
     frmExplanation = new TfrmExplanation(this);
@@ -707,9 +705,7 @@ void TfrmEditor::CancelTest()
     m_editedId = 0;
     m_lastLoadedRow = -1;
     setState(State::Browse);
-    recordChanged();
-    if (currentRow() < 0)
-        clearTestForm();
+    recordChanged(); // shows the current test again, or the empty form
     focusList();
 }
 
@@ -726,9 +722,7 @@ void TfrmEditor::DeleteTest()
     if (!result.done())
         AdminPage::Say(TestAuthoring::DeleteErrorMessage(), MessageKind::Error);
     // Deleted or not (another copy may have removed it first), the list shows what is stored.
-    rereadList(row);
-    if (m_tests->rowCount() == 0)
-        clearTestForm();
+    rereadList(row); // an emptied list empties the form
     showBankScore();
     focusList();
 }
