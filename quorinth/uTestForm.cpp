@@ -1,6 +1,7 @@
 #include "uTestForm.h"
 
 #include "core/OrderOffer.h"
+#include "ui/CommandIcons.h"
 #include "ui/FocusedEditorBars.h"
 #include "ui/OrderComboBox.h"
 #include "ui/RichTextEditor.h"
@@ -51,10 +52,9 @@ QWidget *markerPanel(QWidget *parent, const char *prefix, int index)
 }
 
 // The view bar's mark for an introduction or explanation: full when the test has one.
-void showPresence(QLabel *label, QStyle::StandardPixmap picture, bool present, const QString &presentHint,
+void showPresence(QLabel *label, const QIcon &icon, bool present, const QString &presentHint,
                   const QString &absentHint)
 {
-    const QIcon icon = label->style()->standardIcon(picture);
     label->setPixmap(icon.pixmap(16, 16, present ? QIcon::Normal : QIcon::Disabled));
     label->setToolTip(present ? presentHint : absentHint);
     label->setAccessibleName(label->toolTip());
@@ -377,8 +377,9 @@ void TfrmTestForm::setPresence(bool shown, bool introduction, bool explanation)
 {
     imgIntroduction->setVisible(shown);
     imgExplanation->setVisible(shown);
-    showPresence(imgIntroduction, QStyle::SP_FileDialogInfoView, introduction, tr("Introduction is present"), tr("Introduction is absent"));
-    showPresence(imgExplanation, QStyle::SP_DialogHelpButton, explanation, tr("Explanation is present"), tr("Explanation is absent"));
+    showPresence(imgIntroduction, style()->standardIcon(QStyle::SP_FileDialogInfoView), introduction, tr("Introduction is present"), tr("Introduction is absent"));
+    // The style's help picture reads as a red cross in some styles: a plain question mark.
+    showPresence(imgExplanation, CommandIcons::SignIcon(QStringLiteral("?")), explanation, tr("Explanation is present"), tr("Explanation is absent"));
 }
 
 QAction *TfrmTestForm::typeAction(TestType type) const
