@@ -12,6 +12,16 @@ struct Parsed {
     QTime time;
 };
 
+QTime parseTime(const QString &text)
+{
+    for (const QString &f : {TimeFormat, QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")}) {
+        const QTime t = QTime::fromString(text, f);
+        if (t.isValid())
+            return t;
+    }
+    return {};
+}
+
 Parsed parse(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
@@ -22,22 +32,22 @@ Parsed parse(const QVariant &value)
         return {value.toDate(), QTime(0, 0)};
     if (value.typeId() == QMetaType::QTime)
         return {QDate(), value.toTime()};
-    QString text = value.toString().trimmed();
-    if (text.size() > 10 && text.at(10) == QLatin1Char('T'))
-        text[10] = QLatin1Char(' ');
-    for (const QString &f : {DateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm")}) {
-        const QDateTime dt = QDateTime::fromString(text, f);
-        if (dt.isValid())
-            return {dt.date(), dt.time()};
+    const QString text = value.toString().trimmed();
+    // Date and time are read apart, never as a local QDateTime: that would consult the time
+    // zone for every value (slow over a long list) and refuse a time in a daylight-saving gap.
+    if (text.size() > 10 && (text.at(10) == QLatin1Char(' ') || text.at(10) == QLatin1Char('T'))) {
+        const QDate d = QDate::fromString(text.left(10), DateFormat);
+        const QTime t = parseTime(text.mid(11));
+        if (d.isValid() && t.isValid())
+            return {d, t};
+        return {};
     }
     const QDate d = QDate::fromString(text, DateFormat);
     if (d.isValid())
         return {d, QTime(0, 0)};
-    for (const QString &f : {TimeFormat, QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")}) {
-        const QTime t = QTime::fromString(text, f);
-        if (t.isValid())
-            return {QDate(), t}; // time only: no date part
-    }
+    const QTime t = parseTime(text);
+    if (t.isValid())
+        return {QDate(), t}; // time only: no date part
     return {};
 }
 } // namespace

@@ -178,6 +178,17 @@ private slots:
         QCOMPARE(t.scalar(QStringLiteral("SELECT date(test_group_act_date_from) FROM test_groups")).toString(), QStringLiteral("2026-12-13"));
         QCOMPARE(SqlDates::ReadDateTime(QStringLiteral("2026-12-13T09:05:30")), QDateTime(d, QTime(9, 5, 30)));
         QVERIFY(!SqlDates::ReadDateTime(QStringLiteral("garbage")).isValid());
+        QVERIFY(!SqlDates::ReadDateTime(QStringLiteral("2026-12-13 25:00:00")).isValid());
+        // A stored time that falls into a daylight-saving gap where the program runs is still
+        // the time stored (times of attempts are wall-clock values, not instants).
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const QDateTime inGap = SqlDates::ReadDateTime(QStringLiteral("2026-03-29 02:30:00"));
+        zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+        tzset();
+        QCOMPARE(inGap.date(), QDate(2026, 3, 29));
+        QCOMPARE(inGap.time(), QTime(2, 30));
         QVERIFY(!SqlDates::ReadDate(QVariant()).isValid());
         QCOMPARE(SqlDates::ReadSecondsOfDay(QVariant()), 0);
     }
