@@ -166,10 +166,13 @@ private Q_SLOTS:
                                },
                                [member](Criteria &c) { c.*member = {Compare::GreaterOrEqual, QStringLiteral("12")}; }};
         };
-        QTest::newRow("Date From") << FieldChange{[](W &w) { type(w.edtDateFrom, QDate(2026, 3, 7).toString(w.edtDateFrom->displayFormat())); },
-                                                  [](Criteria &c) { c.dateFrom = QDate(2026, 3, 7); }};
-        QTest::newRow("Date To") << FieldChange{[](W &w) { type(w.edtDateTo, QDate(2026, 3, 8).toString(w.edtDateTo->displayFormat())); },
-                                                [](Criteria &c) { c.dateTo = QDate(2026, 3, 8); }};
+        // Typed in the format the field shows.
+        const auto date = [](OptionalDateEdit *W::*edit, QDate Criteria::*member, QDate day) {
+            return FieldChange{[edit, day](W &w) { type(w.*edit, day.toString((w.*edit)->displayFormat())); },
+                               [member, day](Criteria &c) { c.*member = day; }};
+        };
+        QTest::newRow("Date From") << date(&W::edtDateFrom, &Criteria::dateFrom, QDate(2026, 3, 7));
+        QTest::newRow("Date To") << date(&W::edtDateTo, &Criteria::dateTo, QDate(2026, 3, 8));
         QTest::newRow("Last Name") << text(&W::edtLastName, &Criteria::lastName);
         QTest::newRow("First Name") << text(&W::edtFirstName, &Criteria::firstName);
         QTest::newRow("Completed Yes") << FieldChange{[](W &w) { pick(w.cbCompleted, QStringLiteral("Yes")); },
