@@ -10,7 +10,6 @@
 #include "ui/RichTextEditor.h"
 
 #include <QAction>
-#include <QEventLoop>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -267,16 +266,6 @@ void TfrmScoreEssay::OpenEssays(const QDate &attemptDate, const QList<ResultsQue
     setWindowState(windowState() | Qt::WindowMaximized);
     ShowModalWindow(this);
     rvEssayAnswer->setFocus();
-}
-
-void TfrmScoreEssay::ShowEssays(const QDate &attemptDate, const QList<ResultsQueries::Essay> &essays, int current)
-{
-    OpenEssays(attemptDate, essays, current);
-    if (!isVisible())
-        return;
-    QEventLoop loop;
-    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::DialogExec);
 }
 
 void TfrmScoreEssay::loadCurrent()

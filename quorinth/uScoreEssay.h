@@ -73,11 +73,9 @@ class TfrmScoreEssay : public QDialog
 public:
     explicit TfrmScoreEssay(QWidget *parent = nullptr);
 
-    // Shows the essays of one attempt, `current` first, modally and maximised; returns when the
-    // window has closed. `attemptDate` is the attempt's result_date, shown as "Date:".
-    void ShowEssays(const QDate &attemptDate, const QList<ResultsQueries::Essay> &essays, int current);
-    // The same without waiting: the window is open when this returns, and finished() tells of
-    // its closing (the way the program's other dialogs are opened).
+    // Shows the essays of one attempt, `current` first, modally and maximised. `attemptDate` is
+    // the attempt's result_date, shown as "Date:". The window is open when this returns, and
+    // finished() tells of its closing (the way the program's other dialogs are opened).
     void OpenEssays(const QDate &attemptDate, const QList<ResultsQueries::Essay> &essays, int current);
 
     int CurrentRow() const { return m_current; } // the essay current when it closed

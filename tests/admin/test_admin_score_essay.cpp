@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 
@@ -606,16 +607,17 @@ private Q_SLOTS:
         QCOMPARE(hook.texts(), QStringList{SaveQuestion});
     }
 
-    // The page's way: waits until the window has closed, then reads where it stood.
-    void showEssaysReturnsWhenClosed()
+    // The page's way: it learns of the closing from finished() and reads where it stood.
+    void finishedTellsWhereTheWindowStood()
     {
         TfrmScoreEssay w;
-        QTimer::singleShot(0, &w, [&w] {
-            w.btnNext->click();
-            w.btnClose->click();
-        });
-        w.ShowEssays(AttemptDate, essaysOf(attemptId), 0);
+        QSignalSpy finished(&w, &QDialog::finished);
+        w.OpenEssays(AttemptDate, essaysOf(attemptId), 0);
+        QVERIFY(w.isVisible());
+        w.btnNext->click();
+        w.btnClose->click();
         QVERIFY(!w.isVisible());
+        QCOMPARE(finished.count(), 1);
         QCOMPARE(w.CurrentRow(), 1);
         QVERIFY(!w.SavedAny());
     }
