@@ -1,10 +1,27 @@
 #include "LocaleFormats.h"
 
+namespace {
+// The long time format has the seconds the columns need, but Qt's also names the time zone:
+// stored times are wall-clock times and durations, which have none.
+QString withoutTimeZone(const QString &format)
+{
+    QString out;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            out += c;
+    }
+    return out.simplified();
+}
+} // namespace
+
 LocaleFormats LocaleFormats::Of(const QLocale &locale)
 {
     LocaleFormats f;
     f.shortDate = locale.dateFormat(QLocale::ShortFormat);
-    f.time = locale.timeFormat(QLocale::LongFormat);
+    f.time = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
     // Quoted text is literal, not a separator.
     bool quoted = false;
     for (const QChar c : f.shortDate) {
