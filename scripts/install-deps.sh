@@ -7,12 +7,15 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsqlite3-dev libicu-dev sqlite3
   libbenchmark-dev
+  libxlsxwriter-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
   # Offscreen/X11 runs, the RTF reader's fuzzing and sanitizers, word-processor interoperability,
   # and the station on a real desktop (window manager, AT-SPI, X input events, screenshots).
+  # LibreOffice Calc reads the exported results back (CSV and XLSX) to check what a spreadsheet
+  # program makes of them.
   packages+=(xvfb xauth x11-utils clang libclang-rt-14-dev unrtf libreoffice-writer-nogui
-    openbox xdotool dbus at-spi2-core python3-pyatspi imagemagick)
+    libreoffice-calc-nogui openbox xdotool dbus at-spi2-core python3-pyatspi imagemagick)
 fi
 missing=()
 for p in "${packages[@]}"; do

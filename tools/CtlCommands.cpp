@@ -2,6 +2,7 @@
 
 #include "AdminCommands.h"
 #include "DemoDatabase.h"
+#include "ResultsCommands.h"
 #include "RtfCommands.h"
 #include "core/Database.h"
 #include "core/InitialDatabase.h"
@@ -134,6 +135,8 @@ const QList<Command> &commands()
         {"admin-db", "FOLDER|--show", "point Quorinth at FOLDER, or show its folder (exit 1: unusable)", AdminCommands::DatabaseFolder},
         {"backup", "FOLDER TARGET [--overwrite]", "copy FOLDER/Quorinth.mdb to TARGET/Quorinth.mdb (exit 3: in use)", AdminCommands::Backup, 2, 3},
         {"compact", "FOLDER", "compact FOLDER/Quorinth.mdb and print its sizes (exit 3: in use)", AdminCommands::Compact},
+        {"export-results", "FOLDER OUT [OPTIONS]", "write the attempts with their answers to OUT.xlsx, or to OUT.csv"
+         " and OUT-answers.csv; OPTIONS: --from DATE, --to DATE (yyyy-MM-dd), --group NAME", ExportResultsCommand, 2, 8},
         {"rtf-text", "FILE", "print the plain text of an RTF file as grids show it (- = stdin)", RtfTextCommand},
         {"rtf-roundtrip", "FILE", "read an RTF file and print it written back as RTF (- = stdin)", RtfRoundtripCommand},
     };

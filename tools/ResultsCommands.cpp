@@ -1,0 +1,130 @@
+// quorinthctl export-results: the attempts of a database, narrowed by dates and a student
+// group the way the results page's filter narrows them, written with their answers to CSV or
+// XLSX by the same code as the page's "Export..." (ResultsExport).
+
+#include "ResultsCommands.h"
+
+#include "ResultsExport.h"
+#include "ResultsFilter.h"
+#include "core/Database.h"
+#include "core/Schema.h"
+#include "richtext/RichText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString Connection = QStringLiteral("quorinthctl-results");
+const char *const Usage =
+    "usage: quorinthctl export-results FOLDER OUT.csv|OUT.xlsx [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--group NAME]";
+
+// Large exports say how far they are, every this many attempts.
+constexpr qint64 ProgressStep = 100000;
+
+struct Request {
+    QString folder, path;
+    ResultsExport::Format format = ResultsExport::Format::Csv;
+    ResultsFilter::Criteria criteria;
+};
+
+// A date exactly as yyyy-MM-dd: the one form that reads the same in every locale.
+bool readDate(const QString &option, const QString &text, QDate *date, QTextStream &err)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    *date = form.match(text).hasMatch() ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd")) : QDate();
+    if (date->isValid())
+        return true;
+    err << "quorinthctl export-results: " << option << " takes a date as yyyy-MM-dd, not \"" << text << "\""
+        << Qt::endl;
+    return false;
+}
+
+// Exit code 2 and a message for arguments that cannot be run.
+bool readRequest(const QStringList &args, Request *r, QTextStream &err)
+{
+    r->folder = args[0];
+    r->path = args[1];
+    const std::optional<ResultsExport::Format> format = ResultsExport::FormatOfPath(r->path);
+    if (!format) {
+        err << "quorinthctl export-results: the output file must end in .csv or .xlsx, not \"" << r->path << "\""
+            << Qt::endl;
+        return false;
+    }
+    r->format = *format;
+    for (qsizetype i = 2; i < args.size(); i += 2) {
+        const QString &option = args[i];
+        if (i + 1 >= args.size() ||
+            !QStringList{QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--group")}.contains(option)) {
+            err << Usage << Qt::endl;
+            return false;
+        }
+        const QString &value = args[i + 1];
+        if (option == QLatin1String("--from") && !readDate(option, value, &r->criteria.dateFrom, err))
+            return false;
+        if (option == QLatin1String("--to") && !readDate(option, value, &r->criteria.dateTo, err))
+            return false;
+        if (option == QLatin1String("--group"))
+            r->criteria.group = value;
+    }
+    const QDate &from = r->criteria.dateFrom, &to = r->criteria.dateTo;
+    if (from.isValid() && to.isValid() && from > to) {
+        err << "quorinthctl export-results: --from " << from.toString(Qt::ISODate) << " is after --to "
+            << to.toString(Qt::ISODate) << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+int exportResults(const Request &r, QTextStream &out, QTextStream &err)
+{
+    const QString file = Database::LocateFile(r.folder);
+    if (!QFileInfo(file).isFile()) {
+        err << "There is no database file in \"" << r.folder << "\"." << Qt::endl;
+        return 1;
+    }
+    QString error;
+    if (!Database::Open(Connection, file, &error)) {
+        err << "Could not open the database: " << error << Qt::endl;
+        return 1;
+    }
+    const QSqlDatabase db = QSqlDatabase::database(Connection);
+    const QString version = Schema::VersionOf(db);
+    if (version != QLatin1String(Schema::CurrentVersion)) {
+        err << "The database is of version " << version << ", not " << Schema::CurrentVersion << "." << Qt::endl;
+        return 1;
+    }
+    ResultsFilter::Where where;
+    if (!ResultsFilter::BuildWhere(r.criteria, &where, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    ResultsExport::Options options;
+    options.progress = [&err](qint64 written) {
+        if (written % ProgressStep == 0)
+            err << "  " << written << " attempts written" << Qt::endl;
+        return true;
+    };
+    ResultsExport::Summary summary;
+    if (!ResultsExport::ExportResults(db, where, r.path, r.format, RichText::RichFieldPlainText, options, &summary, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << summary.attempts << " attempts, " << summary.answers << " answers written to" << Qt::endl;
+    for (const QString &f : summary.files)
+        out << "  " << QDir::toNativeSeparators(f) << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int ExportResultsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    Request request;
+    if (!readRequest(args, &request, err))
+        return 2;
+    const int rc = exportResults(request, out, err);
+    Database::Close(Connection);
+    return rc;
+}
