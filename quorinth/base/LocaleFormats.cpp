@@ -10,10 +10,14 @@ QString withoutTimeZone(const QString &format)
     for (const QChar c : format) {
         if (c == QLatin1Char('\''))
             quoted = !quoted;
-        if (quoted || c != QLatin1Char('t'))
-            out += c;
+        if (!quoted && c == QLatin1Char('t')) {
+            if (!out.isEmpty() && out.back().isSpace())
+                out.chop(1); // the blank before the zone; the locale's own blanks stay
+            continue;
+        }
+        out += c;
     }
-    return out.simplified();
+    return out.trimmed();
 }
 } // namespace
 
