@@ -13,7 +13,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("time"); // 14:05:09
-        QTest::newRow("United States") << "en_US" << "/" << "2:05:09\u202fPM";
+        QTest::newRow("United States") << "en_US" << "/" << "2:05:09 PM";
         QTest::newRow("Germany") << "de_DE" << "." << "14:05:09";
         QTest::newRow("Netherlands") << "nl_NL" << "-" << "14:05:09";
         QTest::newRow("Sweden") << "sv_SE" << "-" << "14:05:09";
