@@ -13,6 +13,7 @@
 #include "uSettings.h"
 #include "uStudents.h"
 #include "uTestGroups.h"
+#include "uTestResults.h"
 #include "uUsers.h"
 #include "ui/FolderChooser.h"
 #include "ui/ModalWindow.h"
@@ -134,6 +135,12 @@ void AdminWindows::addPages()
     frmAdmin->SetPage(Page::Students, new TfrmStudents(pageContext()));
     frmAdmin->SetPage(Page::TestGroups, new TfrmTestGroups(pageContext()));
     frmAdmin->SetPage(Page::UserManagement, new TfrmUsers(pageContext()));
+    frmAdmin->SetPage(Page::TestResults, new TfrmTestResults(pageContext()));
+}
+
+TfrmTestResults *AdminWindows::resultsPage() const
+{
+    return static_cast<TfrmTestResults *>(frmAdmin->PageWidget(AdminSession::Page::TestResults));
 }
 
 void AdminWindows::Start()
@@ -249,6 +256,7 @@ void AdminWindows::ChooseFirstPage(bool afterLogin)
 
 void AdminWindows::backToLogin()
 {
+    resultsPage()->ResetDates(QDate::currentDate());
     frmEditor->SessionEnded();
     session.Logout();
     frmLogin->ShowLogin();
@@ -402,6 +410,7 @@ void AdminWindows::RestoreWindowLayout(QWidget *into)
         into->move(bounds.topLeft());
     }
     frmEditor->RestoreLayout(layout);
+    resultsPage()->RestoreLayout(layout);
     if (layout.adminStatusBar) {
         frmAdmin->statusBar()->setVisible(*layout.adminStatusBar);
         frmAdmin->mnuStatusBar->setChecked(*layout.adminStatusBar);
@@ -423,5 +432,6 @@ void AdminWindows::SaveWindowLayout()
         layout.adminWindow = place(frmAdmin);
     layout.adminStatusBar = frmAdmin->mnuStatusBar->isChecked();
     frmEditor->StoreLayout(&layout);
+    resultsPage()->StoreLayout(&layout);
     AdminSettings::SaveLayout(layout); // a convenience: failures are silent
 }

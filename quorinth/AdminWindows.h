@@ -14,6 +14,7 @@ class TfrmEditor;
 class TfrmHelp;
 class TfrmLogin;
 class TfrmSettings;
+class TfrmTestResults;
 class QWidget;
 
 class AdminWindows : public QObject
@@ -63,6 +64,7 @@ private:
     // What the pages of the administration window are given.
     AdminPageContext pageContext();
     void addPages();
+    TfrmTestResults *resultsPage() const;
     bool decide(AdminSession::Check check);
     // What backup and compaction do before touching the file: the permission (asked only
     // while the database is open), the confirmation, the settings, and `file`, the database
