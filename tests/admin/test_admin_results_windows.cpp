@@ -8,12 +8,14 @@
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
+#include "uAdvancedFilter.h"
 #include "uTestResults.h"
 #include "ui/MyDialogs.h"
 #include "ui/OptionalDateEdit.h"
 #include "ui/RecordGrid.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -188,6 +190,42 @@ private Q_SLOTS:
         QCOMPARE(page.dbgStudents->currentRow(), 0);
         QCOMPARE(page.edtFrom->date(), dated.dateFrom);
         QCOMPARE(page.edtTo->date(), dated.dateTo);
+    }
+
+    void theAdvancedFilterWindowWorksOnThePage()
+    {
+        MessageDialogHook hook;
+        TfrmTestResults page(context());
+        page.show();
+        page.PageShown();
+        page.edtFrom->setDate(today.addDays(-30));
+        page.btnAdvanced->click();
+        TfrmAdvancedFilter *filter = page.frmAdvancedFilter;
+        QVERIFY(filter->isVisible() && !filter->isModal());
+        QCOMPARE(filter->Criteria().dateFrom, today.addDays(-30));
+        QVERIFY(!filter->Criteria().dateTo.isValid());
+        QVERIFY(!filter->btnApply->isEnabled());
+        // Upper-case letters of another case find "Baker"; the filter stays open, its Apply
+        // spent.
+        filter->edtLastName->setText(QStringLiteral("BAKER"));
+        filter->btnApply->click();
+        QCOMPARE(page.Attempts()->rowCount(), 1);
+        QCOMPARE(page.Attempts()->idAt(0), ids.at(1));
+        QVERIFY(filter->isVisible() && !filter->btnApply->isEnabled());
+        // A text in a numeric field: refused with its message, the list as it was, Apply
+        // still there to try again.
+        filter->cbTestsCount->setCurrentIndex(1); // "="
+        filter->edtTestsCount->setText(QStringLiteral("2x"));
+        hook.answer(DialogResult::OK);
+        filter->btnApply->click();
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("The value \"2x\" of \"Tests Count:\" is not a number.")});
+        QCOMPARE(page.Attempts()->rowCount(), 1);
+        QVERIFY(filter->btnApply->isEnabled());
+        // The page's own Apply clears the filter's fields.
+        page.btnApply->click();
+        QCOMPARE(page.Attempts()->rowCount(), 3); // the last 30 days, the filter's dates
+        QVERIFY(filter->edtLastName->text().isEmpty() && filter->edtTestsCount->text().isEmpty());
+        QCOMPARE(filter->Criteria().dateFrom, today);
     }
 
     void deleteAsksAndTakesTheAnswersAlong()
