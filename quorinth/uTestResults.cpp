@@ -146,7 +146,6 @@ TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *paren
     dbgStudents->setModel(m_attempts);
     // Fixed row heights: a view never measures a million rows.
     dbgStudents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    dbgStudents->horizontalHeader()->resizeSection(AttemptListModel::NumberColumn, 64);
     lblRecNo = new QLabel;
     lblRecNo->setObjectName(QStringLiteral("lblRecNo"));
     grpStudents = new QGroupBox(tr("Students"));
@@ -161,12 +160,26 @@ TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *paren
 
     dbgTests = new RecordGrid(QStringLiteral("dbgTests"), tr("Answered tests"));
     dbgTests->setModel(m_tests);
-    dbgTests->horizontalHeader()->resizeSection(AnsweredTestListModel::TestNameColumn, 360);
     dbgEssay = new RecordGrid(QStringLiteral("dbgEssay"), tr("Essays"));
     dbgEssay->setModel(m_essays);
+    // Columns as wide as their titles (never measured over the rows: there may be a million),
+    // the questions wider, the row numbers room for seven digits.
+    for (RecordGrid *grid : {dbgStudents, dbgTests, dbgEssay}) {
+        QHeaderView *header = grid->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c)
+            header->resizeSection(c, header->sectionSizeHint(c) + 8);
+    }
+    dbgStudents->horizontalHeader()->resizeSection(AttemptListModel::NumberColumn,
+                                                   dbgStudents->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 8);
+    dbgStudents->horizontalHeader()->resizeSection(AttemptListModel::DateColumn,
+                                                   dbgStudents->fontMetrics().horizontalAdvance(
+                                                       QDate(2026, 12, 31).toString(formats.shortDate)) + 16);
+    const int timeWidth = dbgStudents->fontMetrics().horizontalAdvance(QTime(23, 59, 59).toString(formats.time)) + 16;
+    for (int c : {int(AttemptListModel::StartTimeColumn), int(AttemptListModel::FinishTimeColumn)})
+        dbgStudents->horizontalHeader()->resizeSection(c, std::max(dbgStudents->horizontalHeader()->sectionSize(c), timeWidth));
+    dbgTests->horizontalHeader()->resizeSection(AnsweredTestListModel::TimeColumn, timeWidth);
+    dbgTests->horizontalHeader()->resizeSection(AnsweredTestListModel::TestNameColumn, 360);
     dbgEssay->horizontalHeader()->resizeSection(EssayListModel::QuestionColumn, 360);
-    for (RecordGrid *grid : {dbgTests, dbgEssay})
-        grid->horizontalHeader()->resizeSection(0, 48);
     btnShowQuestion = button(tr("Show Question"), "btnShowQuestion");
     btnScoreEssay = button(tr("Score Essay"), "btnScoreEssay");
     pcDetails = new QTabWidget;

@@ -7,6 +7,7 @@
 // Run: BUILD_DIR/bin/bench_results FOLDER [RUNS]
 
 #include "AdminDatabase.h"
+#include "BenchTiming.h"
 #include "ResultsFilter.h"
 #include "ResultsQueries.h"
 
@@ -21,32 +22,6 @@
 namespace {
 
 constexpr int PageSize = 50;
-
-double elapsedMs(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void report(const char *what, QList<double> times)
-{
-    std::sort(times.begin(), times.end());
-    std::printf("%-52s min %9.2f  median %9.2f  max %9.2f ms\n", what, times.first(), times.at(times.size() / 2),
-                times.last());
-}
-
-QByteArray peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return "unknown";
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed();
-    return "unknown";
-}
 
 void fail(const char *what, const QString &error)
 {

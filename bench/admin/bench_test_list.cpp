@@ -11,6 +11,7 @@
 // Run: QT_QPA_PLATFORM=offscreen BUILD_DIR/bin/bench_test_list [RUNS]
 
 #include "AuthoringListModels.h"
+#include "BenchTiming.h"
 #include "TestAuthoring.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
@@ -46,14 +47,6 @@ Stats statsOf(QList<double> times)
     const double first = times.first();
     std::sort(times.begin(), times.end());
     return {first, times.first(), times.at(times.size() / 2), times.last()};
-}
-
-double elapsedMs(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 void printStats(const char *what, const Stats &s)

@@ -17,8 +17,8 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (driver_main, expect, find_in_any_window, quorinthctl, run_drive, sqlite,  # noqa: E402
-                     window_showing)  # noqa: E402
+from desktop import (driver_main, expect, find_in_any_window, log_in_as_admin, message_box, quorinthctl,  # noqa: E402
+                     run_drive, sqlite, window_showing)  # noqa: E402
 from exam_day import compose_exam  # noqa: E402
 from station_student import Demo, StoredRows, Student  # noqa: E402
 
@@ -117,13 +117,6 @@ def write_test(d, editor, db, ctl):
     expect(answers == [['1'], ['0']], f'the answers are stored as {answers!r}')
 
 
-def message_box(d):
-    """The program's message dialog ("Quorinth") and its text."""
-    box = d.wait_for(lambda: next((w for role, name, w in d.windows() if role == 'dialog' and name == 'Quorinth'),
-                                  None), 'a message dialog')
-    return box, ' '.join(label.name for label in d.find_all(box, 'label') if label.name)
-
-
 def keyboard_refusals(d, editor, db):
     """With the keyboard: an unmarked new test is refused and cancelled; Enter in the list edits;
     Ctrl+Del asks with the question and Escape keeps the test."""
@@ -161,13 +154,7 @@ def run(args):
         for command in ('demo', 'admin-db', 'station-db'):
             quorinthctl(d, ctl, command, db_folder)
         d.start()
-        d.launch([os.path.join(args.bin, 'quorinth')], 'quorinth')
-        d.application('quorinth')
-        d.window('Login', timeout=30)
-        d.key('ctrl+a')
-        d.type_text('admin')
-        d.key('Return')
-        admin = d.window('Test Admin', timeout=20)
+        admin = log_in_as_admin(d, args.bin)
         menu_item(d, admin, 'Application Mode', 'Test Editor')
         editor = d.window('Test Editor')
 

@@ -396,6 +396,26 @@ def window_showing(d, title):
     return any(name == title for _, name, _ in d.windows())
 
 
+def message_box(d):
+    """The program's message dialog ("Quorinth") and its text."""
+    box = d.wait_for(lambda: next((w for role, name, w in d.windows() if role == 'dialog' and name == 'Quorinth'),
+                                  None), 'a message dialog')
+    return box, ' '.join(label.name for label in d.find_all(box, 'label') if label.name)
+
+
+def log_in_as_admin(d, bin_dir):
+    """Starts quorinth and logs in as "admin" (no password) with the keyboard; returns the
+    administration window."""
+    d.launch([os.path.join(bin_dir, 'quorinth')], 'quorinth')
+    d.application('quorinth')
+    login = d.window('Login', timeout=30)
+    d.find(login, 'text', 'User name')
+    d.key('ctrl+a')
+    d.type_text('admin')
+    d.key('Return')
+    return d.window('Test Admin', timeout=20)
+
+
 def find_in_any_window(d, role, name):
     """A control in whichever window shows it (a menu's list is a window of its own)."""
     def lookup():

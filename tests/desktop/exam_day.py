@@ -15,8 +15,8 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (driver_main, expect, find_in_any_window, quorinthctl, run_drive, sqlite,  # noqa: E402
-                     window_showing)  # noqa: E402
+from desktop import (driver_main, expect, find_in_any_window, log_in_as_admin, quorinthctl, run_drive,  # noqa: E402
+                     sqlite, window_showing)  # noqa: E402
 from station_student import StoredRows, Student  # noqa: E402
 
 CLASS = 'Class 8C'
@@ -128,14 +128,7 @@ def run(args):
         for command in ('demo', 'admin-db', 'station-db'):
             quorinthctl(d, ctl, command, db_folder)
         d.start()
-        d.launch([os.path.join(args.bin, 'quorinth')], 'quorinth')
-        d.application('quorinth')
-        login = d.window('Login', timeout=30)
-        d.find(login, 'text', 'User name')
-        d.key('ctrl+a')
-        d.type_text('admin')
-        d.key('Return')
-        admin = d.window('Test Admin', timeout=20)
+        admin = log_in_as_admin(d, args.bin)
 
         print('-- a student group and a student', flush=True)
         add_group_and_student(d, admin, db)

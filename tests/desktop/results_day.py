@@ -19,7 +19,8 @@ import zipfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import driver_main, expect, quorinthctl, run_drive, sqlite, window_showing  # noqa: E402
+from desktop import (driver_main, expect, log_in_as_admin, message_box, quorinthctl, run_drive, sqlite,  # noqa: E402
+                     window_showing)  # noqa: E402
 from station_student import StoredRows, Student  # noqa: E402
 
 FIRST = 'Anna'
@@ -29,13 +30,6 @@ REMARK = 'Good start'
 COMMENT = 'Show the formula'
 SCORE = '4'
 TITLE = 'results desktop'
-
-
-def message_box(d):
-    """The program's message dialog ("Quorinth") and its text."""
-    box = d.wait_for(lambda: next((w for role, name, w in d.windows() if role == 'dialog' and name == 'Quorinth'),
-                                  None), 'a message dialog')
-    return box, ' '.join(label.name for label in d.find_all(box, 'label') if label.name)
 
 
 def take_attempt(d, args, db, ctl):
@@ -79,17 +73,23 @@ def score_essay(d, admin, db, attempt_id):
     d.click(d.find(window, None, 'Comments'))
     d.type_text(COMMENT)
     d.screenshot('score-essay')
+    d.click(d.find(window, 'push button', 'Count Words'))
+    count = d.window('Count Words')
+    d.find(count, 'label', 'There are 9 words.')  # the student's seven and the remark's two
+    d.key('Return')
+    d.wait_for(lambda: not window_showing(d, 'Count Words'), 'the word count to close')
     d.key('ctrl+s')
     box, text = message_box(d)
     expect(text == 'Save changes?', f'unexpected question: {text!r}')
     d.click(d.find(box, 'push button', 'OK'))
     d.wait_for(lambda: not window_showing(d, 'Quorinth'), 'the question to close')
-    essay = sqlite(db, 'SELECT ID, result_essay_score, result_essay_checkedup, result_essay_answer FROM results_essay '
-                       f'WHERE No_ID = {attempt_id} ORDER BY ID LIMIT 1')[0]
-    expect(essay[1:3] == [SCORE, '1'], f'the essay is stored with score {essay[1]!r}, checked up {essay[2]!r}')
-    rtf = essay[3]
-    expect(REMARK in rtf and r'\red255\green0\blue0' in rtf and r'\b' in rtf,
-           f'the remark is not stored bold and red: {rtf[-300:]!r}')
+    essay = sqlite(db, "SELECT result_essay_score, result_essay_checkedup, "
+                       f"instr(result_essay_answer, '{REMARK}') > 0, "
+                       "instr(result_essay_answer, '\\red255\\green0\\blue0') > 0, "
+                       f"instr(result_essay_comments, '{COMMENT}') > 0 "
+                       f"FROM results_essay WHERE No_ID = {attempt_id} ORDER BY ID LIMIT 1")[0]
+    expect(essay[:2] == [SCORE, '1'], f'the essay is stored with score {essay[0]!r}, checked up {essay[1]!r}')
+    expect(essay[2:] == ['1', '1', '1'], f'remark in the answer, red in its colours, comment stored: {essay[2:]!r}')
     totals = sqlite(db, f'SELECT result_earned_points FROM results_students WHERE ID = {attempt_id}')
     d.click(d.find(window, 'push button', 'Close'))
     d.wait_for(lambda: not window_showing(d, 'Score Essay'), 'the Score Essay window to close')
@@ -138,13 +138,7 @@ def run(args):
         attempt_id = take_attempt(d, args, db, ctl)
         totals_before = sqlite(db, f'SELECT result_earned_points FROM results_students WHERE ID = {attempt_id}')
 
-        d.launch([os.path.join(args.bin, 'quorinth')], 'quorinth')
-        d.application('quorinth')
-        d.window('Login', timeout=30)
-        d.key('ctrl+a')
-        d.type_text('admin')
-        d.key('Return')
-        admin = d.window('Test Admin', timeout=20)
+        admin = log_in_as_admin(d, args.bin)
         print('-- found with Apply', flush=True)
         find_with_apply(d, admin, Attempt(db, attempt_id))
         print('-- an essay scored', flush=True)
