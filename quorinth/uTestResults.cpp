@@ -266,10 +266,25 @@ void TfrmTestResults::RestoreLayout(const AdminSettings::RestoredLayout &layout)
 {
     if (!layout.resultsSplitter)
         return;
+    m_splitterPlace = std::max(*layout.resultsSplitter, 0);
+    placeSplitter();
+}
+
+void TfrmTestResults::placeSplitter()
+{
+    // A hidden page has no height yet to share: the place waits for the page to show.
+    if (!m_splitterPlace || !splResults->isVisible())
+        return;
     const QList<int> sizes = splResults->sizes();
     const int total = sizes.value(0) + sizes.value(1);
-    const int first = std::max(*layout.resultsSplitter, 0);
-    splResults->setSizes({first, std::max(total - first, 1)});
+    splResults->setSizes({*m_splitterPlace, std::max(total - *m_splitterPlace, 1)});
+    m_splitterPlace.reset();
+}
+
+void TfrmTestResults::showEvent(QShowEvent *event)
+{
+    AdminPage::showEvent(event);
+    placeSplitter();
 }
 
 void TfrmTestResults::StoreLayout(AdminSettings::LayoutToSave *layout) const

@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class AnsweredTestListModel;
 class AttemptListModel;
 class EssayListModel;
@@ -83,7 +85,11 @@ public Q_SLOTS:
     void btnScoreEssayClick();
     void btnExportClick();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void placeSplitter();
     // Opens the attempt list with `filter`; makes attempt `keepId` current when listed, else
     // the row `fallbackRow`.
     bool openList(const ResultsFilter::Where &filter, int keepId, int fallbackRow);
@@ -96,4 +102,5 @@ private:
     AnsweredTestListModel *m_tests = nullptr;
     EssayListModel *m_essays = nullptr;
     Designations m_words;
+    std::optional<int> m_splitterPlace; // restored, not yet placed
 };

@@ -14,9 +14,11 @@
 #include "uEditor.h"
 #include "uLogin.h"
 #include "uSettings.h"
+#include "uTestResults.h"
 #include "core/Database.h"
 #include "ui/FolderChooser.h"
 #include "ui/MyDialogs.h"
+#include "ui/OptionalDateEdit.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -311,6 +313,36 @@ private Q_SLOTS:
         QVERIFY(w.frmEditor->mnuLeftPanel->isChecked());
         w.frmEditor->mnuLeftPanel->trigger();
         QVERIFY(!w.frmEditor->pnlLeft->isVisible());
+    }
+
+    // The results page: its dates empty at the program's start (every attempt listed), today
+    // at each later login; its splitter kept from one run to the next.
+    void theResultsPageAcrossLogins()
+    {
+        MessageDialogHook hook;
+        int upper = 0;
+        {
+            AdminWindows w;
+            w.Start();
+            typeLogin(w, QStringLiteral("admin"));
+            QVERIFY(w.frmAdmin->OpenPage(AdminSession::Page::TestResults));
+            auto *page = static_cast<TfrmTestResults *>(w.frmAdmin->PageWidget(AdminSession::Page::TestResults));
+            QVERIFY(!page->edtFrom->date().isValid() && !page->edtTo->date().isValid());
+            w.frmAdmin->resize(900, 700);
+            QApplication::processEvents();
+            page->splResults->setSizes({180, 400});
+            upper = page->splResults->sizes().value(0);
+            QVERIFY(upper > 100 && upper < 200);
+            w.SwitchUser();
+            QCOMPARE(page->edtFrom->date(), QDate::currentDate());
+            QCOMPARE(page->edtTo->date(), QDate::currentDate());
+        }
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        auto *page = static_cast<TfrmTestResults *>(w.frmAdmin->PageWidget(AdminSession::Page::TestResults));
+        QVERIFY(w.frmAdmin->OpenPage(AdminSession::Page::TestResults));
+        QCOMPARE(page->splResults->sizes().value(0), upper);
     }
 
     // Calculator starts the first calculator on the path and quietly does nothing without one.
