@@ -12,14 +12,40 @@ struct Parsed {
     QTime time;
 };
 
-QTime parseTime(const QString &text)
+// The forms this program stores (and the shorter ones older data has), read straight from
+// their digits: a long list or an export reads millions of them, and Qt's format parser costs
+// microseconds and a time-zone lookup each. -1 when `text` is not digits at those places.
+int digits(QStringView text, qsizetype from, qsizetype count)
 {
-    for (const QString &f : {TimeFormat, QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")}) {
-        const QTime t = QTime::fromString(text, f);
-        if (t.isValid())
-            return t;
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
     }
-    return {};
+    return value;
+}
+
+// "yyyy-MM-dd"; invalid for anything else.
+QDate storedDate(QStringView text)
+{
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return {};
+    const int y = digits(text, 0, 4), m = digits(text, 5, 2), d = digits(text, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+// "HH:mm", "HH:mm:ss" or "HH:mm:ss.zzz"; invalid for anything else.
+QTime storedTime(QStringView text)
+{
+    const qsizetype n = text.size();
+    if ((n != 5 && n != 8 && n != 12) || text.at(2) != u':' || (n >= 8 && text.at(5) != u':') ||
+        (n == 12 && text.at(8) != u'.'))
+        return {};
+    const int h = digits(text, 0, 2), m = digits(text, 3, 2);
+    const int sec = n >= 8 ? digits(text, 6, 2) : 0, ms = n == 12 ? digits(text, 9, 3) : 0;
+    return h < 0 || m < 0 || sec < 0 || ms < 0 ? QTime() : QTime(h, m, sec, ms);
 }
 
 Parsed parse(const QVariant &value)
@@ -36,16 +62,16 @@ Parsed parse(const QVariant &value)
     // Date and time are read apart, never as a local QDateTime: that would consult the time
     // zone for every value (slow over a long list) and refuse a time in a daylight-saving gap.
     if (text.size() > 10 && (text.at(10) == QLatin1Char(' ') || text.at(10) == QLatin1Char('T'))) {
-        const QDate d = QDate::fromString(text.left(10), DateFormat);
-        const QTime t = parseTime(text.mid(11));
+        const QDate d = storedDate(QStringView(text).left(10));
+        const QTime t = storedTime(QStringView(text).mid(11));
         if (d.isValid() && t.isValid())
             return {d, t};
         return {};
     }
-    const QDate d = QDate::fromString(text, DateFormat);
+    const QDate d = storedDate(text);
     if (d.isValid())
         return {d, QTime(0, 0)};
-    const QTime t = parseTime(text);
+    const QTime t = storedTime(text);
     if (t.isValid())
         return {QDate(), t}; // time only: no date part
     return {};

@@ -179,6 +179,11 @@ private slots:
         QCOMPARE(SqlDates::ReadDateTime(QStringLiteral("2026-12-13T09:05:30")), QDateTime(d, QTime(9, 5, 30)));
         QVERIFY(!SqlDates::ReadDateTime(QStringLiteral("garbage")).isValid());
         QVERIFY(!SqlDates::ReadDateTime(QStringLiteral("2026-12-13 25:00:00")).isValid());
+        QVERIFY(!SqlDates::ReadDate(QStringLiteral("2026-02-30")).isValid());
+        QVERIFY(!SqlDates::ReadDate(QStringLiteral("2026-1x-01")).isValid());
+        QCOMPARE(SqlDates::ReadTime(QStringLiteral("09:05")), QTime(9, 5));
+        QCOMPARE(SqlDates::ReadTime(QStringLiteral("23:59:59.999")), QTime(23, 59, 59, 999));
+        QVERIFY(!SqlDates::ReadTime(QStringLiteral("09:61:00")).isValid());
         // A stored time that falls into a daylight-saving gap where the program runs is still
         // the time stored (times of attempts are wall-clock values, not instants).
         const QByteArray zone = qgetenv("TZ");
