@@ -35,8 +35,11 @@
 //
 // Nothing is kept in memory but one page of attempts with their answers, whatever the size of
 // the results: the workbook is written in the library's constant-memory mode. Every file is
-// written under a temporary name in the target folder and takes the target's name only when
-// complete, so a failure or cancellation leaves the target as it was and no partial file.
+// written under a temporary name in the target folder ("OUT.csv.1f2e3d4c.part") and takes the
+// target's name only when complete, so a failure or cancellation leaves the target as it was
+// and no partial file (only a process killed while writing leaves its .part file behind).
+// Attempts are read page by page without a transaction around the whole: a read lock held for
+// minutes would keep the stations from storing results meanwhile.
 
 #include "ResultsFilter.h"
 

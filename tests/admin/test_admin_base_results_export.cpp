@@ -59,6 +59,11 @@ struct ThreeAttempts {
         db.builder().exec(QStringLiteral("update results_essay set result_essay_score=4, result_essay_checkedup=1 "
                                          "where No_ID=?"),
                           {first});
+        // Other forms the readers accept: a time without milliseconds, a date with a time.
+        db.builder().exec(QStringLiteral("update results_students set result_finish_time='09:30:10', "
+                                         "result_date='2026-03-01T00:00:00' where ID=?"),
+                          {first});
+        db.builder().exec(QStringLiteral("update results_tests set result_time='00:01:15' where result_point=2"));
 
         ContentBuilder::Attempt b;
         b.date = {2026, 3, 2};
