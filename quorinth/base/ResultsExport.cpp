@@ -152,88 +152,10 @@ Row essayRow(qint64 number, const ResultsQueries::Attempt &a, const PageEssay &e
 
 // --- reading --------------------------------------------------------------------------------
 
-// Dates and times in the stored forms are read here directly. SqlDates' general reader tries
-// several Qt formats on each value (date and time first, in local time), which on a large
-// results table costs more than all the rest of the export; any other form still goes to it.
-bool digits(QStringView text, int *value)
-{
-    *value = 0;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-        *value = *value * 10 + (c.unicode() - '0');
-    }
-    return !text.isEmpty();
-}
-
-QDate readDate(const QVariant &value)
-{
-    const QString text = value.toString();
-    int y = 0, m = 0, d = 0;
-    if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
-        digits(QStringView(text).mid(0, 4), &y) && digits(QStringView(text).mid(5, 2), &m) &&
-        digits(QStringView(text).mid(8, 2), &d) && QDate::isValid(y, m, d))
-        return QDate(y, m, d);
-    return SqlDates::ReadDate(value);
-}
-
-// "HH:mm:ss.zzz"
-QTime readTime(const QVariant &value)
-{
-    const QString text = value.toString();
-    int h = 0, m = 0, s = 0, ms = 0;
-    if (text.size() == 12 && text[2] == QLatin1Char(':') && text[5] == QLatin1Char(':') &&
-        text[8] == QLatin1Char('.') && digits(QStringView(text).mid(0, 2), &h) &&
-        digits(QStringView(text).mid(3, 2), &m) && digits(QStringView(text).mid(6, 2), &s) &&
-        digits(QStringView(text).mid(9, 3), &ms) && QTime::isValid(h, m, s, ms))
-        return QTime(h, m, s, ms);
-    return SqlDates::ReadTime(value);
-}
-
-// The same columns as ResultsQueries' attempt list, in the same order, read with the readers
-// above.
 bool readAttempts(const QSqlDatabase &db, const ResultsFilter::Where &where, int afterId,
                   QList<ResultsQueries::Attempt> *page, QString *error)
 {
-    page->clear();
-    QVariantList values = where.values;
-    values << afterId << PageSize;
-    return Sql::ReadEach(
-        db,
-        QStringLiteral("select ID, test_group_ID, SID, result_date, result_start_time, result_finish_time, "
-                       "result_student_ID, result_last_name, result_first_name, result_group, "
-                       "result_test_group_name, result_max_points, result_earned_points, result_tests_count, "
-                       "result_correct_tests, result_test_finished from results_students where ") +
-            (where.isEmpty() ? QString() : where.clause + QStringLiteral(" AND ")) +
-            QStringLiteral("ID>? order by ID limit ?"),
-        values,
-        [page](const QSqlQuery &q) {
-            ResultsQueries::Attempt a;
-            a.id = q.value(0).toInt();
-            a.testGroupId = q.value(1).toInt();
-            a.sid = q.value(2).toInt();
-            a.date = readDate(q.value(3));
-            a.startTime = readTime(q.value(4));
-            a.finishTime = readTime(q.value(5));
-            a.studentId = q.value(6).toString();
-            a.lastName = q.value(7).toString();
-            a.firstName = q.value(8).toString();
-            a.group = q.value(9).toString();
-            a.testGroupName = q.value(10).toString();
-            a.maxPoints = q.value(11).toInt();
-            a.earnedPoints = q.value(12).toInt();
-            a.testsCount = q.value(13).toInt();
-            a.correctTests = q.value(14).toInt();
-            a.finished = q.value(15).toInt() == 1;
-            page->append(a);
-        },
-        error);
-}
-
-int readSeconds(const QVariant &value)
-{
-    const QTime t = readTime(value);
-    return t.isValid() ? t.msecsSinceStartOfDay() / 1000 : 0;
+    return ResultsQueries::ReadAttemptsAfter(db, where, afterId, 0, PageSize, page, error);
 }
 
 // The answered tests and essays of a page of attempts. Reading them attempt by attempt would
@@ -255,7 +177,7 @@ bool readPageAnswers(const QSqlDatabase &db, const QList<ResultsQueries::Attempt
                ids,
                [tests](const QSqlQuery &q) {
                    tests->append({q.value(0).toInt(), q.value(1).toInt() == 1, q.value(2).toInt(),
-                                  readSeconds(q.value(3)), q.value(4), q.value(5).toString()});
+                                  SqlDates::ReadSecondsOfDay(q.value(3)), q.value(4), q.value(5).toString()});
                },
                error) &&
            Sql::ReadEach(
