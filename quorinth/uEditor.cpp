@@ -12,6 +12,7 @@
 #include "ui/RecordGrid.h"
 #include "ui/RichTextEditor.h"
 #include "uExplanation.h"
+#include "uExportTests.h"
 #include "uMoveToTestBank.h"
 #include "uRVEditor.h"
 #include "uTestBanks.h"
@@ -99,6 +100,9 @@ TfrmEditor::TfrmEditor(QWidget *parent) : QMainWindow(parent)
             frmExplanation->ShowModal();
     });
 
+    frmExportTests = new TfrmExportTests(this);
+    connect(frmExportTests, &QWizard::helpRequested, this, &TfrmEditor::helpRequested);
+
     frmMoveToTestBank = new TfrmMoveToTestBank(this);
     connect(frmMoveToTestBank, &TfrmMoveToTestBank::moved, this, [this] {
         const int row = TestAuthoring::RowAfterMoveTo(currentRow() + 1, m_tests->rowCount() - 1);
@@ -164,9 +168,7 @@ void TfrmEditor::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(tr("&File"));
     mnuSwitchUser = MakeMenuItem(file, "mnuSwitchUser", tr("Switch user..."));
-    // The printout of a bank is not built yet; the item stays off until it is.
-    mnuPrint = MakeMenuItem(file, "mnuPrint", tr("Print..."));
-    mnuPrint->setEnabled(false);
+    mnuPrint = MakeMenuItem(file, "mnuPrint", tr("Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
     file->addSeparator();
     mnuExit = MakeMenuItem(file, "mnuExit", tr("Exit"));
     mnuExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -174,6 +176,7 @@ void TfrmEditor::buildMenus()
         if (MayLeave())
             Q_EMIT switchUserRequested();
     });
+    connect(mnuPrint, &QAction::triggered, this, &TfrmEditor::Print);
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
 
     QMenu *tests = menuBar()->addMenu(tr("&Tests"));
@@ -481,6 +484,13 @@ void TfrmEditor::ShowTestBanks()
     frmTestBanks->ShowFor(m_bankId);
 }
 
+void TfrmEditor::Print()
+{
+    if (!AdminDatabase::IsOpen() || !permit(Permission::PrintTestBanks) || !MayLeave())
+        return;
+    frmExportTests->ShowWizard(cbTestBanks->currentData().toInt());
+}
+
 // --- list and form ----------------------------------------------------------------------------
 
 int TfrmEditor::currentRow() const
@@ -602,6 +612,7 @@ void TfrmEditor::updateCommands()
     for (QMenu *menu : std::as_const(richTextMenus))
         menu->menuAction()->setVisible(e.writingTools);
     mnuTestBanks->setEnabled(e.navigation);
+    mnuPrint->setEnabled(e.navigation);
     cbTestBanks->setEnabled(e.navigation);
     dbgTests->setEnabled(e.navigation);
     spnlNo->setText(TestAuthoring::RowStatus(row + 1, count));

@@ -22,6 +22,7 @@ class QToolBar;
 class RecordGrid;
 class TestListModel;
 class TfrmExplanation;
+class TfrmExportTests;
 class TfrmMoveToTestBank;
 class TfrmRVEditor;
 class TfrmTestBanks;
@@ -66,6 +67,8 @@ public:
     void PriorTest();
     void NextTest();
     void ShowTestBanks();
+    // The printout wizard, for the bank the selector shows (if any).
+    void Print();
 
     EditorCommands::State EditState() const { return m_state; }
     int CurrentBankId() const { return m_bankId; }
@@ -96,6 +99,7 @@ public:
     TfrmExplanation *frmExplanation = nullptr;
     TfrmTestBanks *frmTestBanks = nullptr;
     TfrmMoveToTestBank *frmMoveToTestBank = nullptr;
+    TfrmExportTests *frmExportTests = nullptr;
 
 Q_SIGNALS:
     void switchUserRequested();

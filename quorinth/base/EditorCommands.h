@@ -23,7 +23,8 @@ struct Enabled {
     // Question Introduction..., Question Explanation..., the Question Type submenu, the
     // rich-text menus and toolbars.
     bool writingTools = false;
-    // Test Banks, the bank selector and the list: leaving the current test is allowed.
+    // Test Banks, Print, the bank selector and the list: leaving the current test is allowed
+    // (the printout reads the stored tests, so it waits until the written one is saved).
     bool navigation = false;
     bool operator==(const Enabled &) const = default;
 };
