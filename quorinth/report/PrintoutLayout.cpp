@@ -70,7 +70,7 @@ void PageFlow::breakPage()
     }
 }
 
-QList<Piece> PageFlow::place(double height)
+QList<Piece> PageFlow::place(double height, const FitCut &fitCut)
 {
     QList<Piece> pieces;
     const double room = m_pageHeight - m_y;
@@ -84,7 +84,12 @@ QList<Piece> PageFlow::place(double height)
         breakPage();
     double offset = 0;
     while (height - offset > 0) {
-        const double slice = std::min(height - offset, m_pageHeight - m_y);
+        double slice = std::min(height - offset, m_pageHeight - m_y);
+        if (fitCut && offset + slice < height) {
+            const double cut = fitCut(offset + slice);
+            if (cut > offset && cut < offset + slice)
+                slice = cut - offset;
+        }
         pieces.append({m_page, m_y, offset, slice});
         offset += slice;
         m_y += slice;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace PrintoutLayout {
@@ -54,6 +55,11 @@ struct Piece {
     double height = 0;
 };
 
+// Where a block may be cut: given a cut at `y` (from the block's top), the same or an earlier
+// place that does not go through a line of text. A cut it moves to the slice's start is
+// ignored (a line taller than a page is cut where it falls).
+using FitCut = std::function<double(double y)>;
+
 // Lays blocks one under the other on pages of a given body height. A block that does not fit
 // in the room left goes to the next page; one taller than a whole page starts where it is
 // (or on the next page when little room is left) and continues over as many pages as it needs.
@@ -62,7 +68,7 @@ class PageFlow
 public:
     explicit PageFlow(double pageHeight);
 
-    QList<Piece> place(double height);
+    QList<Piece> place(double height, const FitCut &fitCut = {});
     // The next block starts a new page, unless the current one is still empty.
     void breakPage();
 

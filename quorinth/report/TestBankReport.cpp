@@ -11,7 +11,9 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <functional>
 #include <limits>
@@ -38,6 +40,7 @@ constexpr double BankLabelLeft = 10, BankValueLeft = 125;
 constexpr double BoxLeft = 4, BoxSize = 12;
 constexpr double AnswerNoLeft = 24, AnswerTextLeft = 64;
 constexpr int TextPixels = 13; // 10 points at 96 per inch
+constexpr double SliceEdge = 0.01;
 
 QFont textFont(int pixels = TextPixels, bool bold = false)
 {
@@ -92,9 +95,9 @@ public:
     int pages() const { return m_flow.pageCount(); }
     void breakPage() { m_flow.breakPage(); }
 
-    void put(double height, const Draw &draw)
+    void put(double height, const Draw &draw, const PrintoutLayout::FitCut &fitCut = {})
     {
-        for (const PrintoutLayout::Piece &piece : m_flow.place(height)) {
+        for (const PrintoutLayout::Piece &piece : m_flow.place(height, fitCut)) {
             if (!m_painter)
                 continue;
             turnTo(piece.page);
@@ -159,6 +162,24 @@ void putRow(Writer &w, const QString &label, const QString &value)
     });
 }
 
+// A cut through a line of the document moves up to the line's top, so no line is shared by
+// two pages.
+double cutBetweenLines(const QTextDocument &doc, double y)
+{
+    double cut = y;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const double blockTop = layout->position().y();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const double top = blockTop + line.y();
+            if (top < cut && top + line.height() > cut)
+                cut = top;
+        }
+    }
+    return cut;
+}
+
 // Something drawn at `left` (a label, a box) beside a rich document starting at `textLeft`.
 void putRich(Writer &w, const QVariant &stored, double textLeft, const std::function<void(QPainter &)> &beside)
 {
@@ -167,8 +188,10 @@ void putRich(Writer &w, const QVariant &stored, double textLeft, const std::func
     w.put(height, [&](QPainter &p, const QRectF &visible) {
         beside(p);
         p.translate(textLeft, 0);
-        doc->drawContents(&p, visible.translated(-textLeft, 0));
-    });
+        // A line ending exactly on the slice's top counts as touching it and would be drawn
+        // again, clipped away but still in the file's text; the hair less keeps it out.
+        doc->drawContents(&p, visible.translated(-textLeft, 0).adjusted(0, SliceEdge, 0, -SliceEdge));
+    }, [&](double y) { return cutBetweenLines(*doc, y); });
 }
 
 void putTitle(Writer &w, const QString &title)

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 using PrintoutLayout::BankField;
 
 Q_DECLARE_METATYPE(PrintoutChoices)
@@ -203,6 +205,24 @@ private Q_SLOTS:
         QCOMPARE(blocks.join(QLatin1Char('|')), pieces);
     }
 
+    // Cuts move up to the nearest line boundary (every 30 units here); a boundary at the
+    // slice's start would leave the page empty and is not taken.
+    void cutsBetweenLines()
+    {
+        PrintoutLayout::PageFlow flow(100);
+        flow.place(60);
+        QStringList parts;
+        for (const PrintoutLayout::Piece &p : flow.place(250, [](double y) { return std::floor(y / 30) * 30; }))
+            parts << QStringLiteral("%1:%2+%3/%4").arg(p.page).arg(p.top).arg(p.offset).arg(p.height);
+        QCOMPARE(parts.join(QLatin1Char(' ')), QStringLiteral("0:60+0/30 1:0+30/90 2:0+120/90 3:0+210/40"));
+
+        PrintoutLayout::PageFlow tall(100);
+        parts.clear();
+        for (const PrintoutLayout::Piece &p : tall.place(150, [](double) { return 0.0; }))
+            parts << QStringLiteral("%1:%2+%3/%4").arg(p.page).arg(p.top).arg(p.offset).arg(p.height);
+        QCOMPARE(parts.join(QLatin1Char(' ')), QStringLiteral("0:0+0/100 1:0+100/50"));
+    }
+
     void pageBreakOnlyAfterContent()
     {
         PrintoutLayout::PageFlow flow(100);
@@ -383,13 +403,19 @@ private Q_SLOTS:
         QVERIFY(noneCount.match(plain).hasMatch());
     }
 
-    // A bank whose tests fill several pages: each page numbered, every question printed once
-    // in order, and the page count the footer states is the file's.
+    // A bank whose tests fill several pages, the first with a question longer than a page: each
+    // page numbered, every question and every line of the long one printed once and in order
+    // (a cut through a line would print it on both pages), and the page count the footer
+    // states is the file's.
     void longBankOverPages()
     {
         QUORINTH_REQUIRE_INPUT(havePdfToText(), "pdftotext and pdfinfo", "install poppler-utils");
         TempDatabase db;
         const int bank = db.addBank(QStringLiteral("Long"));
+        QStringList longQuestion;
+        for (int line = 1; line <= 120; ++line)
+            longQuestion << QStringLiteral("Long line %1 of the first question").arg(line);
+        db.addEssayTest(bank, longQuestion.join(QLatin1Char('\n')));
         db.db().transaction();
         for (int i = 1; i <= 60; ++i)
             db.addChoiceTest(bank, 1, QStringLiteral("Question number %1 here").arg(i), {"*yes", "no", "maybe"});
@@ -409,9 +435,11 @@ private Q_SLOTS:
                         .hasMatch());
             all += text;
         }
+        QStringList expected = longQuestion;
+        for (int i = 1; i <= 60; ++i)
+            expected << QStringLiteral("Question number %1 here").arg(i);
         qsizetype at = -1;
-        for (int i = 1; i <= 60; ++i) {
-            const QString q = QStringLiteral("Question number %1 here").arg(i);
+        for (const QString &q : expected) {
             const qsizetype found = all.indexOf(q);
             QVERIFY2(found > at && all.indexOf(q, found + 1) < 0, qPrintable(q));
             at = found;
