@@ -343,8 +343,11 @@ bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPrinter *pri
 {
     *summary = {};
     QList<PrintedBank> banks;
-    if (choices.NothingToShow() || !PrintoutQueries::ReadBanks(db, choices, &banks, error) || banks.isEmpty()) {
-        if (error && (choices.NothingToShow() || banks.isEmpty()))
+    if (!choices.NothingToShow() && !PrintoutQueries::ReadBanks(db, choices, &banks, error))
+        return false;
+    // No bank to print (none chosen, or none in the database) is as empty as no field.
+    if (banks.isEmpty()) {
+        if (error)
             *error = NothingToShowMessage();
         return false;
     }

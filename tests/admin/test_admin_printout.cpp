@@ -264,10 +264,11 @@ private Q_SLOTS:
         QCOMPARE(banks[1].score, 0);
 
         c.chosenBankIds.clear();
-        db.db().close(); // an empty choice must not need the database
-        QVERIFY(PrintoutQueries::ReadBanks(db.db(), c, &banks, &error));
+        QSqlDatabase closed = db.db(); // an empty choice must not need the database
+        closed.close();
+        QVERIFY(PrintoutQueries::ReadBanks(closed, c, &banks, &error));
         QVERIFY(banks.isEmpty());
-        QVERIFY(db.db().open());
+        QVERIFY(closed.open());
 
         c.banks = PrintoutChoices::Banks::Current;
         c.currentBankId = empty;
@@ -322,6 +323,15 @@ private Q_SLOTS:
         QVERIFY(!p.ok);
         QCOMPARE(p.error, QStringLiteral("Nothing to show!"));
         QVERIFY(!QFile::exists(path));
+
+        // A database that cannot be read says so, not that nothing would show.
+        QSqlDatabase closed = db.db();
+        closed.close();
+        p = printToPdf(closed, PrintoutChoices(), path);
+        QVERIFY(!p.ok);
+        QVERIFY2(!p.error.isEmpty() && p.error != QStringLiteral("Nothing to show!"), qPrintable(p.error));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(closed.open());
     }
 
     // The whole report read back: the title (quotes and all) and bank fields, questions in
