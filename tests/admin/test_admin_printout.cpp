@@ -377,6 +377,10 @@ private Q_SLOTS:
             QVERIFY2(found > at, qPrintable(q));
             at = found;
         }
+        // Answers in ID order (as stored), not in their right order.
+        const qsizetype pentagon = text.indexOf(QStringLiteral("pentagon"));
+        QVERIFY(pentagon > 0 && pentagon < text.indexOf(QStringLiteral("triangle\n"), pentagon));
+        QVERIFY(text.indexOf(QStringLiteral("triangle\n"), pentagon) < text.indexOf(QStringLiteral("square"), pentagon));
         QVERIFY(text.contains(QStringLiteral("Ordered Answer Set")));
         QVERIFY(text.contains(QStringLiteral("Question Points:")));
         QVERIFY(!text.contains(QStringLiteral("Answers Count:")));
