@@ -169,7 +169,11 @@ double cutBetweenLines(const QTextDocument &doc, double y)
     double cut = y;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         const QTextLayout *layout = block.layout();
-        const double blockTop = layout->position().y();
+        if (layout->lineCount() == 0)
+            continue;
+        // The layout's own position counts from its table cell; the bounding rectangle from
+        // the document's top.
+        const double blockTop = doc.documentLayout()->blockBoundingRect(block).top() - layout->lineAt(0).y();
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             const double top = blockTop + line.y();

@@ -430,6 +430,19 @@ private Q_SLOTS:
         for (int line = 1; line <= 120; ++line)
             longQuestion << QStringLiteral("Long line %1 of the first question").arg(line);
         db.addEssayTest(bank, longQuestion.join(QLatin1Char('\n')));
+        // And one holding a table longer than a page: cut between its rows.
+        QString table = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Table question\\par\n");
+        QStringList cells;
+        for (int row = 1; row <= 100; ++row) {
+            table += QStringLiteral("\\trowd\\cellx2000\\cellx4000\\pard\\intbl Cell %1 left\\cell\\pard\\intbl "
+                                    "right\\cell\\row\n")
+                         .arg(row);
+            cells << QStringLiteral("Cell %1 left").arg(row);
+        }
+        ContentBuilder::Test tableTest;
+        tableTest.questionRtf = table + QStringLiteral("\\pard After the table\\par}");
+        tableTest.type = 3;
+        db.builder().addTest(bank, tableTest);
         db.db().transaction();
         for (int i = 1; i <= 60; ++i)
             db.addChoiceTest(bank, 1, QStringLiteral("Question number %1 here").arg(i), {"*yes", "no", "maybe"});
@@ -449,7 +462,7 @@ private Q_SLOTS:
                         .hasMatch());
             all += text;
         }
-        QStringList expected = longQuestion;
+        QStringList expected = longQuestion + cells;
         for (int i = 1; i <= 60; ++i)
             expected << QStringLiteral("Question number %1 here").arg(i);
         qsizetype at = -1;
