@@ -13,9 +13,9 @@ if [[ "${1:-}" == "--test" ]]; then
   # Offscreen/X11 runs, the RTF reader's fuzzing and sanitizers, word-processor interoperability,
   # and the station on a real desktop (window manager, AT-SPI, X input events, screenshots).
   # LibreOffice Calc reads the exported results back (CSV and XLSX) to check what a spreadsheet
-  # program makes of them.
+  # program makes of them. pdftotext reads the printed test banks back.
   packages+=(xvfb xauth x11-utils clang libclang-rt-14-dev unrtf libreoffice-writer-nogui
-    libreoffice-calc-nogui openbox xdotool dbus at-spi2-core python3-pyatspi imagemagick)
+    libreoffice-calc-nogui openbox xdotool dbus at-spi2-core python3-pyatspi imagemagick poppler-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

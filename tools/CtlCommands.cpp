@@ -2,6 +2,7 @@
 
 #include "AdminCommands.h"
 #include "DemoDatabase.h"
+#include "PrintCommands.h"
 #include "ResultsCommands.h"
 #include "RtfCommands.h"
 #include "core/Database.h"
@@ -137,6 +138,8 @@ const QList<Command> &commands()
         {"compact", "FOLDER", "compact FOLDER/Quorinth.mdb and print its sizes (exit 3: in use)", AdminCommands::Compact},
         {"export-results", "FOLDER OUT [OPTIONS]", "write the attempts with their answers to OUT.xlsx, or to OUT.csv"
          " and OUT-answers.csv; OPTIONS: --from DATE, --to DATE (yyyy-MM-dd), --group NAME", ExportResultsCommand, 2, 8},
+        {"print-bank", "FOLDER OUT.pdf [OPTIONS]", "write the test bank printout to OUT.pdf; OPTIONS: --bank NAME"
+         " (repeatable; default every bank), --title TEXT", PrintBankCommand, 2, 1000},
         {"rtf-text", "FILE", "print the plain text of an RTF file as grids show it (- = stdin)", RtfTextCommand},
         {"rtf-roundtrip", "FILE", "read an RTF file and print it written back as RTF (- = stdin)", RtfRoundtripCommand},
     };

@@ -1,0 +1,130 @@
+// quorinthctl print-bank: the printout the editor's Export wizard previews, written to a PDF
+// with the wizard's default fields. Without --bank every bank prints; each --bank adds one by
+// name, compared without regard to case as everywhere in the program.
+
+#include "PrintCommands.h"
+
+#include "AuthoringQueries.h"
+#include "TestBankReport.h"
+#include "core/Database.h"
+#include "core/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+
+#include <optional>
+
+namespace {
+
+const QString Connection = QStringLiteral("quorinthctl-print");
+const char *const Usage = "usage: quorinthctl print-bank FOLDER OUT.pdf [--bank NAME]... [--title TEXT]";
+
+struct Request {
+    QString folder, path;
+    QStringList bankNames;
+    std::optional<QString> title;
+};
+
+bool readRequest(const QStringList &args, Request *r, QTextStream &err)
+{
+    r->folder = args[0];
+    r->path = args[1];
+    if (!r->path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        err << "quorinthctl print-bank: the output file must end in .pdf, not \"" << r->path << "\"" << Qt::endl;
+        return false;
+    }
+    for (qsizetype i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size() || (args[i] != QLatin1String("--bank") && args[i] != QLatin1String("--title"))) {
+            err << Usage << Qt::endl;
+            return false;
+        }
+        if (args[i] == QLatin1String("--bank"))
+            r->bankNames << args[i + 1];
+        else
+            r->title = args[i + 1];
+    }
+    return true;
+}
+
+// Every bank with one of the names, in the list's order; an unknown name is an error naming it.
+bool chooseBanks(const QSqlDatabase &db, const QStringList &names, PrintoutChoices *choices, QTextStream &err)
+{
+    if (names.isEmpty()) {
+        choices->banks = PrintoutChoices::Banks::All;
+        return true;
+    }
+    QList<AuthoringQueries::Bank> banks;
+    QString error;
+    if (!AuthoringQueries::ReadBanks(db, &banks, &error)) {
+        err << error << Qt::endl;
+        return false;
+    }
+    choices->banks = PrintoutChoices::Banks::Chosen;
+    for (const QString &name : names) {
+        bool found = false;
+        for (const AuthoringQueries::Bank &bank : banks) {
+            if (bank.name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            found = true;
+            if (!choices->chosenBankIds.contains(bank.id))
+                choices->chosenBankIds << bank.id;
+        }
+        if (!found) {
+            err << "quorinthctl print-bank: there is no test bank named \"" << name << "\"" << Qt::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+int print(const Request &r, QTextStream &out, QTextStream &err)
+{
+    const QString file = Database::LocateFile(r.folder);
+    if (!QFileInfo(file).isFile()) {
+        err << "There is no database file in \"" << r.folder << "\"." << Qt::endl;
+        return 1;
+    }
+    QString error;
+    if (!Database::Open(Connection, file, &error)) {
+        err << "Could not open the database: " << error << Qt::endl;
+        return 1;
+    }
+    const QSqlDatabase db = QSqlDatabase::database(Connection);
+    const QString version = Schema::VersionOf(db);
+    if (version != QLatin1String(Schema::CurrentVersion)) {
+        err << "The database is of version " << version << ", not " << Schema::CurrentVersion << "." << Qt::endl;
+        return 1;
+    }
+    PrintoutChoices choices;
+    if (r.title)
+        choices.title = *r.title;
+    if (!chooseBanks(db, r.bankNames, &choices, err))
+        return 1;
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(r.path);
+    printer.setDocName(choices.title);
+    TestBankReport::Summary summary;
+    if (!TestBankReport::Print(db, choices, &printer, &summary, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << summary.banks << " test banks, " << summary.tests << " tests on " << summary.pages << " pages written to"
+        << Qt::endl
+        << "  " << QDir::toNativeSeparators(QFileInfo(r.path).absoluteFilePath()) << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int PrintBankCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    Request request;
+    if (!readRequest(args, &request, err))
+        return 2;
+    const int rc = print(request, out, err);
+    Database::Close(Connection);
+    return rc;
+}
