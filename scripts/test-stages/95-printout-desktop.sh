@@ -4,9 +4,7 @@
 # wizard, its pages are walked through with a custom title, and "Preview" shows the printout in
 # the print preview; closing it closes the wizard and the title is kept. Driven by
 # tests/desktop/printout_test.py through real X input events.
-# QUORINTH_PRINTOUT_PLACEHOLDER=1 accepts the drawing's error message in place of a printout
-# (for a build whose report does not draw yet). Extra arguments go to the driver
-# (--shots FOLDER keeps the screenshots).
+# Extra arguments go to the driver (--shots FOLDER keeps the screenshots).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${BUILD_DIR:-$root/build}/bin"

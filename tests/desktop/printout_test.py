@@ -7,8 +7,7 @@ with the current bank chosen; Next with the mouse, Next with the keyboard, a cus
 "Preview" shows the "Print Preview" window. Closing it closes the wizard; the title is kept in
 the settings and shown when the wizard is opened again.
 
-With QUORINTH_PRINTOUT_PLACEHOLDER=1 the drawing's error message is accepted in place of a
-printout; otherwise any message while the preview shows is a failure.
+Any message while the preview shows is a failure.
 
 Usage: printout_test.py --bin BUILD/bin --work FOLDER [--shots FOLDER]
 Exit code 0 when everything was as expected.
@@ -20,7 +19,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (driver_main, expect, find_in_any_window, log_in_as_admin, message_box, quorinthctl,  # noqa: E402
+from desktop import (driver_main, expect, find_in_any_window, log_in_as_admin, quorinthctl,  # noqa: E402
                      run_drive, window_showing)  # noqa: E402
 
 BANK = 'Geometry basics'  # of the demonstration content
@@ -70,17 +69,10 @@ def walk_the_wizard(d, wizard):
     d.click(d.find(wizard, 'push button', 'Preview'))
 
 
-def check_preview(d, placeholder):
+def check_preview(d):
     preview = d.window('Print Preview', timeout=30)
-    if placeholder:
-        _box, text = message_box(d)
-        print(f'-- the report placeholder says: {text}', flush=True)
-        d.screenshot('placeholder-message')
-        d.key('Return')
-        d.wait_for(lambda: not window_showing(d, 'Quorinth'), 'the message to close')
-    else:
-        d.pause(2)
-        expect(not window_showing(d, 'Quorinth'), 'a message appeared over the preview: ' + d.describe_windows())
+    d.pause(2)
+    expect(not window_showing(d, 'Quorinth'), 'a message appeared over the preview: ' + d.describe_windows())
     expect(d.showing(preview), 'the preview is not showing')
     d.screenshot('preview')
     # The preview's toolbar counts the pages as "/ N".
@@ -88,7 +80,7 @@ def check_preview(d, placeholder):
     expect(len(counts) == 1 and counts[0][2:].isdigit(), f'no page count in the preview toolbar: {counts!r}')
     pages = int(counts[0][2:])
     print(f'-- the preview shows {pages} page(s)', flush=True)
-    expect(placeholder or pages >= 1, 'the preview shows no page')
+    expect(pages >= 1, 'the preview shows no page')
     return preview
 
 
@@ -106,8 +98,6 @@ def stored_title(home):
 
 
 def run(args):
-    placeholder = os.environ.get('QUORINTH_PRINTOUT_PLACEHOLDER') == '1'
-
     def drive(d, home, logs):
         try:
             db_folder = os.path.join(args.work, 'db')
@@ -123,7 +113,7 @@ def run(args):
             print('-- the Export wizard', flush=True)
             walk_the_wizard(d, open_wizard(d, editor))
             print('-- the preview', flush=True)
-            preview = check_preview(d, placeholder)
+            preview = check_preview(d)
             d.click(preview)  # the focus into the preview, for its Escape
             d.key('Escape')
             d.wait_for(lambda: not window_showing(d, 'Print Preview'), 'the preview to close')
@@ -138,8 +128,7 @@ def run(args):
             expect(d.text(title) == CUSTOM_TITLE, f'the reopened wizard shows the title {d.text(title)!r}')
             d.click(d.find(wizard, 'push button', 'Cancel'))
             d.wait_for(lambda: not window_showing(d, 'Export'), 'the wizard to close on Cancel')
-            print(f'{TITLE}: {BANK!r} previewed with the title {CUSTOM_TITLE!r}'
-                  + (' (report placeholder: its message accepted)' if placeholder else ''), flush=True)
+            print(f'{TITLE}: {BANK!r} previewed with the title {CUSTOM_TITLE!r}', flush=True)
         finally:
             if args.shots:
                 os.makedirs(args.shots, exist_ok=True)
