@@ -6,8 +6,8 @@
 
 #include "AuthoringQueries.h"
 #include "TestBankReport.h"
+#include "CtlDatabase.h"
 #include "core/Database.h"
-#include "core/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,22 +80,10 @@ bool chooseBanks(const QSqlDatabase &db, const QStringList &names, PrintoutChoic
 
 int print(const Request &r, QTextStream &out, QTextStream &err)
 {
-    const QString file = Database::LocateFile(r.folder);
-    if (!QFileInfo(file).isFile()) {
-        err << "There is no database file in \"" << r.folder << "\"." << Qt::endl;
+    if (!CtlDatabase::OpenCurrent(r.folder, Connection, err))
         return 1;
-    }
-    QString error;
-    if (!Database::Open(Connection, file, &error)) {
-        err << "Could not open the database: " << error << Qt::endl;
-        return 1;
-    }
     const QSqlDatabase db = QSqlDatabase::database(Connection);
-    const QString version = Schema::VersionOf(db);
-    if (version != QLatin1String(Schema::CurrentVersion)) {
-        err << "The database is of version " << version << ", not " << Schema::CurrentVersion << "." << Qt::endl;
-        return 1;
-    }
+    QString error;
     PrintoutChoices choices;
     if (r.title)
         choices.title = *r.title;

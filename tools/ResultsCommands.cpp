@@ -6,12 +6,11 @@
 
 #include "ResultsExport.h"
 #include "ResultsFilter.h"
+#include "CtlDatabase.h"
 #include "core/Database.h"
-#include "core/Schema.h"
 #include "richtext/RichText.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -79,22 +78,10 @@ bool readRequest(const QStringList &args, Request *r, QTextStream &err)
 
 int exportResults(const Request &r, QTextStream &out, QTextStream &err)
 {
-    const QString file = Database::LocateFile(r.folder);
-    if (!QFileInfo(file).isFile()) {
-        err << "There is no database file in \"" << r.folder << "\"." << Qt::endl;
+    if (!CtlDatabase::OpenCurrent(r.folder, Connection, err))
         return 1;
-    }
-    QString error;
-    if (!Database::Open(Connection, file, &error)) {
-        err << "Could not open the database: " << error << Qt::endl;
-        return 1;
-    }
     const QSqlDatabase db = QSqlDatabase::database(Connection);
-    const QString version = Schema::VersionOf(db);
-    if (version != QLatin1String(Schema::CurrentVersion)) {
-        err << "The database is of version " << version << ", not " << Schema::CurrentVersion << "." << Qt::endl;
-        return 1;
-    }
+    QString error;
     ResultsFilter::Where where;
     if (!ResultsFilter::BuildWhere(r.criteria, &where, &error)) {
         err << error << Qt::endl;
