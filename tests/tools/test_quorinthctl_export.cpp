@@ -2,6 +2,7 @@
 // the results page's filter does, the files written are named on standard output, and arguments
 // it cannot use are refused with a message before any file is made.
 #include "fixtures/TempDatabase.h"
+#include "CtlRun.h"
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
 
@@ -10,25 +11,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run ctl(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QUORINTHCTL_PATH), args);
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 ContentBuilder::Attempt attempt(const QDate &date, const QString &first, const QString &last, const QString &group,
                                 int tests, int essays)

@@ -1,6 +1,7 @@
 // quorinthctl in the environment of a script, cron job or su session: no XDG_RUNTIME_DIR, no
 // QT_QPA_PLATFORM. A successful run prints its result and nothing on standard error (a Qt
 // warning there reads as a failure to whoever runs it); a failing run still explains itself.
+#include "CtlRun.h"
 #include "fixtures/TestEnvironment.h"
 
 #include <QDir>
@@ -10,27 +11,13 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run ctl(const QStringList &args)
+// A script's environment: no runtime folder, no platform chosen.
+Run scriptCtl(const QStringList &args)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUORINTHCTL_PATH), args);
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return ctl(args, env);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -87,7 +74,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, expectedOut);
-        const Run r = ctl(args);
+        const Run r = scriptCtl(args);
         QCOMPARE(r.err, QString());
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(expectedOut), qPrintable(r.out.left(2000)));
@@ -96,7 +83,7 @@ private Q_SLOTS:
     // Only the one Qt notice is held back: the tool's own errors still reach standard error.
     void errorsStillShown()
     {
-        const Run r = ctl({QStringLiteral("version"), path(QStringLiteral("no such folder"))});
+        const Run r = scriptCtl({QStringLiteral("version"), path(QStringLiteral("no such folder"))});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.startsWith(QLatin1String("Could not open the database")), qPrintable(r.err));
         QVERIFY2(!r.err.contains(QLatin1String("QStandardPaths")), qPrintable(r.err));

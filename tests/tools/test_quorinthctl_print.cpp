@@ -2,6 +2,7 @@
 // custom title, and refusals (unknown bank named, wrong file type, an empty report) that leave
 // no file behind.
 #include "fixtures/TempDatabase.h"
+#include "CtlRun.h"
 #include "fixtures/TestEnvironment.h"
 
 #include <QFile>
@@ -11,25 +12,6 @@
 #include <QTest>
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run ctl(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QUORINTHCTL_PATH), args);
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QString pdfText(const QString &path)
 {
