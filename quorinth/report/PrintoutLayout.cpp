@@ -70,6 +70,15 @@ void PageFlow::breakPage()
     }
 }
 
+void PageFlow::keepTogether(double first, double next)
+{
+    const double roomAfter = m_pageHeight - m_y - first;
+    // place() keeps `next` here when it fits, or when it is cut anyway and enough room is left.
+    const bool nextStartsHere = next <= roomAfter || (next > m_pageHeight && roomAfter >= m_pageHeight / 4);
+    if (!nextStartsHere)
+        breakPage();
+}
+
 QList<Piece> PageFlow::place(double height, const FitCut &fitCut)
 {
     QList<Piece> pieces;

@@ -71,6 +71,10 @@ public:
     QList<Piece> place(double height, const FitCut &fitCut = {});
     // The next block starts a new page, unless the current one is still empty.
     void breakPage();
+    // Before a block (`first` high) that must not end a page without the start of the one
+    // after it (`next` high): breaks the page now unless both would start on this one, by the
+    // rules of place().
+    void keepTogether(double first, double next);
 
     int pageCount() const { return m_page + 1; }
     double pageHeight() const { return m_pageHeight; }

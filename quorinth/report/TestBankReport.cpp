@@ -16,6 +16,7 @@
 #include <QTextLayout>
 
 #include <functional>
+#include <optional>
 #include <limits>
 #include <memory>
 
@@ -93,10 +94,23 @@ public:
     double width() const { return m_width; }
     bool drawing() const { return m_painter != nullptr; }
     int pages() const { return m_flow.pageCount(); }
-    void breakPage() { m_flow.breakPage(); }
+    void breakPage()
+    {
+        flushPending(0);
+        m_flow.breakPage();
+    }
+
+    // A block that must not end a page alone (a test's number row): it is placed with the
+    // next block, on the next page when that one would not start beside it.
+    void putWithNext(double height, const Draw &draw)
+    {
+        flushPending(0);
+        m_pending = Pending{height, draw};
+    }
 
     void put(double height, const Draw &draw, const PrintoutLayout::FitCut &fitCut = {})
     {
+        flushPending(height);
         for (const PrintoutLayout::Piece &piece : m_flow.place(height, fitCut)) {
             if (!m_painter)
                 continue;
@@ -112,6 +126,7 @@ public:
 
     void finish()
     {
+        flushPending(0);
         if (!m_painter)
             return;
         turnTo(m_flow.pageCount() - 1);
@@ -119,6 +134,22 @@ public:
     }
 
 private:
+    struct Pending {
+        double height;
+        Draw draw;
+    };
+
+    // Places the block waiting for its next one, `next` high (0: there is none).
+    void flushPending(double next)
+    {
+        if (!m_pending)
+            return;
+        const Pending pending = *m_pending;
+        m_pending.reset();
+        m_flow.keepTogether(pending.height, next);
+        put(pending.height, pending.draw);
+    }
+
     void turnTo(int page)
     {
         while (m_current < page) {
@@ -144,6 +175,7 @@ private:
     QPainter *m_painter;
     int m_totalPages;
     int m_current = 0;
+    std::optional<Pending> m_pending;
 };
 
 void drawLabel(QPainter &p, const QRectF &rect, const QString &text, bool bold, int flags = Qt::AlignVCenter)
@@ -245,7 +277,7 @@ void putBank(Writer &w, const BankBlock &block, const PrintedBank &bank)
 
 void putNumber(Writer &w, const PrintedParts &parts, int number)
 {
-    w.put(NumberRowHeight, [&](QPainter &p, const QRectF &) {
+    w.putWithNext(NumberRowHeight, [&w, parts, number](QPainter &p, const QRectF &) {
         if (parts.questionNo) {
             p.setFont(textFont(14, true));
             p.setPen(Qt::black);

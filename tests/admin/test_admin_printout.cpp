@@ -234,6 +234,31 @@ private Q_SLOTS:
         QCOMPARE(flow.pageCount(), 2);
     }
 
+    // A test's number row never ends a page alone: it goes over with the block after it
+    // whenever that block would not start on the same page (page 100 high, 60 used).
+    void keptWithTheNextBlock_data()
+    {
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("next");
+        QTest::addColumn<int>("firstPage");
+        QTest::newRow("both fit") << 10.0 << 30.0 << 0;
+        QTest::newRow("the next fits a page but not here") << 10.0 << 40.0 << 1;
+        QTest::newRow("the first itself does not fit") << 45.0 << 0.0 << 1;
+        QTest::newRow("the next is cut anyway, room enough") << 10.0 << 150.0 << 0;
+        QTest::newRow("the next is cut, too little room") << 20.0 << 150.0 << 1;
+    }
+    void keptWithTheNextBlock()
+    {
+        QFETCH(double, first);
+        QFETCH(double, next);
+        QFETCH(int, firstPage);
+        PrintoutLayout::PageFlow flow(100);
+        flow.place(60);
+        flow.keepTogether(first, next);
+        QCOMPARE(flow.place(first).first().page, firstPage);
+        QCOMPARE(flow.place(next).first().page, firstPage);
+    }
+
     // Counts and sums per bank, the chosen banks by position, an empty choice read without a
     // statement, tests by position with their answer counts and type names.
     void reads()
