@@ -339,8 +339,12 @@ bool TfrmTestResults::openList(const ResultsFilter::Where &filter, int keepId, i
         m_attempts->close();
         SayDatabaseError();
     }
+    // A new current row reads its answers through currentRowChanged; the same row (none, in
+    // an empty list) sends nothing, so the answers are read here then, once either way.
+    const int before = dbgStudents->currentRow();
     dbgStudents->setCurrentRow(row);
-    attemptChanged();
+    if (dbgStudents->currentRow() == before)
+        attemptChanged();
     return opened;
 }
 
