@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libpq-dev libgl-dev
   libsqlite3-dev libicu-dev sqlite3
   libbenchmark-dev
   libxlsxwriter-dev
@@ -13,9 +13,11 @@ if [[ "${1:-}" == "--test" ]]; then
   # Offscreen/X11 runs, the RTF reader's fuzzing and sanitizers, word-processor interoperability,
   # and the station on a real desktop (window manager, AT-SPI, X input events, screenshots).
   # LibreOffice Calc reads the exported results back (CSV and XLSX) to check what a spreadsheet
-  # program makes of them. pdftotext reads the printed test banks back.
+  # program makes of them. pdftotext reads the printed test banks back. The database suites run a
+  # second time on a private PostgreSQL cluster.
   packages+=(xvfb xauth x11-utils clang libclang-rt-14-dev unrtf libreoffice-writer-nogui
-    libreoffice-calc-nogui openbox xdotool dbus at-spi2-core python3-pyatspi imagemagick poppler-utils)
+    libreoffice-calc-nogui openbox xdotool dbus at-spi2-core python3-pyatspi imagemagick poppler-utils
+    postgresql-15)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -23,7 +23,7 @@ const QString CheckConnection = QStringLiteral("quorinthctl-admin");
 // current schema.
 bool usableFolder(const QString &folder, QString *error)
 {
-    const QString file = Database::LocateFile(folder);
+    const QString file = Database::Locate(folder);
     if (!Database::Open(CheckConnection, file, error))
         return false;
     const QString version = Schema::VersionOf(QSqlDatabase::database(CheckConnection));
@@ -37,7 +37,7 @@ bool usableFolder(const QString &folder, QString *error)
 // The database file of FOLDER, or an empty string after saying there is none.
 QString databaseIn(const QString &folder, QTextStream &err)
 {
-    const QString file = Database::LocateFile(folder);
+    const QString file = Database::Locate(folder);
     if (QFileInfo(file).isFile())
         return file;
     err << "There is no database file in \"" << folder << "\"." << Qt::endl;

@@ -31,7 +31,7 @@ struct Command {
 
 bool openFolder(const QString &folder, QTextStream &err)
 {
-    const QString path = Database::LocateFile(folder);
+    const QString path = Database::Locate(folder);
     QString error;
     if (!Database::Open(ReadConnection, path, &error)) {
         err << "Could not open the database: " << error << Qt::endl;

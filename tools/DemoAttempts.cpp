@@ -200,10 +200,12 @@ bool loadGroups(const QSqlDatabase &db, QList<Group> *groups, QString *error)
 // The statements the station runs, prepared once; the attempt row is written complete since
 // nothing reads it between its start and its end here.
 struct Writer {
+    QSqlDatabase db;
     QSqlQuery attempt, test, essay;
 
-    bool prepare(const QSqlDatabase &db, QString *error)
+    bool prepare(const QSqlDatabase &database, QString *error)
     {
+        db = database;
         attempt = QSqlQuery(db);
         test = QSqlQuery(db);
         essay = QSqlQuery(db);
@@ -418,7 +420,7 @@ private:
         a.bindValue(14, finished ? 1 : 0);
         if (!a.exec())
             return fail(error, QStringLiteral("results_students"), a);
-        const QVariant attemptId = SqlDialect::LastInsertId(a);
+        const QVariant attemptId = SqlDialect::LastInsertId(w.db, a);
         ++summary->attempts;
 
         for (const Answered &r : answered) {
@@ -477,7 +479,8 @@ bool Add(const QString &connection, qint64 count, Summary *summary, QString *err
         return false;
     }
     // Index pages of a large history stay in memory while it is written.
-    QSqlQuery(QStringLiteral("PRAGMA cache_size=-65536"), db);
+    if (!SqlDialect::IsServer(db))
+        QSqlQuery(QStringLiteral("PRAGMA cache_size=-65536"), db);
     if (!db.transaction()) {
         if (error) *error = db.lastError().text();
         return false;

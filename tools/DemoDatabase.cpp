@@ -208,7 +208,7 @@ bool create(const QString &folder, qint64 attempts, DemoAttempts::Summary *summa
 {
     if (!InitialDatabase::Create(folder, error))
         return false;
-    const QString path = Database::LocateFile(folder);
+    const QString path = Database::Locate(folder);
     const QString connection = QStringLiteral("quorinth-demo-database");
     if (!Database::Open(connection, path, error))
         return false;

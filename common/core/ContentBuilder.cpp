@@ -17,18 +17,20 @@ ContentBuilder::ContentBuilder(QString connectionName) : m_connection(std::move(
 
 QVariant ContentBuilder::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
+    const QSqlDatabase db = QSqlDatabase::database(m_connection);
+    QSqlQuery q(db);
     q.prepare(sql);
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
         throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
-    return SqlDialect::LastInsertId(q);
+    return SqlDialect::LastInsertId(db, q);
 }
 
 QVariant ContentBuilder::scalar(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
+    const QSqlDatabase db = QSqlDatabase::database(m_connection);
+    QSqlQuery q(db);
     q.prepare(sql);
     for (const QVariant &v : values)
         q.addBindValue(v);

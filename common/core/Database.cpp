@@ -1,5 +1,6 @@
 #include "core/Database.h"
 
+#include "core/DatabaseLocation.h"
 #include "core/DatabaseLock.h"
 #include "core/SqlDialect.h"
 
@@ -60,10 +61,49 @@ bool openWith(const QString &connectionName, const QString &filePath, bool creat
     return ok;
 }
 
+bool openServer(const QString &connectionName, const QString &address, bool mustBeEmpty, QString *error)
+{
+    Close(connectionName);
+    const std::optional<DatabaseLocation> location = DatabaseLocation::Parse(address, error);
+    if (!location)
+        return false;
+    QSqlDatabase db = SqlDialect::AddServerConnection(connectionName, *location);
+    bool ok = db.open();
+    if (!ok && error)
+        *error = db.lastError().text();
+    ok = ok && SqlDialect::PrepareConnection(db, error);
+    if (ok && mustBeEmpty) {
+        QList<SqlDialect::CatalogueTable> tables;
+        ok = SqlDialect::ReadCatalogue(db, &tables, error);
+        if (ok && !tables.isEmpty()) {
+            ok = false;
+            if (error)
+                *error = QStringLiteral("The database \"%1\" already holds tables; it was left unchanged.")
+                             .arg(location->ToString());
+        }
+    }
+    if (!ok) {
+        db = QSqlDatabase();
+        Close(connectionName);
+    }
+    return ok;
+}
+
 } // namespace
 
-QString LocateFile(const QString &folder, const QString &name)
+bool IsServerAddress(const QString &address)
 {
+    const QString t = address.trimmed();
+    return t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+QString Locate(const QString &folder, const QString &name)
+{
+    if (IsServerAddress(folder)) {
+        const std::optional<DatabaseLocation> location = DatabaseLocation::Parse(folder, nullptr);
+        return location ? location->ToString() : folder;
+    }
     const QDir dir(folder.isEmpty() ? QStringLiteral("/") : folder);
     const QString exact = dir.filePath(name);
     if (QFileInfo::exists(exact))
@@ -78,6 +118,8 @@ QString LocateFile(const QString &folder, const QString &name)
 namespace {
 bool openExisting(const QString &connectionName, const QString &filePath, bool sharedLock, QString *error)
 {
+    if (IsServerAddress(filePath))
+        return openServer(connectionName, filePath, false, error);
     if (!QFileInfo(filePath).isFile()) {
         if (error) *error = QStringLiteral("The database file \"%1\" does not exist.").arg(filePath);
         return false;
@@ -98,6 +140,8 @@ bool OpenWithoutLock(const QString &connectionName, const QString &filePath, QSt
 
 bool Create(const QString &connectionName, const QString &filePath, QString *error)
 {
+    if (IsServerAddress(filePath))
+        return openServer(connectionName, filePath, true, error);
     if (QFileInfo::exists(filePath)) {
         if (error) *error = QStringLiteral("The file \"%1\" already exists; it was left unchanged.").arg(filePath);
         return false;

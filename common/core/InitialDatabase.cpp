@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Md5.h"
 #include "core/Schema.h"
+#include "core/SqlDialect.h"
 #include "core/Scramble.h"
 
 #include <QDir>
@@ -30,7 +31,7 @@ bool Populate(const QString &connectionName, QString *error)
         return false;
     }
     QSqlQuery q(db);
-    for (const QString &sql : Schema::CreateStatements()) {
+    for (const QString &sql : Schema::CreateStatements(SqlDialect::EngineOf(db))) {
         if (!q.exec(sql)) {
             if (error) *error = q.lastError().text();
             db.rollback();
@@ -66,11 +67,17 @@ bool Populate(const QString &connectionName, QString *error)
 
 bool Create(const QString &folder, QString *error)
 {
+    if (Database::IsServerAddress(folder)) {
+        const QString connection = QStringLiteral("quorinth-initial-database");
+        const bool ok = Database::Create(connection, folder, error) && Populate(connection, error);
+        Database::Close(connection);
+        return ok;
+    }
     if (!QDir().mkpath(folder)) {
         if (error) *error = QStringLiteral("The folder \"%1\" could not be created.").arg(folder);
         return false;
     }
-    const QString existing = Database::LocateFile(folder);
+    const QString existing = Database::Locate(folder);
     if (QFile::exists(existing)) {
         if (error) *error = QStringLiteral("The database \"%1\" already exists; it was left unchanged.").arg(existing);
         return false;

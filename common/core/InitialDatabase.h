@@ -8,7 +8,8 @@ namespace InitialDatabase {
 inline constexpr const char *FirstAdminLogin = "admin";
 
 // Creates `folder`/Quorinth.mdb. Refuses an existing file. On failure the half-made file
-// is removed and `error` says why.
+// is removed and `error` says why. A server URL instead: the schema and first rows in its
+// existing, empty database, all in one unit (nothing is left on failure).
 bool Create(const QString &folder, QString *error = nullptr);
 
 // The same on an already open, empty connection (used by Create and by test fixtures).

@@ -2,6 +2,8 @@
 // The shared database's tables, as data: the one place that knows every table and column.
 // Creating a database and describing an open one both derive from this table.
 
+#include "core/SqlDialect.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,14 +31,15 @@ const QList<Table> &Tables();
 // The size in characters of a WideString column; 0 for other columns and unknown names.
 int ColumnSize(const QString &table, const QString &column);
 
-// SQL that creates the whole schema on an empty SQLite database. Sizes and the 0..255
-// range of WORD columns are CHECK constraints, so the engine itself refuses a bad write.
-QStringList CreateStatements();
+// SQL that creates the whole schema on an empty database of the engine. Sizes and the 0..255
+// range of WORD columns are refused by the engine itself (CHECK constraints on a file, the
+// column types on a server).
+QStringList CreateStatements(SqlDialect::Engine engine = SqlDialect::Engine::File);
 
 // The indexes of the schema (part of CreateStatements), each created only when missing, so
 // a database made before an index was added gets it too. The schema listing names tables and
 // columns only: indexes never change the version.
-QStringList IndexStatements();
+QStringList IndexStatements(SqlDialect::Engine engine = SqlDialect::Engine::File);
 
 // Schema listing of an open database: "table(" then "  column TYPE," ... "  last TYPE)".
 // Engine tables (sqlite_*) are not user tables and are left out.

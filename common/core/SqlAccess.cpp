@@ -109,7 +109,7 @@ bool WriteUnit::exec(const QString &sql, const QVariantList &values, Rows expect
 {
     QSqlQuery q(m_db);
     if (!prepareAndBind(q, sql, values) || !q.exec()) {
-        m_busy = SqlDialect::IsBusy(q.lastError());
+        m_busy = SqlDialect::IsBusy(m_db, q.lastError());
         m_error = q.lastError().text();
         return Fail(nullptr, q, sql);
     }
@@ -117,7 +117,7 @@ bool WriteUnit::exec(const QString &sql, const QVariantList &values, Rows expect
     if (affected)
         *affected = changed;
     if (insertedId)
-        *insertedId = SqlDialect::LastInsertId(q);
+        *insertedId = SqlDialect::LastInsertId(m_db, q);
     if (expected == Rows::One && changed != 1) {
         Fail(nullptr, RowGoneMessage(), sql);
         return fail(RowGoneMessage());
@@ -131,7 +131,7 @@ bool WriteUnit::read(const QString &sql, const QVariantList &values, QList<QSqlR
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!prepareAndBind(q, sql, values) || !q.exec()) {
-        m_busy = SqlDialect::IsBusy(q.lastError());
+        m_busy = SqlDialect::IsBusy(m_db, q.lastError());
         m_error = q.lastError().text();
         return Fail(nullptr, q, sql);
     }
@@ -156,9 +156,9 @@ bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)>
     for (int attempt = 1;; ++attempt) {
         WriteUnit unit(db);
         QSqlQuery control(db);
-        bool ok = control.exec(SqlDialect::BeginWriteUnitSql());
+        bool ok = control.exec(SqlDialect::BeginWriteUnitSql(db));
         if (!ok) {
-            unit.m_busy = SqlDialect::IsBusy(control.lastError());
+            unit.m_busy = SqlDialect::IsBusy(db, control.lastError());
             unit.m_error = control.lastError().text();
             Fail(nullptr, control);
         } else {
@@ -166,7 +166,7 @@ bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)>
             if (ok) {
                 ok = control.exec(QStringLiteral("COMMIT"));
                 if (!ok) {
-                    unit.m_busy = SqlDialect::IsBusy(control.lastError());
+                    unit.m_busy = SqlDialect::IsBusy(db, control.lastError());
                     unit.m_error = control.lastError().text();
                     Fail(nullptr, control);
                 }

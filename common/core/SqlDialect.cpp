@@ -1,5 +1,7 @@
 #include "core/SqlDialect.h"
 
+#include "core/SqlDialectServer.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -34,6 +36,16 @@ sqlite3 *rawHandle(const QSqlDatabase &db)
 
 } // namespace
 
+Engine EngineOf(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String(Server::DriverName) ? Engine::Server : Engine::File;
+}
+
+QSqlDatabase AddServerConnection(const QString &connectionName, const DatabaseLocation &location)
+{
+    return Server::AddConnection(connectionName, location);
+}
+
 QSqlDatabase AddConnection(const QString &connectionName, const QString &filePath, bool create, int busyTimeoutMs)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
@@ -48,6 +60,8 @@ QSqlDatabase AddConnection(const QString &connectionName, const QString &filePat
 
 bool PrepareConnection(QSqlDatabase &db, QString *error)
 {
+    if (IsServer(db))
+        return Server::PrepareConnection(db, error);
     sqlite3 *raw = rawHandle(db);
     if (!raw || sqlite3_create_function_v2(raw, "fold_case", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
                                            foldCaseFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -77,8 +91,10 @@ QString FoldCase(const QString &expression)
     return QStringLiteral("fold_case(%1)").arg(expression);
 }
 
-bool IsBusy(const QSqlError &error)
+bool IsBusy(const QSqlDatabase &db, const QSqlError &error)
 {
+    if (IsServer(db))
+        return Server::IsBusy(error);
     // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with any extended code.
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
@@ -88,18 +104,37 @@ bool IsBusy(const QSqlError &error)
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-QString BeginWriteUnitSql()
+bool IsConnectionLost(const QSqlDatabase &db)
 {
-    return QStringLiteral("BEGIN IMMEDIATE");
+    return IsServer(db) && Server::IsConnectionLost(db);
 }
 
-QVariant LastInsertId(const QSqlQuery &query)
+bool Reconnect(QSqlDatabase &db, QString *error)
 {
-    return query.lastInsertId();
+    db.close();
+    if (!db.open()) {
+        if (error) *error = db.lastError().text();
+        return false;
+    }
+    return PrepareConnection(db, error);
+}
+
+QString BeginWriteUnitSql(const QSqlDatabase &db)
+{
+    return IsServer(db) ? QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE") : QStringLiteral("BEGIN IMMEDIATE");
+}
+
+QVariant LastInsertId(const QSqlDatabase &db, const QSqlQuery &query)
+{
+    return IsServer(db) ? Server::LastInsertId(db, query) : query.lastInsertId();
 }
 
 bool CompactInto(const QSqlDatabase &db, const QString &targetPath, QString *error)
 {
+    if (IsServer(db)) {
+        if (error) *error = QStringLiteral("A database server compacts its own tables (VACUUM).");
+        return false;
+    }
     QSqlQuery q(db);
     // The target as a bound value: any path, quotes included, is taken literally.
     if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
@@ -116,6 +151,10 @@ bool CompactInto(const QSqlDatabase &db, const QString &targetPath, QString *err
 
 bool CheckIntegrity(const QSqlDatabase &db, QString *error)
 {
+    if (IsServer(db)) {
+        if (error) *error = QStringLiteral("A database server checks its own tables.");
+        return false;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
@@ -159,6 +198,8 @@ QString ListingTypeOfDeclared(const QString &declared, bool primaryKey, bool tab
 
 bool ReadCatalogue(const QSqlDatabase &db, QList<CatalogueTable> *tables, QString *error)
 {
+    if (IsServer(db))
+        return Server::ReadCatalogue(db, tables, error);
     tables->clear();
     QSqlQuery names(db);
     if (!names.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' "

@@ -1,8 +1,9 @@
 #pragma once
 // Everything that depends on the database engine, in one place: how a connection is made
-// and prepared, case folding in SQL, the catalogue, new row IDs, busy errors and the start
-// of a write unit. Callers above this unit write plain SQL with bound values only; a second
-// engine is added here without touching them.
+// and prepared, case folding in SQL, the catalogue, new row IDs, busy and lost-connection
+// errors and the start of a write unit. Callers above this unit write plain SQL with bound
+// values only. Two engines: the SQLite file of a classroom, and a PostgreSQL server for
+// larger sites; the open connection tells which one it is.
 
 #include <QList>
 #include <QPair>
@@ -12,45 +13,66 @@
 #include <QVariant>
 
 class QSqlQuery;
+struct DatabaseLocation;
 
 namespace SqlDialect {
+
+enum class Engine { File, Server };
+Engine EngineOf(const QSqlDatabase &db);
+inline bool IsServer(const QSqlDatabase &db) { return EngineOf(db) == Engine::Server; }
 
 // Adds a connection for the file at `filePath` (not opened yet). `create`: the file may be
 // made; otherwise a missing file is an error, never a new empty database.
 QSqlDatabase AddConnection(const QString &connectionName, const QString &filePath, bool create, int busyTimeoutMs);
 
-// Makes an opened connection ready for both programs: the case-folding function, the
+// Adds a connection to the server database of `location` (not opened yet). The password is
+// never set here: the client library reads it from ~/.pgpass or PGPASSWORD.
+QSqlDatabase AddServerConnection(const QString &connectionName, const DatabaseLocation &location);
+
+// Makes an opened connection ready for both programs. File: the case-folding function, the
 // rollback journal (the file may be on a network share), and proof that the file is a
-// writable database. `error` says why not.
+// writable database. Server: the session settings and the key that marks the attempts this
+// program writes as its own. `error` says why not.
 bool PrepareConnection(QSqlDatabase &db, QString *error);
 
 // Case-insensitive comparison that also holds for non-ASCII letters: `expression` folded in
-// SQL exactly as FoldCase folds in C++.
+// SQL exactly as FoldCase folds in C++ (a function of the connection on a file, a function
+// stored with the schema on a server).
 QString FoldCase(const QString &expression);
 
-// Another connection holds the lock the statement needs (the whole write unit may be tried
-// again once it is released).
-bool IsBusy(const QSqlError &error);
+// Another connection holds the lock the statement needs, or the server found the unit in
+// conflict with another (the whole write unit may be tried again).
+bool IsBusy(const QSqlDatabase &db, const QSqlError &error);
 
-// The statement that starts a write unit and takes the write lock at once, so the unit
-// never fails half-way because another writer came first.
-QString BeginWriteUnitSql();
+// The server is gone (restarted, network lost): the connection must be made again before
+// anything else runs on it. Never true for a file.
+bool IsConnectionLost(const QSqlDatabase &db);
 
-// The ID of the row the query has just inserted.
-QVariant LastInsertId(const QSqlQuery &query);
+// Closes and opens the connection again, prepared as at first. False while the server
+// cannot be reached (`error` says why).
+bool Reconnect(QSqlDatabase &db, QString *error);
+
+// The statement that starts a write unit. File: takes the write lock at once, so the unit
+// never fails half-way because another writer came first. Server: a serializable unit, so
+// it means the same (a conflict reads as busy and the unit is tried again).
+QString BeginWriteUnitSql(const QSqlDatabase &db);
+
+// The ID of the row the query has just inserted on `db`.
+QVariant LastInsertId(const QSqlDatabase &db, const QSqlQuery &query);
 
 // Writes a compacted copy of the open database (no space left by deleted rows, row IDs and
 // ID sequences kept) into the new file `targetPath`, which must not exist yet. The copy is a
 // consistent snapshot but is not flushed to disk: the caller syncs it before relying on it.
+// Files only: a server compacts its own tables (VACUUM).
 bool CompactInto(const QSqlDatabase &db, const QString &targetPath, QString *error);
 
 // The engine's own check of the whole file: true when it finds nothing wrong; otherwise
-// `error` lists what it found (or why the check could not run).
+// `error` lists what it found (or why the check could not run). Files only.
 bool CheckIntegrity(const QSqlDatabase &db, QString *error);
 
 // The user tables of an open database, by name, with their columns as (name, listing type)
 // where the listing type is the one Schema describes (AUTOINC, INTEGER, WORD,
-// WIDESTRING(n), DATETIME, or empty for long text).
+// WIDESTRING(n), DATETIME, or "undefined" for long text). A server gives names in lower case.
 struct CatalogueTable {
     QString name;
     QList<QPair<QString, QString>> columns;

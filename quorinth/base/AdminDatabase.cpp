@@ -3,6 +3,7 @@
 #include "AccountQueries.h"
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "core/SqlDialect.h"
 #include "core/Scramble.h"
 #include "core/SqlAccess.h"
 
@@ -23,7 +24,7 @@ QSqlDatabase Connection()
 
 QString DatabaseFile(const QString &folder)
 {
-    return Database::LocateFile(folder);
+    return Database::Locate(folder);
 }
 
 bool OpenDatabase(const QString &folder, QString *error)
@@ -45,7 +46,8 @@ bool OpenDatabase(const QString &folder, QString *error)
 
 bool EnsureIndexes(const QSqlDatabase &db, QString *error)
 {
-    if (Schema::VersionOf(db) != QLatin1String(Schema::CurrentVersion))
+    // A server's indexes are made with its schema, by the schema's owner.
+    if (SqlDialect::IsServer(db) || Schema::VersionOf(db) != QLatin1String(Schema::CurrentVersion))
         return true;
     return Sql::RunWriteUnit(
         db,

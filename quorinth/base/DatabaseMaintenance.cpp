@@ -172,7 +172,7 @@ std::optional<qint64> sizeOf(const QString &file)
 
 QString BackupFilePath(const QString &targetFolder)
 {
-    return Database::LocateFile(targetFolder);
+    return Database::Locate(targetFolder);
 }
 
 Result BackupDatabase(const QString &databaseFile, const QString &targetFolder, bool overwrite, QString *error)

@@ -18,7 +18,7 @@ Tdm::~Tdm()
 
 QString Tdm::DatabaseFile(const QString &folder)
 {
-    return Database::LocateFile(folder, QString::fromLatin1(Database::FileName));
+    return Database::Locate(folder, QString::fromLatin1(Database::FileName));
 }
 
 bool Tdm::TestDatabaseFolder(const QString &folder)

@@ -32,7 +32,7 @@ private slots:
         QString out;
         QCOMPARE(ctl({QStringLiteral("init"), dir.path()}, &out), 0);
         QVERIFY(out.contains(QStringLiteral("Quorinth.mdb")));
-        QVERIFY(Database::Open(QStringLiteral("init"), Database::LocateFile(dir.path())));
+        QVERIFY(Database::Open(QStringLiteral("init"), Database::Locate(dir.path())));
         {
             QSqlDatabase db = QSqlDatabase::database(QStringLiteral("init"));
             QCOMPARE(Schema::VersionOf(db), QStringLiteral("2.5"));
@@ -95,7 +95,7 @@ private slots:
     {
         QTemporaryDir dir;
         QCOMPARE(ctl({QStringLiteral("demo"), dir.path()}), 0);
-        QVERIFY(Database::Open(QStringLiteral("demo"), Database::LocateFile(dir.path())));
+        QVERIFY(Database::Open(QStringLiteral("demo"), Database::Locate(dir.path())));
         {
             QSqlDatabase db = QSqlDatabase::database(QStringLiteral("demo"));
             auto scalar = [&](const QString &sql) { QSqlQuery q(sql, db); return q.next() ? q.value(0).toInt() : -1; };

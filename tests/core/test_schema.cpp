@@ -122,9 +122,9 @@ private slots:
     void fileNameMatchesWithoutRegardToCase()
     {
         TempDatabase t;
-        const QString found = Database::LocateFile(t.folder(), QStringLiteral("quorinth.mdb"));
+        const QString found = Database::Locate(t.folder(), QStringLiteral("quorinth.mdb"));
         QCOMPARE(found, t.filePath());
-        QCOMPARE(Database::LocateFile(t.folder() + QStringLiteral("/"), QStringLiteral("QUORINTH.MDB")), t.filePath());
+        QCOMPARE(Database::Locate(t.folder() + QStringLiteral("/"), QStringLiteral("QUORINTH.MDB")), t.filePath());
         QString error;
         QVERIFY(Database::Open(QStringLiteral("second"), found, &error));
         Database::Close(QStringLiteral("second"));

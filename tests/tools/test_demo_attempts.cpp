@@ -30,7 +30,7 @@ Run ctl(const QStringList &args)
 class Opened
 {
 public:
-    explicit Opened(const QString &folder) : m_ok(Database::Open(Name, Database::LocateFile(folder))) {}
+    explicit Opened(const QString &folder) : m_ok(Database::Open(Name, Database::Locate(folder))) {}
     ~Opened() { Database::Close(Name); }
     bool ok() const { return m_ok; }
     QSqlDatabase db() const { return QSqlDatabase::database(Name); }
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
-        QVERIFY(!QFile::exists(Database::LocateFile(dir.path())));
+        QVERIFY(!QFile::exists(Database::Locate(dir.path())));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Quorinth.mdb"))));
     }
 };

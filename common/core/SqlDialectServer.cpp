@@ -1,0 +1,136 @@
+#include "core/SqlDialectServer.h"
+
+#include "core/DatabaseLocation.h"
+
+#include <QRandomGenerator>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+
+namespace SqlDialect::Server {
+
+namespace {
+PGconn *rawHandle(const QSqlDatabase &db)
+{
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() ? *static_cast<PGconn *const *>(handle.data()) : nullptr;
+}
+
+bool exec(QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error)
+{
+    QSqlQuery q(db);
+    bool ok = true;
+    if (values.isEmpty()) { // utility statements (SET) cannot be prepared
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = ok && q.exec();
+    }
+    if (!ok && error)
+        *error = q.lastError().text();
+    return ok;
+}
+} // namespace
+
+QString SessionKey()
+{
+    // 128 random bits, made once per process: a reconnected session keeps its attempts.
+    static const QString key = [] {
+        QString k;
+        for (int i = 0; i < 4; ++i)
+            k += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+        return k;
+    }();
+    return key;
+}
+
+QSqlDatabase AddConnection(const QString &connectionName, const DatabaseLocation &location)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(DriverName), connectionName);
+    db.setHostName(location.host);
+    db.setPort(location.port);
+    db.setDatabaseName(location.database);
+    if (!location.user.isEmpty())
+        db.setUserName(location.user);
+    // A server that does not answer is reported within seconds, not after the system's
+    // TCP timeout.
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=quorinth"));
+    return db;
+}
+
+bool PrepareConnection(QSqlDatabase &db, QString *error)
+{
+    // Notices (an index that already exists) are not errors; the key is bound, never spliced.
+    return exec(db, QStringLiteral("SET client_min_messages = warning"), {}, error) &&
+           exec(db, QStringLiteral("SELECT set_config('quorinth.session_key', ?, false)"), {SessionKey()}, error);
+}
+
+bool IsBusy(const QSqlError &error)
+{
+    // serialization_failure, deadlock_detected, lock_not_available
+    const QString state = error.nativeErrorCode();
+    return state == QLatin1String("40001") || state == QLatin1String("40P01") || state == QLatin1String("55P03");
+}
+
+bool IsConnectionLost(const QSqlDatabase &db)
+{
+    PGconn *conn = rawHandle(db);
+    return !conn || PQstatus(conn) != CONNECTION_OK;
+}
+
+QVariant LastInsertId(const QSqlDatabase &db, const QSqlQuery &query)
+{
+    // The session's last identity value: what the insert just before gave. Asked after any
+    // other statement it would fail, and a failure inside a unit would spoil the unit.
+    if (!query.lastQuery().trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive))
+        return {};
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT lastval()")) && q.next())
+        return q.value(0);
+    return {};
+}
+
+bool ReadCatalogue(const QSqlDatabase &db, QList<CatalogueTable> *tables, QString *error)
+{
+    tables->clear();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The tables of the database's own schema; the private schema of the row policies is not
+    // part of it.
+    if (!q.exec(QStringLiteral(
+            "SELECT c.table_name, c.column_name, c.data_type, c.character_maximum_length, c.domain_name, c.is_identity "
+            "FROM information_schema.columns c JOIN information_schema.tables t "
+            "ON t.table_schema = c.table_schema AND t.table_name = c.table_name "
+            "WHERE c.table_schema = current_schema() AND t.table_type = 'BASE TABLE' "
+            "ORDER BY c.table_name, c.ordinal_position"))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        if (tables->isEmpty() || tables->last().name != table)
+            tables->append({table, {}});
+        const QString type = q.value(2).toString();
+        const QString domain = q.value(4).toString();
+        QString listed = QStringLiteral("undefined");
+        if (q.value(5).toString() == QLatin1String("YES"))
+            listed = QStringLiteral("AUTOINC");
+        else if (domain == QLatin1String("word"))
+            listed = QStringLiteral("WORD");
+        else if (domain == QLatin1String("datetime"))
+            listed = QStringLiteral("DATETIME");
+        else if (type == QLatin1String("integer"))
+            listed = QStringLiteral("INTEGER");
+        else if (type == QLatin1String("character varying") && !q.value(3).isNull())
+            listed = QStringLiteral("WIDESTRING(%1)").arg(q.value(3).toInt());
+        tables->last().columns.append({q.value(1).toString(), listed});
+    }
+    return true;
+}
+
+} // namespace SqlDialect::Server

@@ -1,0 +1,21 @@
+#pragma once
+// The PostgreSQL side of SqlDialect (see there); only SqlDialect.cpp calls these.
+
+#include "core/SqlDialect.h"
+
+namespace SqlDialect::Server {
+
+inline constexpr const char *DriverName = "QPSQL";
+
+QSqlDatabase AddConnection(const QString &connectionName, const DatabaseLocation &location);
+bool PrepareConnection(QSqlDatabase &db, QString *error);
+bool IsBusy(const QSqlError &error);
+bool IsConnectionLost(const QSqlDatabase &db);
+QVariant LastInsertId(const QSqlDatabase &db, const QSqlQuery &query);
+bool ReadCatalogue(const QSqlDatabase &db, QList<CatalogueTable> *tables, QString *error);
+
+// The per-process key a station sets on each of its sessions; the attempts written under it
+// are the ones it may change (see the station role's row policies).
+QString SessionKey();
+
+} // namespace SqlDialect::Server
