@@ -10,7 +10,7 @@ namespace CtlDatabase {
 bool OpenCurrent(const QString &folder, const QString &connection, QTextStream &err)
 {
     const QString file = Database::Locate(folder);
-    if (!QFileInfo(file).isFile()) {
+    if (!Database::IsServerAddress(file) && !QFileInfo(file).isFile()) {
         err << "There is no database file in \"" << folder << "\"." << Qt::endl;
         return false;
     }

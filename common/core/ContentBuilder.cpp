@@ -15,27 +15,36 @@
 
 ContentBuilder::ContentBuilder(QString connectionName) : m_connection(std::move(connectionName)) {}
 
+namespace {
+// A statement without values runs as it is: a server cannot prepare every statement (DDL).
+void run(QSqlQuery &q, const QString &sql, const QVariantList &values)
+{
+    bool ok = true;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok)
+        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+}
+} // namespace
+
 QVariant ContentBuilder::exec(const QString &sql, const QVariantList &values)
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connection);
     QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    run(q, sql, values);
     return SqlDialect::LastInsertId(db, q);
 }
 
 QVariant ContentBuilder::scalar(const QString &sql, const QVariantList &values)
 {
-    const QSqlDatabase db = QSqlDatabase::database(m_connection);
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    run(q, sql, values);
     return q.next() ? q.value(0) : QVariant();
 }
 

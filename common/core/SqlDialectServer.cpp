@@ -65,9 +65,22 @@ QSqlDatabase AddConnection(const QString &connectionName, const DatabaseLocation
 
 bool PrepareConnection(QSqlDatabase &db, QString *error)
 {
-    // Notices (an index that already exists) are not errors; the key is bound, never spliced.
-    return exec(db, QStringLiteral("SET client_min_messages = warning"), {}, error) &&
-           exec(db, QStringLiteral("SELECT set_config('quorinth.session_key', ?, false)"), {SessionKey()}, error);
+    // Notices (an index that already exists) are not errors.
+    if (!exec(db, QStringLiteral("SET client_min_messages = warning"), {}, error))
+        return false;
+    // The key goes as a separate parameter of the protocol: Qt's driver would write it into
+    // the statement text, which other sessions of the same login see in pg_stat_activity.
+    PGconn *conn = rawHandle(db);
+    const QByteArray key = SessionKey().toLatin1();
+    const char *values[] = {key.constData()};
+    PGresult *result = conn ? PQexecParams(conn, "SELECT set_config('quorinth.session_key', $1, false)", 1, nullptr,
+                                           values, nullptr, nullptr, 0)
+                            : nullptr;
+    const bool ok = result && PQresultStatus(result) == PGRES_TUPLES_OK;
+    if (!ok && error)
+        *error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("No server connection.");
+    PQclear(result);
+    return ok;
 }
 
 bool IsBusy(const QSqlError &error)

@@ -493,8 +493,7 @@ private Q_SLOTS:
         const int id = saveNew(db, bank, form(Type::SingleChoice, {1, 0}, QStringLiteral("5"), QStringLiteral("Old")));
         const QList<QPair<QString, int>> answersBefore = storedAnswers(db, id);
         // The answers fail after the test row was written.
-        db.builder().exec(QStringLiteral("create trigger refuse_answers before insert on answers "
-                                         "begin select raise(abort, 'refused'); end"));
+        db.refuseWrites(QStringLiteral("insert"), QStringLiteral("answers"), QStringLiteral("refused"));
 
         const TestForm newTest = form(Type::SingleChoice, {0, 1}, QStringLiteral("2"), QStringLiteral("New"));
         const TestForm copy = newTest;
@@ -591,12 +590,11 @@ private Q_SLOTS:
         const int elsewhere = saveNew(db, other, form(Type::SingleChoice, {1, 0}));
 
         // A failure in the renumbering keeps the test and its answers.
-        db.builder().exec(QStringLiteral("create trigger refuse_renumber before update on tests "
-                                         "begin select raise(abort, 'refused'); end"));
+        db.refuseWrites(QStringLiteral("update"), QStringLiteral("tests"), QStringLiteral("refused"));
         QCOMPARE(TestAuthoring::DeleteTest(db.db(), ids.at(1)).outcome, Outcome::DatabaseError);
         QCOMPARE(db.count(QStringLiteral("answers"), QStringLiteral("No_ID=%1").arg(ids.at(1))), 2);
         QCOMPARE(testIds(db, bank), ids);
-        db.builder().exec(QStringLiteral("drop trigger refuse_renumber"));
+        db.allowWrites(QStringLiteral("tests"), QStringLiteral("refuse_update_tests"));
 
         QVERIFY(TestAuthoring::DeleteTest(db.db(), ids.at(1)).done());
         QCOMPARE(positions(db, bank), oneTo(4));
@@ -763,14 +761,13 @@ private Q_SLOTS:
         QCOMPARE(db.count(QStringLiteral("answers")), 4002);
 
         // A failure at the last step (the bank row) undoes the answers and tests deleted before it.
-        db.builder().exec(QStringLiteral("create trigger refuse_bank before delete on test_banks "
-                                         "begin select raise(abort, 'refused'); end"));
+        db.refuseWrites(QStringLiteral("delete"), QStringLiteral("test_banks"), QStringLiteral("refused"));
         const WriteResult refused = TestBankAuthoring::DeleteBank(db.db(), big);
         QCOMPARE(refused.outcome, Outcome::DatabaseError);
         QCOMPARE(db.count(QStringLiteral("tests"), QStringLiteral("No_ID=%1").arg(big)), 2000);
         QCOMPARE(db.count(QStringLiteral("answers")), 4002);
         QCOMPARE(bankIds(db), banks);
-        db.builder().exec(QStringLiteral("drop trigger refuse_bank"));
+        db.allowWrites(QStringLiteral("test_banks"), QStringLiteral("refuse_delete_test_banks"));
 
         QVERIFY(TestBankAuthoring::DeleteBank(db.db(), big).done());
         QCOMPARE(db.count(QStringLiteral("tests"), QStringLiteral("No_ID=%1").arg(big)), 0);

@@ -8,6 +8,7 @@
 #include "ResultsQueries.h"
 #include "core/Schema.h"
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
 
@@ -462,8 +463,7 @@ private slots:
         const int first = db.builder().addAttempt(a);
         const int second = db.builder().addAttempt(a);
         // The answered tests go first; the essays' statement then fails.
-        db.builder().exec(
-            QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON results_essay BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        db.refuseWrites(QStringLiteral("delete"), QStringLiteral("results_essay"), QStringLiteral("refused"));
         QString error;
         QVERIFY(!ResultsQueries::DeleteAttempts(db.db(), {first, second}, &error));
         QVERIFY2(error.contains(QStringLiteral("refused")), qPrintable(error));
@@ -486,8 +486,7 @@ private slots:
             "||'/'||result_test_finished from results_students where ID=?");
         const QString before = db.scalar(attemptRow, {id}).toString();
         // Any write to the attempt row would fail the save.
-        db.builder().exec(QStringLiteral(
-            "CREATE TRIGGER attempt_kept BEFORE UPDATE ON results_students BEGIN SELECT RAISE(ABORT, 'attempt'); END"));
+        db.refuseWrites(QStringLiteral("update"), QStringLiteral("results_students"), QStringLiteral("attempt"));
         QList<ResultsQueries::Essay> essays;
         QString error;
         QVERIFY(ResultsQueries::ReadEssays(db.db(), id, &essays, &error));
@@ -539,6 +538,7 @@ private slots:
 
     void openingAddsMissingIndexesWithoutChangingTheVersion()
     {
+        QUORINTH_FILE_ENGINE_ONLY("a server's indexes are made with its schema");
         TempDatabase db;
         const QStringList made = indexNames(db);
         QVERIFY(made.contains(QStringLiteral("idx_results_students_date")));

@@ -6,6 +6,7 @@
 #include "AdminDatabase.h"
 #include "ResultsListModels.h"
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
 
@@ -63,8 +64,10 @@ private Q_SLOTS:
             "result_student_ID, result_last_name, result_first_name, result_group, result_test_group_name, "
             "result_max_points, result_earned_points, result_tests_count, result_correct_tests, result_test_finished) "
             "select t.test_group_ID, t.SID, t.result_date, t.result_start_time, t.result_finish_time, 'S'||i, "
-            "printf('L%04d', i), t.result_first_name, case when i%2 then 'Odd' else 'Even' end, "
-            "t.result_test_group_name, 10, i%11, 5, i%6, (i+1)%2 from n, results_students t where t.ID=1"));
+            "'L' || %1, t.result_first_name, case when i%2=1 then 'Odd' else 'Even' end, "
+            "t.result_test_group_name, 10, i%11, 5, i%6, (i+1)%2 from n, results_students t where t.ID=1")
+                               .arg(TestServer::Enabled() ? QStringLiteral("lpad(i::text, 4, '0')")
+                                                          : QStringLiteral("printf('%04d', i)")));
         for (int n = 1; n <= 4000; ++n) {
             all << QStringLiteral("L%1").arg(n, 4, 10, QLatin1Char('0'));
             if (n % 2)

@@ -424,8 +424,7 @@ private Q_SLOTS:
         const Link bank{QStringLiteral("B"), db.addBank(QStringLiteral("B"))};
         const Link group{QStringLiteral("G"), db.builder().addStudentGroup(QStringLiteral("G"))};
         const int id = Save(db.db(), validForm(QStringLiteral("Before"), bank, group), 0).id;
-        db.builder().exec(QStringLiteral(
-            "create trigger refuse_links before insert on test_group_students begin select raise(abort, 'refused'); end"));
+        db.refuseWrites(QStringLiteral("insert"), QStringLiteral("test_group_students"), QStringLiteral("refused"));
 
         // Add: the row and its bank link were written before the failing student link.
         const SaveResult added = Save(db.db(), validForm(QStringLiteral("New"), bank, group), 0);
@@ -441,7 +440,7 @@ private Q_SLOTS:
         QCOMPARE(links(db, LinkTable::StudentGroups, id), QList<Link>{group});
 
         // A name too long for its column fails the whole unit the same way.
-        db.builder().exec(QStringLiteral("drop trigger refuse_links"));
+        db.allowWrites(QStringLiteral("test_group_students"), QStringLiteral("refuse_insert_test_group_students"));
         QCOMPARE(Save(db.db(), validForm(QString(51, QLatin1Char('n')), bank, group), 0).outcome,
                  SaveResult::Outcome::DatabaseError);
         QCOMPARE(db.count(QStringLiteral("test_groups")), 1);
@@ -473,13 +472,12 @@ private Q_SLOTS:
         QCOMPARE(DeleteQuestion(QStringLiteral("Doomed")), QStringLiteral("Delete this Test Group?\n\rDoomed"));
 
         // A failure at the row leaves the links too.
-        db.builder().exec(QStringLiteral(
-            "create trigger refuse_delete before delete on test_groups begin select raise(abort, 'refused'); end"));
+        db.refuseWrites(QStringLiteral("delete"), QStringLiteral("test_groups"), QStringLiteral("refused"));
         QString error;
         QVERIFY(!Delete(db.db(), doomed, &error));
         QCOMPARE(db.count(QStringLiteral("test_group_tests"), QStringLiteral("No_ID=%1").arg(doomed)), 1);
         QCOMPARE(db.count(QStringLiteral("test_group_students"), QStringLiteral("No_ID=%1").arg(doomed)), 1);
-        db.builder().exec(QStringLiteral("drop trigger refuse_delete"));
+        db.allowWrites(QStringLiteral("test_groups"), QStringLiteral("refuse_delete_test_groups"));
 
         QVERIFY2(Delete(db.db(), doomed, &error), qPrintable(error));
         QCOMPARE(db.count(QStringLiteral("test_groups")), 1);

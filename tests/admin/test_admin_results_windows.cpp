@@ -274,8 +274,7 @@ private Q_SLOTS:
         TfrmTestResults page(context());
         page.PageShown();
         // The essay rows cannot go: the attempt's other rows must stay too.
-        db->builder().exec(QStringLiteral(
-            "create trigger no_essay_delete before delete on results_essay begin select raise(abort, 'refused'); end"));
+        db->refuseWrites(QStringLiteral("delete"), QStringLiteral("results_essay"), QStringLiteral("refused"));
         hook.answer(DialogResult::Yes);
         hook.answer(DialogResult::OK);
         page.btnDelete->click();

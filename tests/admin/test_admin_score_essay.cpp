@@ -167,8 +167,7 @@ private Q_SLOTS:
         a.essays = {{rtf(QStringLiteral("Only question")), rtf(QStringLiteral("Only answer")), 1}};
         loneAttemptId = db->builder().addAttempt(a);
         attemptTotals = totals(attemptId);
-        db->builder().exec(QStringLiteral(
-            "CREATE TRIGGER attempt_kept BEFORE UPDATE ON results_students BEGIN SELECT RAISE(ABORT, 'attempt'); END"));
+        db->refuseWrites(QStringLiteral("update"), QStringLiteral("results_students"), QStringLiteral("attempt"));
         QString error;
         QVERIFY2(AdminDatabase::OpenDatabase(db->folder(), &error), qPrintable(error));
     }

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/DatabaseLock.h"
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@ class DatabaseLockTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QUORINTH_FILE_ENGINE_ONLY("the lock file beside the database file"); }
+
     void sharedLocksExcludeTheExclusiveOne()
     {
         QTemporaryDir dir;

@@ -1,4 +1,5 @@
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 
 #include <QProcess>
@@ -9,6 +10,8 @@ class SharedAccessTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QUORINTH_FILE_ENGINE_ONLY("two processes sharing one file's locks"); }
+
     void twoProcessesWriteAtTheSameTime()
     {
         TempDatabase t;

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/SqlAccess.h"
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 
 #include <QSqlQuery>
@@ -96,7 +97,10 @@ private Q_SLOTS:
             },
             &error);
         QVERIFY(!ok);
-        QVERIFY2(error.contains(QLatin1String("CHECK"), Qt::CaseInsensitive), qPrintable(error));
+        // The engine's own refusal: a CHECK on a file, the column type on a server.
+        QVERIFY2(error.contains(QLatin1String("CHECK"), Qt::CaseInsensitive) ||
+                     error.contains(QLatin1String("too long"), Qt::CaseInsensitive),
+                 qPrintable(error));
         QCOMPARE(t.count(QStringLiteral("test_banks")), 0);
         QCOMPARE(t.count(QStringLiteral("students")), 0);
         // The connection is usable again: no transaction was left open.
@@ -142,6 +146,7 @@ private Q_SLOTS:
     }
     void aBusyDatabaseLeavesAllOrNothing()
     {
+        QUORINTH_FILE_ENGINE_ONLY("a second process holding the file's write lock");
         QFETCH(int, readerHoldsMs);
         QFETCH(bool, stored);
         TempDatabase t;

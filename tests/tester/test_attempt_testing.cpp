@@ -748,7 +748,7 @@ private Q_SLOTS:
         f.db.addChoiceTest(bank, 1, QStringLiteral("Q"), {QStringLiteral("*R1"), W1});
         QVERIFY(f.begin(f.addGroup({bank})));
         // The attempt row cannot take its end values.
-        f.db.builder().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON results_students BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        f.db.refuseWrites(QStringLiteral("update"), QStringLiteral("results_students"), QStringLiteral("refused"));
         f.frm.row(0).rbAns->click();
         f.answer(1);
         QCOMPARE(f.hook.requests().last().kind, MessageKind::Error);

@@ -5,6 +5,7 @@
 #include "core/DatabaseLock.h"
 #include "fixtures/StationProcess.h"
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 
 class StationLockTest : public QObject
@@ -12,6 +13,8 @@ class StationLockTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QUORINTH_FILE_ENGINE_ONLY("the lock file beside the database file"); }
+
     void inUseWhileTheStationIsConnected()
     {
         TempDatabase db;

@@ -6,6 +6,7 @@
 #include "StationSettings.h"
 #include "core/Md5.h"
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 #include "uDM.h"
 
@@ -152,6 +153,8 @@ private Q_SLOTS:
         QTest::newRow("empty folder") << "empty" << false;
         QTest::newRow("not a database") << "garbage" << false;
         QTest::newRow("database without tables") << "notables" << false;
+        QTest::newRow("unreachable server") << "unreachable" << false;
+        QTest::newRow("URL with a password") << "password" << false;
     }
     void folderTest()
     {
@@ -161,7 +164,12 @@ private Q_SLOTS:
         QTemporaryDir other;
         QString folder = db.folder();
         if (kind == QLatin1String("trailing")) {
+            QUORINTH_FILE_ENGINE_ONLY("a folder's trailing separator");
             folder += QLatin1Char('/');
+        } else if (kind == QLatin1String("unreachable")) {
+            folder = QStringLiteral("postgresql://station@127.0.0.1:1/exams");
+        } else if (kind == QLatin1String("password")) {
+            folder = QStringLiteral("postgresql://station:secret@127.0.0.1:1/exams");
         } else if (kind == QLatin1String("missing")) {
             folder = other.filePath(QStringLiteral("nowhere"));
         } else if (kind == QLatin1String("blank")) {

@@ -4,6 +4,7 @@
 #include "StationClock.h"
 #include "StationSettings.h"
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 #include "core/SqlDates.h"
 #include "uDM.h"
@@ -148,6 +149,7 @@ private Q_SLOTS:
 
     void firstStartUsesTheDataFolderBesideTheProgram()
     {
+        QUORINTH_FILE_ENGINE_ONLY("a database file copied beside the program");
         setDatabase(QString());
         Wizard z;
         QVERIFY(QDir(z.programFolder.path()).mkpath(QStringLiteral("Data")));
