@@ -224,10 +224,13 @@ private slots:
         mustRun(OtherStationConn, QStringLiteral("SELECT set_config('quorinth.session_key', ?, false)"),
                 {QStringLiteral("0123456789abcdef0123456789abcdef")});
         TestingSession other = stationSession();
+        other.group.showAllTests = false; // the draw of single positions (the other station reads too)
+        other.group.maxTests = 1;
         QVERIFY(other.DrawTests(QSqlDatabase::database(OtherStationConn), &error));
         QVERIFY2(other.CreateAttempt(QSqlDatabase::database(OtherStationConn), &error), qPrintable(error));
         m_otherAttempt = other.attemptId;
         QVERIFY(m_otherAttempt > 0);
+        QCOMPARE(other.drawnTests.size(), 1);
     }
 
     void cleanupTestCase()
