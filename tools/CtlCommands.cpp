@@ -233,9 +233,9 @@ int version(const QStringList &a, QTextStream &out, QTextStream &err)
 const QList<Command> &commands()
 {
     static const QList<Command> list = {
-        {"init", "FOLDER|URL [ROLES]", "create FOLDER/Quorinth.mdb, or the schema in the empty server database URL:"
-         " empty schema, designations, account \"admin\"; on a server also the roles (again on a current schema);"
-         " ROLES: --admin-role NAME, --station-role NAME (default DBNAME_admin, DBNAME_station)", init, 1, 5},
+        {"init", "FOLDER|URL [ROLES]", "create FOLDER/Quorinth.mdb, or the schema in an empty server database:"
+         " designations, account \"admin\"; on a server also its two roles (only those on a current schema);"
+         " ROLES: --admin-role NAME --station-role NAME", init, 1, 5},
         {"demo", "FOLDER [--attempts N]", "create FOLDER/Quorinth.mdb with demonstration banks, students and test groups;"
                                           " --attempts adds N attempts with their answers", demo, 1, 3},
         {"schema", "FOLDER", "print the schema listing of FOLDER/Quorinth.mdb", schema},
