@@ -5,7 +5,9 @@
 #include "PrintCommands.h"
 #include "ResultsCommands.h"
 #include "RtfCommands.h"
+#include "ServerRoles.h"
 #include "core/Database.h"
+#include "core/DatabaseLocation.h"
 #include "core/InitialDatabase.h"
 #include "core/Schema.h"
 
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 int StationDatabaseCommand(const QStringList &args, QTextStream &out, QTextStream &err); // StationCommands.cpp
 
@@ -40,18 +43,121 @@ bool openFolder(const QString &folder, QTextStream &err)
     return true;
 }
 
-int init(const QStringList &a, QTextStream &out, QTextStream &err)
+void printInitialContent(QTextStream &out)
+{
+    out << "  " << Schema::Tables().size() << " tables (schema version " << Schema::CurrentVersion << ")" << Qt::endl
+        << "  designations: Group, Groups, Student, Students" << Qt::endl
+        << "  administrator account \"" << InitialDatabase::FirstAdminLogin << "\" without a password" << Qt::endl;
+}
+
+int initFolder(const QString &folder, QTextStream &out, QTextStream &err)
 {
     QString error;
-    if (!InitialDatabase::Create(a[0], &error)) {
+    if (!InitialDatabase::Create(folder, &error)) {
         err << error << Qt::endl;
         return 1;
     }
-    out << "Created " << QDir(a[0]).filePath(QString::fromLatin1(Database::FileName)) << Qt::endl
-        << "  " << Schema::Tables().size() << " tables (schema version " << Schema::CurrentVersion << ")" << Qt::endl
-        << "  designations: Group, Groups, Student, Students" << Qt::endl
-        << "  administrator account \"" << InitialDatabase::FirstAdminLogin << "\" without a password" << Qt::endl;
+    out << "Created " << QDir(folder).filePath(QString::fromLatin1(Database::FileName)) << Qt::endl;
+    printInitialContent(out);
     return 0;
+}
+
+// "--admin-role NAME --station-role NAME" (either, in any order) over the database's
+// defaults. False after saying why.
+bool roleOptions(const QStringList &a, const QString &database, ServerRoles::Names *names, QTextStream &err)
+{
+    *names = ServerRoles::DefaultNames(database);
+    for (qsizetype i = 1; i < a.size(); i += 2) {
+        const bool admin = a[i] == QLatin1String("--admin-role");
+        if ((!admin && a[i] != QLatin1String("--station-role")) || i + 1 >= a.size()) {
+            err << "usage: quorinthctl init URL [--admin-role NAME] [--station-role NAME]" << Qt::endl;
+            return false;
+        }
+        (admin ? names->admin : names->station) = a[i + 1];
+    }
+    QString error;
+    for (const auto &[option, name] : {std::pair{"--admin-role", names->admin}, std::pair{"--station-role", names->station}})
+        if (!ServerRoles::CheckName(name, &error)) {
+            err << "quorinthctl init: " << error << " Give another with " << option << " NAME." << Qt::endl;
+            return false;
+        }
+    if (names->admin == names->station) {
+        err << "quorinthctl init: the administrator and station roles must differ (both \"" << names->admin << "\")."
+            << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+// A server database: an empty one gets the schema and first rows, then the roles; one that
+// holds the current schema (made earlier, or by migrate) gets only the roles, again if need be.
+int initServer(const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    QString error;
+    const std::optional<DatabaseLocation> location = DatabaseLocation::Parse(a[0], &error);
+    if (!location) {
+        err << error << Qt::endl;
+        return 2;
+    }
+    ServerRoles::Names names;
+    if (!roleOptions(a, location->database, &names, err))
+        return 2;
+    const QString url = location->ToString();
+    const QString connection = QStringLiteral("quorinthctl-init");
+    if (!Database::Open(connection, url, &error)) {
+        err << "Could not open the database: " << error << Qt::endl;
+        return 1;
+    }
+    QList<SqlDialect::CatalogueTable> tables;
+    const bool read = SqlDialect::ReadCatalogue(QSqlDatabase::database(connection), &tables, &error);
+    const QString version = Schema::VersionOf(QSqlDatabase::database(connection));
+    Database::Close(connection);
+    if (!read) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    const bool empty = tables.isEmpty();
+    if (!empty && version != QLatin1String(Schema::CurrentVersion)) {
+        err << "The database \"" << url << "\" holds tables of another schema (version " << version
+            << "); it was left unchanged." << Qt::endl;
+        return 1;
+    }
+    if (empty && !InitialDatabase::Create(url, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    QStringList created;
+    const bool applied = Database::Open(connection, url, &error) &&
+                         ServerRoles::Apply(QSqlDatabase::database(connection), names, &created, &error);
+    Database::Close(connection);
+    if (!applied) {
+        err << "The roles could not be set: " << error << Qt::endl;
+        if (empty)
+            err << "The schema is in place; run quorinthctl init again to set the roles." << Qt::endl;
+        return 1;
+    }
+    if (empty) {
+        out << "Created " << url << Qt::endl;
+        printInitialContent(out);
+    } else {
+        out << "Schema version " << Schema::CurrentVersion << " found in " << url << "; its tables were left as they are"
+            << Qt::endl;
+    }
+    for (const auto &[role, what] : {std::pair{names.admin, "the administrator program"}, std::pair{names.station, "the testing station"}})
+        out << "  role \"" << role << "\" for " << what << (created.contains(role) ? " (created, without login)" : " (existing)")
+            << Qt::endl;
+    return 0;
+}
+
+int init(const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    if (Database::IsServerAddress(a[0]))
+        return initServer(a, out, err);
+    if (a.size() != 1) {
+        err << "quorinthctl init: role options are for a database server (postgresql://user@host:port/dbname)" << Qt::endl;
+        return 2;
+    }
+    return initFolder(a[0], out, err);
 }
 
 // "--attempts N": a positive whole number up to the generator's limit, or nothing (0).
@@ -127,7 +233,9 @@ int version(const QStringList &a, QTextStream &out, QTextStream &err)
 const QList<Command> &commands()
 {
     static const QList<Command> list = {
-        {"init", "FOLDER", "create FOLDER/Quorinth.mdb: empty schema, designations, account \"admin\"", init},
+        {"init", "FOLDER|URL [ROLES]", "create FOLDER/Quorinth.mdb, or the schema in an empty server database:"
+         " designations, account \"admin\"; on a server also its two roles (only those on a current schema);"
+         " ROLES: --admin-role NAME --station-role NAME", init, 1, 5},
         {"demo", "FOLDER [--attempts N]", "create FOLDER/Quorinth.mdb with demonstration banks, students and test groups;"
                                           " --attempts adds N attempts with their answers", demo, 1, 3},
         {"schema", "FOLDER", "print the schema listing of FOLDER/Quorinth.mdb", schema},
