@@ -265,6 +265,8 @@ void usage(QTextStream &s)
     for (const Command &c : commands())
         s << "  " << QString::fromLatin1(c.name).leftJustified(nameWidth + 1)
           << QString::fromLatin1(c.arguments).leftJustified(argumentsWidth + 1) << c.help << Qt::endl;
+    s << "A FOLDER holding the database may also be a server, postgresql://user@host:port/dbname (the password"
+         " comes from ~/.pgpass or PGPASSWORD)." << Qt::endl;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "FolderSettingCommand.h"
 
+#include "core/Database.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -20,7 +22,9 @@ int FolderSettingCommand(const FolderSetting &setting, const QStringList &args, 
         }
         return 0;
     }
-    const QString folder = QDir::toNativeSeparators(QFileInfo(args[0]).absoluteFilePath());
+    // A server URL is kept as it is (its plain form); a folder is made absolute.
+    const QString folder = Database::IsServerAddress(args[0]) ? Database::Locate(args[0])
+                                                              : QDir::toNativeSeparators(QFileInfo(args[0]).absoluteFilePath());
     if (!setting.usable(folder, &error)) {
         err << "Not set: " << error << Qt::endl;
         return 1;

@@ -379,11 +379,20 @@ def expect(condition, message):
 
 def sqlite(db, query):
     """Rows of single-line values, read with the sqlite3 tool."""
-    out = subprocess.run(['sqlite3', '-batch', '-noheader', '-separator', '|', db, query],
-                         capture_output=True, text=True, timeout=30)
+    return [line.split('|') for line in database_text(db, query).splitlines()]
+
+
+def database_text(db, query):
+    """What `query` prints, values separated by "|": the sqlite3 tool on a database file, psql on a
+    server URL (its password from PGPASSWORD, as for the programs)."""
+    if db.startswith('postgresql://'):
+        command = ['psql', db, '-X', '-q', '-At', '-F', '|', '-v', 'ON_ERROR_STOP=1', '-c', query]
+    else:
+        command = ['sqlite3', '-batch', '-noheader', '-separator', '|', db, query]
+    out = subprocess.run(command, capture_output=True, text=True, timeout=30)
     if out.returncode != 0:
-        raise Failure(f'sqlite3 failed on {query!r}: {out.stderr.strip()}')
-    return [line.split('|') for line in out.stdout.splitlines()]
+        raise Failure(f'{command[0]} failed on {query!r}: {out.stderr.strip()}')
+    return out.stdout
 
 
 def quorinthctl(d, ctl, *args):

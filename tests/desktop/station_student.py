@@ -18,7 +18,7 @@ import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Failure, driver_main, expect, quorinthctl, run_drive, sqlite  # noqa: E402
+from desktop import Failure, database_text, driver_main, expect, quorinthctl, run_drive, sqlite  # noqa: E402
 
 GROUP = 'Geometry and grammar quiz'
 TESTS_IN_GROUP = 8
@@ -402,8 +402,7 @@ class StoredRows:
 
     def plain_text(self, table, column, row_id):
         """A rich text column as the student read it (quorinthctl rtf-text)."""
-        rtf = subprocess.run(['sqlite3', '-batch', self.db, f'SELECT {column} FROM {table} WHERE ID = {row_id}'],
-                             capture_output=True, text=True, timeout=30).stdout
+        rtf = database_text(self.db, f'SELECT {column} FROM {table} WHERE ID = {row_id}')
         out = subprocess.run([self.ctl, 'rtf-text', '-'], input=rtf, capture_output=True, text=True, timeout=30)
         if out.returncode != 0:
             raise Failure(f'quorinthctl rtf-text failed on {table}.{column} of row {row_id}: {out.stderr.strip()}')
@@ -446,8 +445,12 @@ def run(args):
         db_folder = os.path.join(args.work, 'db')
         db = os.path.join(db_folder, 'Quorinth.mdb')
         ctl = os.path.join(args.bin, 'quorinthctl')
-        for command in ('demo', 'station-db'):
-            quorinthctl(d, ctl, command, db_folder)
+        quorinthctl(d, ctl, 'demo', db_folder)
+        if args.server:
+            # The same demonstration database, moved to an empty database on the server.
+            quorinthctl(d, ctl, 'migrate', db_folder, args.server)
+            db = args.server
+        quorinthctl(d, ctl, 'station-db', db if args.server else db_folder)
         add_clock_group(db)
         d.start()
         d.launch([os.path.join(args.bin, 'tester')], 'tester')
@@ -490,6 +493,7 @@ def main():
         parser.add_argument('--bin', required=True, help='folder with tester and quorinthctl')
         parser.add_argument('--hands', default='mouse,keyboard', type=lambda text: text.split(','),
                             help='the attempts to take, in this order (default: mouse,keyboard)')
+        parser.add_argument('--server', help='URL of an empty server database to take the exams on (default: a file)')
     return driver_main(__doc__, TITLE, arguments, run)
 
 
