@@ -97,10 +97,6 @@ int folderToServer(const QString &folder, const DatabaseLocation &server, QTextS
 
 int serverToFolder(const DatabaseLocation &server, const QString &folder, QTextStream &out, QTextStream &err)
 {
-    if (!QDir().mkpath(folder)) {
-        err << "The folder \"" << folder << "\" could not be created." << Qt::endl;
-        return 1;
-    }
     QString error;
     {
         ConnectionScope source{SourceConnection};
@@ -110,6 +106,10 @@ int serverToFolder(const DatabaseLocation &server, const QString &folder, QTextS
         }
         if (!isCurrentVersion(SourceConnection, server.ToString(), err))
             return 1;
+    }
+    if (!QDir().mkpath(folder)) {
+        err << "The folder \"" << folder << "\" could not be created." << Qt::endl;
+        return 1;
     }
     QList<DatabaseCopy::TableSummary> copied, written;
     const QString file = DatabaseMaintenance::BackupFilePath(folder);
