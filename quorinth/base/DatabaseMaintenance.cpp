@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 #include "core/Database.h"
+#include "core/DatabaseLocation.h"
 #include "core/DatabaseLock.h"
 #include "core/Schema.h"
 #include "core/SqlAccess.h"
@@ -11,8 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <filesystem>
 #include <system_error>
@@ -302,6 +303,12 @@ Result CompactDatabase(const QString &databaseFile, Sizes *sizes, QString *error
         sizes = &measured;
     *sizes = {};
     if (Database::IsServerAddress(databaseFile)) {
+        // Nothing to connect to, but a location that could never be opened is not passed as
+        // done.
+        if (!DatabaseLocation::Parse(databaseFile, error)) {
+            fail(error, *error, "compaction");
+            return Result::Failed;
+        }
         *error = QString::fromLatin1(Texts::CompactLeftToServer);
         return Result::LeftToServer;
     }

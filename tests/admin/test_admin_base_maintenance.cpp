@@ -449,6 +449,9 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("The database server compacts its own tables (VACUUM); nothing was done."));
         QVERIFY(!sizes.before && !sizes.after);
         QCOMPARE(testIds(db.filePath()), before);
+        // A location no program could open is not reported as done.
+        QCOMPARE(CompactDatabase(QStringLiteral("postgresql://u:secret@localhost/db"), &sizes, &error), R::Failed);
+        QVERIFY2(error.contains(QLatin1String("password")) && !error.contains(QLatin1String("secret")), qPrintable(error));
     }
 };
 
