@@ -3,6 +3,7 @@
 #include "AdminDatabase.h"
 #include "AdminSettings.h"
 #include "DatabaseMaintenance.h"
+#include "core/Database.h"
 #include "core/DatabaseLock.h"
 #include "Designations.h"
 #include "core/ProgramNames.h"
@@ -331,9 +332,11 @@ void AdminWindows::BackupDatabase()
     QString file;
     if (!prepareFileCommand(Permissions::Permission::BackupDatabase, Texts::BackupConfirm, &file))
         return;
-    const QString folder = QFileInfo(file).absolutePath();
+    const bool onServer = Database::IsServerAddress(file);
+    const QString folder = onServer ? file : QFileInfo(file).absolutePath();
     const auto reopen = qScopeGuard([folder] { AdminDatabase::OpenDatabase(folder); });
-    if (IsDatabaseInUse(file)) {
+    // A server backs up a snapshot while others work: nothing to be "in use".
+    if (!onServer && IsDatabaseInUse(file)) {
         ShowMessageDialog(caption(), text(Texts::BackupInUse), MessageKind::Warning, mbOK);
         return;
     }
@@ -375,13 +378,16 @@ void AdminWindows::CompactDatabase()
     QString file;
     if (!prepareFileCommand(Permissions::Permission::CompactDatabase, Texts::CompactConfirm, &file))
         return;
-    const QString folder = QFileInfo(file).absolutePath();
+    const QString folder = Database::IsServerAddress(file) ? file : QFileInfo(file).absolutePath();
     const auto reopen = qScopeGuard([folder] { AdminDatabase::OpenDatabase(folder); });
     Sizes sizes;
     QString error;
     switch (DatabaseMaintenance::CompactDatabase(file, &sizes, &error)) {
     case Result::Done:
         ShowMessageDialog(caption(), CompactionReport(sizes), MessageKind::Confirmation, mbOK);
+        break;
+    case Result::LeftToServer:
+        ShowMessageDialog(caption(), text(Texts::CompactLeftToServer), MessageKind::Information, mbOK);
         break;
     case Result::InUse:
         ShowMessageDialog(caption(), text(Texts::CompactInUse), MessageKind::Warning, mbOK);

@@ -1,6 +1,7 @@
 // quorinthctl admin-db, backup and compact: the administrator program's database folder
 // (its DBPath setting), and backup and compaction for scripts, through the same functions
-// and the same lock as the program's Tools menu.
+// and the same lock as the program's Tools menu. A server URL in place of FOLDER: its
+// backup is a database file of the server's snapshot; its compaction is left to the server.
 
 #include "AdminCommands.h"
 
@@ -34,10 +35,13 @@ bool usableFolder(const QString &folder, QString *error)
     return false;
 }
 
-// The database file of FOLDER, or an empty string after saying there is none.
+// The database file of FOLDER (or the server URL given instead), or an empty string after
+// saying there is none.
 QString databaseIn(const QString &folder, QTextStream &err)
 {
     const QString file = Database::Locate(folder);
+    if (Database::IsServerAddress(file))
+        return file;
     if (QFileInfo(file).isFile())
         return file;
     err << "There is no database file in \"" << folder << "\"." << Qt::endl;
@@ -84,6 +88,7 @@ int Backup(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     case DatabaseMaintenance::Result::TargetIsDatabase:
     case DatabaseMaintenance::Result::Failed:
+    case DatabaseMaintenance::Result::LeftToServer:
         break;
     }
     err << DatabaseMaintenance::Texts::BackupFailed << " " << error << Qt::endl;
@@ -104,6 +109,9 @@ int Compact(const QStringList &args, QTextStream &out, QTextStream &err)
     case DatabaseMaintenance::Result::InUse:
         err << DatabaseMaintenance::Texts::CompactInUse << Qt::endl;
         return InUseExitCode;
+    case DatabaseMaintenance::Result::LeftToServer:
+        out << error << Qt::endl;
+        return 0;
     default:
         break;
     }

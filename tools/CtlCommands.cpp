@@ -2,6 +2,7 @@
 
 #include "AdminCommands.h"
 #include "DemoDatabase.h"
+#include "MigrateCommands.h"
 #include "PrintCommands.h"
 #include "ResultsCommands.h"
 #include "RtfCommands.h"
@@ -244,6 +245,9 @@ const QList<Command> &commands()
         {"admin-db", "FOLDER|--show", "point Quorinth at FOLDER, or show its folder (exit 1: unusable)", AdminCommands::DatabaseFolder},
         {"backup", "FOLDER TARGET [--overwrite]", "copy FOLDER/Quorinth.mdb to TARGET/Quorinth.mdb (exit 3: in use)", AdminCommands::Backup, 2, 3},
         {"compact", "FOLDER", "compact FOLDER/Quorinth.mdb and print its sizes (exit 3: in use)", AdminCommands::Compact},
+        {"migrate", "SOURCE TARGET", "copy the database from a folder to an empty server database (URL) or from a"
+         " server to a new Quorinth.mdb in a folder, then compare every table (exit 1: refused or different)",
+         MigrateCommand, 2, 2},
         {"export-results", "FOLDER OUT [OPTIONS]", "write the attempts with their answers to OUT.xlsx, or to OUT.csv"
          " and OUT-answers.csv; OPTIONS: --from DATE, --to DATE (yyyy-MM-dd), --group NAME", ExportResultsCommand, 2, 8},
         {"print-bank", "FOLDER OUT.pdf [OPTIONS]", "write the test bank printout to OUT.pdf; OPTIONS: --bank NAME"

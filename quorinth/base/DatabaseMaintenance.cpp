@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 #include "core/Database.h"
+#include "core/DatabaseLocation.h"
 #include "core/DatabaseLock.h"
 #include "core/Schema.h"
 #include "core/SqlAccess.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <filesystem>
 #include <system_error>
@@ -131,14 +134,54 @@ bool removeCopy(const QString &copy, QString *error)
     return removeFile(copy, error, "compaction") && removeFile(copy + QStringLiteral("-journal"), error, "compaction");
 }
 
-bool hasCurrentSchema(const QString &connection, const QString &file, QString *error)
+bool hasCurrentSchema(const QString &connection, const QString &file, QString *error,
+                      const char *operation = "compaction")
 {
     const QString version = Schema::VersionOf(QSqlDatabase::database(connection));
     if (version == QLatin1String(Schema::CurrentVersion))
         return true;
     return fail(error, QStringLiteral("\"%1\" is not a database of version %2 (its version: %3).")
                            .arg(file, QLatin1String(Schema::CurrentVersion), version),
-                "compaction");
+                operation);
+}
+
+// An empty file under a name of its own in `folder`, for a copy to be written into; empty
+// when it could not be made.
+QString newTemporaryFile(const QString &folder, QString *error)
+{
+    // Made as any new file is (not private to this user, as a temporary file would be): it
+    // becomes the shared database file as it is.
+    QString reason;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QFile file(QDir(folder).filePath(QStringLiteral("%1.%2.tmp")
+                                             .arg(QString::fromLatin1(Database::FileName))
+                                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return file.fileName();
+        reason = file.errorString();
+    }
+    fail(error, QStringLiteral("A new file could not be made in \"%1\": %2").arg(folder, reason), "backup");
+    return {};
+}
+
+// The server's snapshot into the new file `copyFile` (an empty file: SQLite makes it a
+// database), then onto the disk.
+bool writeServerCopy(const QString &serverAddress, const QString &copyFile, QList<DatabaseCopy::TableSummary> *copied,
+                     QString *error)
+{
+    {
+        ConnectionScope source{SourceConnection};
+        ConnectionScope copy{CopyConnection};
+        if (!Database::Open(SourceConnection, serverAddress, error))
+            return fail(error, *error, "backup");
+        if (!hasCurrentSchema(SourceConnection, serverAddress, error, "backup"))
+            return false;
+        if (!Database::OpenWithoutLock(CopyConnection, copyFile, error) ||
+            !DatabaseCopy::Copy(QSqlDatabase::database(SourceConnection), QSqlDatabase::database(CopyConnection), true,
+                                copied, error))
+            return fail(error, *error, "backup");
+    }
+    return FileReplace::Sync(copyFile, error) || fail(error, *error, "backup");
 }
 
 bool makeCompactCopy(const QString &databaseFile, const QString &copy, QString *error)
@@ -175,8 +218,48 @@ QString BackupFilePath(const QString &targetFolder)
     return Database::Locate(targetFolder);
 }
 
+Result BackupServerDatabase(const QString &serverAddress, const QString &targetFolder, bool overwrite,
+                            QList<DatabaseCopy::TableSummary> *copied, QString *error)
+{
+    QString reason;
+    if (!error)
+        error = &reason;
+    if (!QFileInfo(targetFolder).isDir()) {
+        fail(error, QStringLiteral("The folder \"%1\" does not exist.").arg(targetFolder), "backup");
+        return Result::Failed;
+    }
+    const QString targetFile = BackupFilePath(targetFolder);
+    if (!overwrite && QFileInfo::exists(targetFile)) {
+        *error = QStringLiteral("\"%1\" already exists.").arg(targetFile);
+        return Result::TargetExists;
+    }
+    const QString copyFile = newTemporaryFile(targetFolder, error);
+    if (copyFile.isEmpty())
+        return Result::Failed;
+    bool placed = false;
+    // Whatever stops the backup, the half-written copy does not stay behind.
+    const auto cleanUp = qScopeGuard([&] {
+        if (!placed)
+            removeCopy(copyFile, nullptr);
+    });
+    if (!writeServerCopy(serverAddress, copyFile, copied, error) || !passStep(Step::BackupWritten, error, "backup"))
+        return Result::Failed;
+    // Without overwriting, a rename that refuses an existing file: a backup made meanwhile
+    // by someone else is not replaced.
+    if (overwrite ? !FileReplace::Replace(copyFile, targetFile, error) : !QFile::rename(copyFile, targetFile)) {
+        if (!overwrite)
+            *error = QStringLiteral("\"%1\" could not be written.").arg(targetFile);
+        fail(error, *error, "backup");
+        return Result::Failed;
+    }
+    placed = true;
+    return Result::Done;
+}
+
 Result BackupDatabase(const QString &databaseFile, const QString &targetFolder, bool overwrite, QString *error)
 {
+    if (Database::IsServerAddress(databaseFile))
+        return BackupServerDatabase(databaseFile, targetFolder, overwrite, nullptr, error);
     QString reason; // the steps below pass the engine's text on through it
     if (!error)
         error = &reason;
@@ -219,6 +302,16 @@ Result CompactDatabase(const QString &databaseFile, Sizes *sizes, QString *error
     if (!sizes)
         sizes = &measured;
     *sizes = {};
+    if (Database::IsServerAddress(databaseFile)) {
+        // Nothing to connect to, but a location that could never be opened is not passed as
+        // done.
+        if (!DatabaseLocation::Parse(databaseFile, error)) {
+            fail(error, *error, "compaction");
+            return Result::Failed;
+        }
+        *error = QString::fromLatin1(Texts::CompactLeftToServer);
+        return Result::LeftToServer;
+    }
     if (!QFileInfo(databaseFile).isFile()) {
         fail(error, QStringLiteral("The database file \"%1\" does not exist.").arg(databaseFile), "compaction");
         return Result::Failed;

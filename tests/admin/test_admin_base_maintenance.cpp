@@ -4,10 +4,13 @@
 
 #include "DatabaseMaintenance.h"
 #include "core/Database.h"
+#include "core/DatabaseCopy.h"
 #include "core/DatabaseLock.h"
+#include "core/Schema.h"
 #include "fixtures/StationProcess.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
+#include "fixtures/TestServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -97,6 +100,12 @@ struct StepHookScope {
     ~StepHookScope() { SetStepHookForTests({}); }
 };
 
+#define REQUIRE_SERVER()                                                                                   \
+    do {                                                                                                   \
+        if (!TestServer::Enabled())                                                                        \
+            QSKIP("server engine only: QUORINTH_TEST_SERVER is not set");                                  \
+    } while (false)
+
 struct Crash : std::runtime_error {
     Crash() : std::runtime_error("stopped") {}
 };
@@ -140,6 +149,7 @@ private Q_SLOTS:
 
     void backupCopiesTheDatabase()
     {
+        QUORINTH_FILE_ENGINE_ONLY("a byte copy of the file");
         TempDatabase db;
         fillBank(db, 3);
         Database::Close(db.connectionName());
@@ -164,6 +174,7 @@ private Q_SLOTS:
 
     void backupIntoTheDatabaseItselfIsRefusedFirst()
     {
+        QUORINTH_FILE_ENGINE_ONLY("the target folder is the database file's own");
         QFETCH(QString, databaseName);
         QFETCH(QString, folderSuffix);
         TempDatabase db;
@@ -188,6 +199,7 @@ private Q_SLOTS:
 
     void backupThroughALinkedFolderIsRefused()
     {
+        QUORINTH_FILE_ENGINE_ONLY("the target folder is the database file's own");
         TempDatabase db;
         Database::Close(db.connectionName());
         QTemporaryDir elsewhere;
@@ -198,6 +210,7 @@ private Q_SLOTS:
 
     void existingBackupIsReplacedOnlyWhenAsked()
     {
+        QUORINTH_FILE_ENGINE_ONLY("a byte copy of the file");
         TempDatabase db;
         Database::Close(db.connectionName());
         QTemporaryDir target;
@@ -249,6 +262,7 @@ private Q_SLOTS:
 
     void neitherRunsWhileAConnectionIsOpen()
     {
+        QUORINTH_FILE_ENGINE_ONLY("the lock file beside the database");
         TempDatabase db; // its connection stays open: the shared lock is held
         QTemporaryDir target;
         const QByteArray before = hashOf(db.filePath());
@@ -265,6 +279,7 @@ private Q_SLOTS:
 
     void compactionShrinksAndKeepsIds()
     {
+        QUORINTH_FILE_ENGINE_ONLY("the file's own compaction");
         TempDatabase db;
         const QList<int> ids = fillBank(db, 120);
         // Delete the newest two thirds: the sequence must still remember the highest ID.
@@ -287,6 +302,7 @@ private Q_SLOTS:
 
     void compactionRefusesAnOldDatabase()
     {
+        QUORINTH_FILE_ENGINE_ONLY("the file's own compaction");
         TempDatabase db;
         db.builder().exec(QStringLiteral("ALTER TABLE tests ADD COLUMN extra INTEGER"));
         Database::Close(db.connectionName());
@@ -310,6 +326,7 @@ private Q_SLOTS:
 
     void stoppedCompactionKeepsTheOriginal()
     {
+        QUORINTH_FILE_ENGINE_ONLY("the file's own compaction");
         QFETCH(Step, step);
         QFETCH(bool, crash);
         TempDatabase db;
@@ -347,6 +364,7 @@ private Q_SLOTS:
 
     void aRunningStationKeepsBothAway()
     {
+        QUORINTH_FILE_ENGINE_ONLY("the lock file beside the database");
         TempDatabase db;
         db.builder().addTestGroup(QStringLiteral("Exam"));
         const QString file = db.filePath();
@@ -363,6 +381,77 @@ private Q_SLOTS:
         QVERIFY(station.Stop());
         QCOMPARE(CompactDatabase(file, nullptr), R::Done);
         QCOMPARE(BackupDatabase(file, target.path(), false), R::Done);
+    }
+
+    // A server database is backed up while connections stay open: a database file of one
+    // snapshot, every row and ID sequence as on the server.
+    void serverBackupIsAFileSnapshotWhileInUse()
+    {
+        REQUIRE_SERVER();
+        TempDatabase db; // stays connected
+        const QList<int> ids = fillBank(db, 5);
+        db.builder().exec(QStringLiteral("DELETE FROM tests WHERE ID = ?"), {ids.last()});
+        QTemporaryDir target;
+        QString error;
+        QCOMPARE(BackupDatabase(db.filePath(), target.path(), false, &error), R::Done);
+        QCOMPARE(entriesOf(target.path()), QStringList{QStringLiteral("Quorinth.mdb")});
+        const QString file = target.filePath(QStringLiteral("Quorinth.mdb"));
+        QList<DatabaseCopy::TableSummary> onServer, inFile;
+        QVERIFY2(DatabaseCopy::Summarize(db.db(), &onServer, &error), qPrintable(error));
+        QVERIFY2(Database::Open(QStringLiteral("backup"), file, &error), qPrintable(error));
+        QCOMPARE(Schema::VersionOf(QSqlDatabase::database(QStringLiteral("backup"))), QStringLiteral("2.5"));
+        QVERIFY2(DatabaseCopy::Summarize(QSqlDatabase::database(QStringLiteral("backup")), &inFile, &error), qPrintable(error));
+        Database::Close(QStringLiteral("backup"));
+        QVERIFY(inFile == onServer);
+        QCOMPARE(testIds(file), ids.mid(0, ids.size() - 1));
+        QCOMPARE(nextTestId(file), ids.last() + 1); // the deleted last test's ID stays used
+    }
+
+    void serverBackupKeepsAnEarlierOne()
+    {
+        REQUIRE_SERVER();
+        TempDatabase db;
+        fillBank(db, 2);
+        QTemporaryDir target;
+        const QString earlier = target.filePath(QStringLiteral("quorinth.mdb"));
+        writeFile(earlier, "earlier backup");
+        QString error;
+        QCOMPARE(BackupDatabase(db.filePath(), target.path(), false, &error), R::TargetExists);
+        {
+            const StepHookScope failing([](Step step) { return step != Step::BackupWritten; });
+            QCOMPARE(BackupDatabase(db.filePath(), target.path(), true, &error), R::Failed);
+        }
+        QCOMPARE(contentOf(earlier), QByteArray("earlier backup"));
+        QCOMPARE(entriesOf(target.path()), QStringList{QStringLiteral("quorinth.mdb")}); // no temporary file left
+
+        // Only a database of this version is copied table by table.
+        QVERIFY(QSqlQuery(db.db()).exec(QStringLiteral("ALTER TABLE tests ADD COLUMN extra INTEGER"))); // not prepared: a server refuses
+        QCOMPARE(BackupDatabase(db.filePath(), target.path(), true, &error), R::Failed);
+        QVERIFY2(error.contains(QLatin1String("Unknown")), qPrintable(error));
+        QCOMPARE(contentOf(earlier), QByteArray("earlier backup"));
+        QCOMPARE(entriesOf(target.path()), QStringList{QStringLiteral("quorinth.mdb")});
+
+        QVERIFY(QSqlQuery(db.db()).exec(QStringLiteral("ALTER TABLE tests DROP COLUMN extra"))); // not prepared: a server refuses
+        QCOMPARE(BackupDatabase(db.filePath(), target.path(), true, &error), R::Done);
+        QCOMPARE(entriesOf(target.path()), QStringList{QStringLiteral("quorinth.mdb")});
+        QCOMPARE(testIds(earlier), testIds(db.filePath()));
+    }
+
+    void serverCompactionIsLeftToTheServer()
+    {
+        REQUIRE_SERVER();
+        TempDatabase db;
+        fillBank(db, 3);
+        const QList<int> before = testIds(db.filePath());
+        Sizes sizes{1, 2};
+        QString error;
+        QCOMPARE(CompactDatabase(db.filePath(), &sizes, &error), R::LeftToServer);
+        QCOMPARE(error, QStringLiteral("The database server compacts its own tables (VACUUM); nothing was done."));
+        QVERIFY(!sizes.before && !sizes.after);
+        QCOMPARE(testIds(db.filePath()), before);
+        // A location no program could open is not reported as done.
+        QCOMPARE(CompactDatabase(QStringLiteral("postgresql://u:secret@localhost/db"), &sizes, &error), R::Failed);
+        QVERIFY2(error.contains(QLatin1String("password")) && !error.contains(QLatin1String("secret")), qPrintable(error));
     }
 };
 

@@ -443,6 +443,38 @@ private Q_SLOTS:
         QCOMPARE(AdminDatabase::OpenFile(), db->filePath());
     }
 
+    // On a server the fixture's connection does not keep backup away, and compaction is the
+    // server's own: said, nothing done, the database open again.
+    void backupAndCompactionOnAServer()
+    {
+        if (!db->onServer())
+            QSKIP("server engine only: QUORINTH_TEST_SERVER is not set");
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        QTemporaryDir target;
+        hook.answer(DialogResult::OK); // "Continue?"
+        hook.answer(DialogResult::OK); // "Backup created successfully."
+        SetNextChosenFolder(target.path());
+        w.frmAdmin->mnuBackupDatabase->trigger();
+        QCOMPARE(hook.texts().last(), QStringLiteral("Backup created successfully."));
+        QVERIFY(QFileInfo::exists(target.filePath(QStringLiteral("Quorinth.mdb"))));
+        QVERIFY(AdminDatabase::IsOpen());
+        QCOMPARE(AdminDatabase::OpenFile(), db->filePath());
+
+        hook.clear();
+        hook.answer(DialogResult::OK); // "Compact database?"
+        hook.answer(DialogResult::OK);
+        w.frmAdmin->mnuCompactDatabase->trigger();
+        QCOMPARE(hook.texts(), (QStringList{QStringLiteral("Compact database?"),
+                                            QStringLiteral("The database server compacts its own tables (VACUUM); "
+                                                           "nothing was done.")}));
+        QCOMPARE(hook.requests().last().kind, MessageKind::Information);
+        QVERIFY(AdminDatabase::IsOpen());
+        QCOMPARE(AdminDatabase::OpenFile(), db->filePath());
+    }
+
     void settingsSaveDesignationsAndFolder()
     {
         MessageDialogHook hook;
