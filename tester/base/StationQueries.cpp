@@ -189,7 +189,7 @@ bool FinishAttempt(const QSqlDatabase &db, int attemptId, const QVariant &finish
 {
     return Sql::WriteOne(db,
                          QStringLiteral("update results_students set result_finish_time=?, result_earned_points=?,"
-                                        " result_correct_tests=?, result_test_finished=case when ? then 1"
+                                        " result_correct_tests=?, result_test_finished=case when ?=1 then 1"
                                         " else result_test_finished end where ID=?"),
                          {finishTime, earnedPoints, correctTests, finished ? 1 : 0, attemptId}, error, Sql::Rows::One);
 }
