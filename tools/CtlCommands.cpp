@@ -5,6 +5,7 @@
 #include "PrintCommands.h"
 #include "ResultsCommands.h"
 #include "RtfCommands.h"
+#include "SimulateCommands.h"
 #include "core/Database.h"
 #include "core/InitialDatabase.h"
 #include "core/Schema.h"
@@ -40,6 +41,13 @@ bool openFolder(const QString &folder, QTextStream &err)
     return true;
 }
 
+// What init and demo made: the file in the folder, or the server database as its URL.
+QString createdName(const QString &location)
+{
+    return Database::IsServerAddress(location) ? Database::Locate(location)
+                                               : QDir(location).filePath(QString::fromLatin1(Database::FileName));
+}
+
 int init(const QStringList &a, QTextStream &out, QTextStream &err)
 {
     QString error;
@@ -47,7 +55,7 @@ int init(const QStringList &a, QTextStream &out, QTextStream &err)
         err << error << Qt::endl;
         return 1;
     }
-    out << "Created " << QDir(a[0]).filePath(QString::fromLatin1(Database::FileName)) << Qt::endl
+    out << "Created " << createdName(a[0]) << Qt::endl
         << "  " << Schema::Tables().size() << " tables (schema version " << Schema::CurrentVersion << ")" << Qt::endl
         << "  designations: Group, Groups, Student, Students" << Qt::endl
         << "  administrator account \"" << InitialDatabase::FirstAdminLogin << "\" without a password" << Qt::endl;
@@ -91,8 +99,7 @@ int demo(const QStringList &a, QTextStream &out, QTextStream &err)
         err << error << Qt::endl;
         return 1;
     }
-    out << "Created " << QDir(a[0]).filePath(QString::fromLatin1(Database::FileName))
-        << " with demonstration content" << Qt::endl
+    out << "Created " << createdName(a[0]) << " with demonstration content" << Qt::endl
         << "  administrator account \"" << InitialDatabase::FirstAdminLogin << "\" without a password" << Qt::endl;
     if (attempts > 0)
         out << "  " << summary.attempts << " attempts with " << summary.testAnswers << " test answers and "
@@ -140,6 +147,9 @@ const QList<Command> &commands()
          " and OUT-answers.csv; OPTIONS: --from DATE, --to DATE (yyyy-MM-dd), --group NAME", ExportResultsCommand, 2, 8},
         {"print-bank", "FOLDER OUT.pdf [OPTIONS]", "write the test bank printout to OUT.pdf; OPTIONS: --bank NAME"
          " (repeatable; default every bank), --title TEXT", PrintBankCommand, 2, 1000},
+        {"simulate", "LOCATION OPTIONS", "N stations taking attempts at once, then the database checked against what they"
+         " wrote; OPTIONS: --stations N, --minutes M (1), --answer-every S (5), --journal FILE; or --check-journal FILE"
+         " after a killed run (exit 1: rows lost, doubled or errors shown)", SimulateCommand, 3, 9},
         {"rtf-text", "FILE", "print the plain text of an RTF file as grids show it (- = stdin)", RtfTextCommand},
         {"rtf-roundtrip", "FILE", "read an RTF file and print it written back as RTF (- = stdin)", RtfRoundtripCommand},
     };
