@@ -297,6 +297,8 @@ struct UnitRun {
             noteFailure(unit, db, control);
             if (connectionLost(db))
                 return Outcome::LostAtCommit;
+            if (SqlDialect::IsServer(db))
+                return Outcome::Failed; // a server ends the transaction with a failed COMMIT
         }
         if (connectionLost(db))
             return Outcome::Lost; // the server ended the transaction with the connection
