@@ -133,7 +133,8 @@ int SimulateCommand(const QStringList &a, QTextStream &out, QTextStream &err)
         return 1;
     }
     out << "Simulated " << o.stations << " stations for " << QString::number(r.elapsedSeconds, 'f', 1)
-        << " s, answering every " << o.answerEverySeconds << " s" << Qt::endl
+        << " s, answering every " << o.answerEverySeconds << " s (logged in within "
+        << QString::number(r.loginSeconds, 'f', 1) << " s)" << Qt::endl
         << "  attempts written: " << r.attemptsStarted << " (" << r.attemptsFinished << " finished)" << Qt::endl
         << "  answers written: " << r.answersWritten << Qt::endl;
     printComparison(r.comparison, out);

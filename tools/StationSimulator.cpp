@@ -15,9 +15,11 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
@@ -119,9 +121,30 @@ struct Shared {
     QList<Candidate> candidates;
     QString essayRtf;
     double answerEverySeconds = 5;
-    QDeadlineTimer end;
+    QDeadlineTimer end; // set by start(), read-only once started
     Journal journal;
     std::atomic<qint64> answers{0};
+    // Stations log in a few at a time (a login costs the server far more than an answer) and
+    // all start answering together once every one has tried; the run's time counts from then.
+    QSemaphore loginSlots{4};
+    std::atomic<int> loggedIn{0};
+    QMutex startMutex;
+    QWaitCondition startSignal;
+    bool started = false; // under startMutex
+
+    void waitForStart()
+    {
+        const QMutexLocker guard(&startMutex);
+        while (!started)
+            startSignal.wait(&startMutex);
+    }
+    void start(qint64 runMs)
+    {
+        const QMutexLocker guard(&startMutex);
+        end = QDeadlineTimer(runMs);
+        started = true;
+        startSignal.wakeAll();
+    }
 };
 
 class Station
@@ -132,10 +155,15 @@ public:
     StationOutcome run()
     {
         const QString connection = QStringLiteral("simulated-station-%1").arg(m_number);
-        // Stations come in over the first pause, as a classroom does, not all in one moment.
-        pause(m_rng.bounded(1.0));
         QString error;
-        if (!Database::Open(connection, m_shared.address, &error)) {
+        m_shared.loginSlots.acquire();
+        const bool open = Database::Open(connection, m_shared.address, &error);
+        m_shared.loginSlots.release();
+        ++m_shared.loggedIn;
+        m_shared.waitForStart();
+        // The first answers come over the first pause, not all in one moment.
+        pause(m_rng.bounded(1.0));
+        if (!open) {
             shown(error);
         } else {
             const QSqlDatabase db = QSqlDatabase::database(connection, false);
@@ -415,9 +443,6 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         if (reconnecting)
             ++notices;
     });
-    QElapsedTimer clock;
-    clock.start();
-    shared->end = QDeadlineTimer(qint64(options.minutes * 60000.0));
     std::vector<StationOutcome> outcomes(size_t(options.stations));
     QList<QThread *> threads;
     for (int k = 0; k < options.stations; ++k) {
@@ -426,6 +451,13 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         thread->start();
         threads << thread;
     }
+    QElapsedTimer clock;
+    clock.start();
+    while (shared->loggedIn < options.stations)
+        QThread::msleep(50);
+    report->loginSeconds = double(clock.elapsed()) / 1000.0;
+    clock.restart();
+    shared->start(qint64(options.minutes * 60000.0));
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     for (QThread *thread : threads) {

@@ -63,7 +63,8 @@ struct Report {
     QStringList errorSamples;    // the first few of them
     qint64 reconnectNotices = 0;
     QList<double> answerLatencyMs; // every answer write, sorted
-    double elapsedSeconds = 0;
+    double loginSeconds = 0;   // until every station had logged in (or failed to)
+    double elapsedSeconds = 0; // from then on
     Comparison comparison;
 
     double LatencyPercentile(double p) const;
