@@ -7,6 +7,7 @@
 #include "ResultsCommands.h"
 #include "RtfCommands.h"
 #include "ServerRoles.h"
+#include "SimulateCommands.h"
 #include "core/Database.h"
 #include "core/DatabaseLocation.h"
 #include "core/InitialDatabase.h"
@@ -42,6 +43,13 @@ bool openFolder(const QString &folder, QTextStream &err)
         return false;
     }
     return true;
+}
+
+// What init and demo made: the file in the folder, or the server database as its URL.
+QString createdName(const QString &location)
+{
+    return Database::IsServerAddress(location) ? Database::Locate(location)
+                                               : QDir(location).filePath(QString::fromLatin1(Database::FileName));
 }
 
 void printInitialContent(QTextStream &out)
@@ -198,8 +206,7 @@ int demo(const QStringList &a, QTextStream &out, QTextStream &err)
         err << error << Qt::endl;
         return 1;
     }
-    out << "Created " << QDir(a[0]).filePath(QString::fromLatin1(Database::FileName))
-        << " with demonstration content" << Qt::endl
+    out << "Created " << createdName(a[0]) << " with demonstration content" << Qt::endl
         << "  administrator account \"" << InitialDatabase::FirstAdminLogin << "\" without a password" << Qt::endl;
     if (attempts > 0)
         out << "  " << summary.attempts << " attempts with " << summary.testAnswers << " test answers and "
@@ -252,6 +259,9 @@ const QList<Command> &commands()
          " and OUT-answers.csv; OPTIONS: --from DATE, --to DATE (yyyy-MM-dd), --group NAME", ExportResultsCommand, 2, 8},
         {"print-bank", "FOLDER OUT.pdf [OPTIONS]", "write the test bank printout to OUT.pdf; OPTIONS: --bank NAME"
          " (repeatable; default every bank), --title TEXT", PrintBankCommand, 2, 1000},
+        {"simulate", "LOCATION OPTIONS", "N stations taking attempts at once, then the database checked against what they"
+         " wrote; OPTIONS: --stations N, --minutes M (1), --answer-every S (5), --journal FILE; or --check-journal FILE"
+         " after a killed run (exit 1: rows lost, doubled or errors shown)", SimulateCommand, 3, 9},
         {"rtf-text", "FILE", "print the plain text of an RTF file as grids show it (- = stdin)", RtfTextCommand},
         {"rtf-roundtrip", "FILE", "read an RTF file and print it written back as RTF (- = stdin)", RtfRoundtripCommand},
     };

@@ -2,11 +2,15 @@
 
 #include "core/SqlDialect.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcSql, "quorinth.sql")
@@ -15,6 +19,86 @@ namespace Sql {
 
 namespace {
 std::atomic<int> retryPauseMs{250};
+std::atomic<int> reconnectWaitMs{ReconnectWaitMs};
+
+QMutex noticeMutex;
+std::function<void(bool)> &connectionNotice()
+{
+    static std::function<void(bool)> notice;
+    return notice;
+}
+
+void tellReconnecting(bool reconnecting)
+{
+    std::function<void(bool)> notice;
+    {
+        const QMutexLocker guard(&noticeMutex);
+        notice = connectionNotice();
+    }
+    if (notice)
+        notice(reconnecting);
+}
+
+// The time one read or unit may spend waiting for its server, started at the first loss.
+class ReconnectBudget
+{
+public:
+    qint64 leftMs() const { return m_clock.isValid() ? qMax<qint64>(0, reconnectWaitMs - m_clock.elapsed()) : reconnectWaitMs.load(); }
+    void start()
+    {
+        if (!m_clock.isValid())
+            m_clock.start();
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+// Makes the lost connection of `db` again, with growing pauses (and some randomness, so that
+// many stations do not all knock at the same moment), within the budget.
+bool waitForServer(const QSqlDatabase &db, ReconnectBudget &budget, QString *error)
+{
+    budget.start();
+    qCInfo(lcSql) << "server connection lost; reconnecting";
+    tellReconnecting(true);
+    QSqlDatabase handle = db; // the same connection: reconnecting it reconnects the caller's
+    int pauseMs = 100;
+    bool connected = false;
+    QString why;
+    for (;;) {
+        if (SqlDialect::Reconnect(handle, &why)) {
+            connected = true;
+            break;
+        }
+        const qint64 left = budget.leftMs();
+        if (left <= 0)
+            break;
+        const int jitter = int(QRandomGenerator::global()->bounded(pauseMs / 2 + 1));
+        QThread::msleep(ulong(qMin<qint64>(left, pauseMs + jitter)));
+        pauseMs = std::min(pauseMs * 2, 2000);
+    }
+    tellReconnecting(false);
+    if (!connected)
+        return Fail(error, why, QStringLiteral("reconnecting to the server"));
+    qCInfo(lcSql) << "server connection made again";
+    return true;
+}
+
+bool connectionLost(const QSqlDatabase &db)
+{
+    return SqlDialect::IsConnectionLost(db);
+}
+
+// Whether `db` can take statements. A server connection left closed by a wait that gave up
+// is made again first (the server may be back by now).
+bool usable(const QSqlDatabase &db, ReconnectBudget &budget, QString *error, const QString &context)
+{
+    if (db.isOpen())
+        return true;
+    if (db.isValid() && SqlDialect::IsServer(db))
+        return waitForServer(db, budget, error);
+    return Fail(error, QStringLiteral("The database is not open."), context);
+}
 
 bool prepareAndBind(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {
@@ -29,6 +113,17 @@ bool prepareAndBind(QSqlQuery &q, const QString &sql, const QVariantList &values
 void SetRetryPauseMs(int ms)
 {
     retryPauseMs = ms;
+}
+
+void SetReconnectWaitMs(int ms)
+{
+    reconnectWaitMs = ms;
+}
+
+void SetConnectionNotice(std::function<void(bool reconnecting)> notice)
+{
+    const QMutexLocker guard(&noticeMutex);
+    connectionNotice() = std::move(notice);
 }
 
 bool Fail(QString *error, const QSqlQuery &query, const QString &context)
@@ -52,17 +147,32 @@ bool Fail(QString *error, const QString &message, const QString &context)
 bool ReadEach(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
               const std::function<void(const QSqlQuery &)> &row, QString *error)
 {
-    if (!db.isOpen())
-        return Fail(error, QStringLiteral("The database is not open."), sql);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!prepareAndBind(q, sql, values) || !q.exec())
-        return Fail(error, q, sql);
-    while (q.next())
-        row(q);
-    if (q.lastError().isValid())
-        return Fail(error, q, sql);
-    return true;
+    ReconnectBudget budget;
+    if (!usable(db, budget, error, sql))
+        return false;
+    for (;;) {
+        bool delivered = false;
+        QString failure;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (prepareAndBind(q, sql, values) && q.exec()) {
+                while (q.next()) {
+                    delivered = true;
+                    row(q);
+                }
+                if (!q.lastError().isValid())
+                    return true;
+            }
+            // Rows already handed on cannot be taken back: only a read that gave none runs again.
+            if (delivered || !connectionLost(db))
+                return Fail(error, q, sql);
+            failure = q.lastError().text();
+        }
+        qCInfo(lcSql).noquote() << "read lost its connection:" << sql << "--" << failure;
+        if (!waitForServer(db, budget, error))
+            return false;
+    }
 }
 
 bool ReadRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QList<QSqlRecord> *rows,
@@ -149,39 +259,111 @@ bool WriteUnit::readValue(const QString &sql, const QVariantList &values, QVaria
     return true;
 }
 
-bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, QString *error)
-{
-    if (!db.isOpen())
-        return Fail(error, QStringLiteral("The database is not open."), QStringLiteral("write unit"));
-    for (int attempt = 1;; ++attempt) {
-        WriteUnit unit(db);
+// One try of a write unit and what became of it.
+struct UnitRun {
+    enum class Outcome { Stored, Failed, Lost, LostAtCommit };
+
+    static void noteFailure(WriteUnit &unit, const QSqlDatabase &db, const QSqlQuery &query)
+    {
+        unit.m_busy = SqlDialect::IsBusy(db, query.lastError());
+        unit.m_error = query.lastError().text();
+        Fail(nullptr, query);
+    }
+
+    // `transaction` receives the server's ID of the unit's transaction, to look it up when
+    // the answer to COMMIT is lost.
+    static Outcome once(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, WriteUnit &unit,
+                        QString *transaction)
+    {
+        transaction->clear();
         QSqlQuery control(db);
         bool ok = control.exec(SqlDialect::BeginWriteUnitSql(db));
         if (!ok) {
-            unit.m_busy = SqlDialect::IsBusy(db, control.lastError());
-            unit.m_error = control.lastError().text();
-            Fail(nullptr, control);
-        } else {
-            ok = body(unit);
-            if (ok) {
-                ok = control.exec(QStringLiteral("COMMIT"));
-                if (!ok) {
-                    unit.m_busy = SqlDialect::IsBusy(db, control.lastError());
-                    unit.m_error = control.lastError().text();
-                    Fail(nullptr, control);
+            noteFailure(unit, db, control);
+            return connectionLost(db) ? Outcome::Lost : Outcome::Failed;
+        }
+        if (SqlDialect::IsServer(db)) {
+            ok = control.exec(QStringLiteral("SELECT pg_current_xact_id()::text")) && control.next();
+            if (ok)
+                *transaction = control.value(0).toString();
+            else
+                noteFailure(unit, db, control);
+            control.finish();
+        }
+        ok = ok && body(unit);
+        if (ok) {
+            if (control.exec(QStringLiteral("COMMIT")))
+                return Outcome::Stored;
+            noteFailure(unit, db, control);
+            if (connectionLost(db))
+                return Outcome::LostAtCommit;
+            if (SqlDialect::IsServer(db))
+                return Outcome::Failed; // a server ends the transaction with a failed COMMIT
+        }
+        if (connectionLost(db))
+            return Outcome::Lost; // the server ended the transaction with the connection
+        if (!QSqlQuery(db).exec(QStringLiteral("ROLLBACK")))
+            qCWarning(lcSql) << "rollback after a failed write unit failed";
+        return Outcome::Failed;
+    }
+
+    // After a COMMIT without an answer, on a connection made again: whether the server
+    // stored the transaction. A transaction still running (its old session not yet ended) is
+    // waited for.
+    static bool wasStored(const QSqlDatabase &db, const QString &transaction, ReconnectBudget &budget, bool *stored,
+                          QString *error)
+    {
+        for (;;) {
+            QVariant status;
+            QString why;
+            if (!ReadValue(db, QStringLiteral("SELECT pg_xact_status(?::xid8)"), {transaction}, &status, &why))
+                return Fail(error, why, QStringLiteral("looking up a write unit after its COMMIT"));
+            const QString state = status.toString();
+            if (state == QLatin1String("committed") || state == QLatin1String("aborted")) {
+                *stored = state == QLatin1String("committed");
+                return true;
+            }
+            if (state != QLatin1String("in progress") || budget.leftMs() <= 0)
+                return Fail(error, QStringLiteral("The server could not say whether the change was stored."),
+                            QStringLiteral("transaction %1: %2").arg(transaction, state));
+            QThread::msleep(100);
+        }
+    }
+};
+
+bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, QString *error)
+{
+    ReconnectBudget budget;
+    if (!usable(db, budget, error, QStringLiteral("write unit")))
+        return false;
+    for (int attempt = 1;;) {
+        WriteUnit unit(db);
+        QString transaction;
+        const UnitRun::Outcome outcome = UnitRun::once(db, body, unit, &transaction);
+        if (outcome == UnitRun::Outcome::Stored)
+            return true;
+        if (outcome == UnitRun::Outcome::Lost || outcome == UnitRun::Outcome::LostAtCommit) {
+            if (!waitForServer(db, budget, error))
+                return false;
+            if (outcome == UnitRun::Outcome::LostAtCommit && !transaction.isEmpty()) {
+                bool stored = false;
+                if (!UnitRun::wasStored(db, transaction, budget, &stored, error))
+                    return false;
+                if (stored) {
+                    qCInfo(lcSql) << "write unit stored before the connection was lost";
+                    return true;
                 }
             }
-            if (!ok && !QSqlQuery(db).exec(QStringLiteral("ROLLBACK")))
-                qCWarning(lcSql) << "rollback after a failed write unit failed";
+            qCInfo(lcSql) << "write unit run again after reconnecting";
+            continue; // a lost connection is not a busy database: the tries are not counted
         }
-        if (ok)
-            return true;
         if (!unit.busy() || attempt >= WriteUnitTries) {
             if (error)
                 *error = unit.error();
             return false;
         }
-        qCInfo(lcSql) << "database busy; write unit tried again, try" << attempt + 1;
+        ++attempt;
+        qCInfo(lcSql) << "database busy; write unit tried again, try" << attempt;
         QThread::msleep(ulong(retryPauseMs.load()));
     }
 }

@@ -5,6 +5,11 @@
 //
 // Error convention at every boundary: `bool f(..., QString *error)`; on false, `error` (when
 // given) holds the engine's message.
+//
+// A server connection that is lost (server restarted, network gone) is made again here, with
+// growing pauses, for up to ReconnectWaitMs in all; the read or the whole write unit then runs
+// again. A unit whose COMMIT got no answer is first looked up on the server, so it is never
+// stored twice. A file database never loses its connection.
 
 #include <QList>
 #include <QSqlDatabase>
@@ -62,7 +67,7 @@ public:
     bool fail(const QString &message);
 
 private:
-    friend bool RunWriteUnit(const QSqlDatabase &, const std::function<bool(WriteUnit &)> &, QString *);
+    friend struct UnitRun;
     QSqlDatabase m_db;
     QString m_error;
     bool m_busy = false;
@@ -73,7 +78,9 @@ QString RowGoneMessage();
 // Runs `body` as one unit: BEGIN IMMEDIATE, the statements, COMMIT. Any failure rolls the
 // whole unit back, so the database holds all of it or nothing. When another copy keeps the
 // database busy beyond the connection's busy timeout, the whole unit is tried again (a few
-// times) from the start; `body` must therefore not keep state from an earlier try.
+// times) from the start; `body` must therefore not keep state from an earlier try. A lost
+// server connection runs the unit again once connected (unless its COMMIT is found to have
+// been done), so the values `body` hands out are those of the try that was stored.
 bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, QString *error);
 
 // One write statement as its own unit (the station's answer rows, single updates).
@@ -83,5 +90,15 @@ bool WriteOne(const QSqlDatabase &db, const QString &sql, const QVariantList &va
 // How often a busy unit is tried in all, and the pause between tries. Tests shorten the pause.
 inline constexpr int WriteUnitTries = 4;
 void SetRetryPauseMs(int ms);
+
+// How long one read or unit waits in all for a lost server connection to come back before it
+// fails. Tests shorten it.
+inline constexpr int ReconnectWaitMs = 60000;
+void SetReconnectWaitMs(int ms);
+
+// Called with true when a statement finds the server connection lost and waiting for it
+// starts, and with false when the wait ends (connected again, or given up), on the thread
+// that waits. A program shows "reconnecting" meanwhile. Empty: no notice.
+void SetConnectionNotice(std::function<void(bool reconnecting)> notice);
 
 } // namespace Sql

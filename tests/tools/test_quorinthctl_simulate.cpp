@@ -1,0 +1,211 @@
+// quorinthctl simulate run as a program on the demonstration content: stations answering at
+// once leave every answer they were told was stored exactly once, a killed run leaves what its
+// journal says, and a server restart mid-run makes the stations wait instead of failing.
+
+#include "CtlRun.h"
+#include "PrivateCluster.h"
+#include "core/Database.h"
+#include "core/DatabaseLocation.h"
+#include "core/SqlAccess.h"
+#include "fixtures/TestEnvironment.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+// The number after "label: " in the report, or -1.
+qint64 figure(const QString &report, const QString &label)
+{
+    const auto m = QRegularExpression(QRegularExpression::escape(label) + QStringLiteral(": (\\d+)")).match(report);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+qint64 count(const QString &location, const QString &sql)
+{
+    const QString name = QStringLiteral("simulate-test-count");
+    QVariant n;
+    if (!Database::Open(name, Database::Locate(location)) ||
+        !Sql::ReadValue(QSqlDatabase::database(name, false), sql, {}, &n, nullptr))
+        n = -1;
+    Database::Close(name);
+    return n.toLongLong();
+}
+
+// A clean run: something written, nothing lost, doubled or shown as an error, and the answers
+// the report counts are the rows the database holds.
+void verifyCleanRun(const Run &r, const QString &location)
+{
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QCOMPARE(figure(r.out, QStringLiteral("lost rows")), 0);
+    QCOMPARE(figure(r.out, QStringLiteral("duplicated rows")), 0);
+    QCOMPARE(figure(r.out, QStringLiteral("errors shown to a student")), 0);
+    const qint64 answers = figure(r.out, QStringLiteral("answers written"));
+    QVERIFY2(answers > 0, qPrintable(r.out));
+    QCOMPARE(count(location, QStringLiteral("select (select count(*) from results_tests) + (select count(*) from results_essay)")),
+             answers);
+}
+
+// Runs `statements` on QUORINTH_TEST_SERVER's database (one whose user may create databases).
+bool onTestServer(const QStringList &statements)
+{
+    const QString maintenance = QStringLiteral("simulate-test-maintenance");
+    bool ok = Database::Open(maintenance, qEnvironmentVariable("QUORINTH_TEST_SERVER"));
+    {
+        QSqlQuery q(QSqlDatabase::database(maintenance, false));
+        for (const QString &sql : statements)
+            ok = ok && q.exec(sql);
+    }
+    Database::Close(maintenance);
+    return ok;
+}
+
+QString serverUrl(const QString &database)
+{
+    auto location = DatabaseLocation::Parse(qEnvironmentVariable("QUORINTH_TEST_SERVER"), nullptr);
+    if (!location)
+        return {};
+    location->database = database;
+    return location->ToString();
+}
+
+} // namespace
+
+class QuorinthctlSimulateTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void argumentsItCannotUseAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no stations") << QStringList{QStringLiteral("--minutes"), QStringLiteral("1")};
+        QTest::newRow("no stations at all") << QStringList{QStringLiteral("--stations"), QStringLiteral("0")};
+        QTest::newRow("not a number") << QStringList{QStringLiteral("--stations"), QStringLiteral("many")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--stations"), QStringLiteral("2"),
+                                                       QStringLiteral("--fast"), QStringLiteral("1")};
+        QTest::newRow("run and check at once") << QStringList{QStringLiteral("--stations"), QStringLiteral("2"),
+                                                              QStringLiteral("--check-journal"), QStringLiteral("j")};
+    }
+    void argumentsItCannotUseAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        const Run r = ctl(QStringList{QStringLiteral("simulate"), dir.path()} + arguments);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.err.contains(QLatin1String("simulate")));
+    }
+
+    void aShortRunOnAFileLosesNothing()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ctl({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+        const Run r = ctl({QStringLiteral("simulate"), dir.path(), QStringLiteral("--stations"), QStringLiteral("6"),
+                           QStringLiteral("--minutes"), QStringLiteral("0.15"), QStringLiteral("--answer-every"),
+                           QStringLiteral("0.1")});
+        verifyCleanRun(r, dir.path());
+        QVERIFY2(figure(r.out, QStringLiteral("attempts written")) > 0, qPrintable(r.out));
+    }
+
+    void aShortRunOnTheServerLosesNothing()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORINTH_TEST_SERVER"))
+            QSKIP("QUORINTH_TEST_SERVER is not set");
+        const QString name = QStringLiteral("qtest_simulate_%1").arg(QCoreApplication::applicationPid());
+        const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name);
+        QVERIFY(onTestServer({drop, QStringLiteral("CREATE DATABASE %1").arg(name)}));
+        const auto dropAfter = qScopeGuard([&] { onTestServer({drop}); });
+        const QString url = serverUrl(name);
+        QCOMPARE(ctl({QStringLiteral("demo"), url}).exitCode, 0);
+        const Run r = ctl({QStringLiteral("simulate"), url, QStringLiteral("--stations"), QStringLiteral("10"),
+                           QStringLiteral("--minutes"), QStringLiteral("0.15"), QStringLiteral("--answer-every"),
+                           QStringLiteral("0.1")});
+        verifyCleanRun(r, url);
+    }
+
+    // kill -9 in the middle of attempts: every answer the journal holds is stored once, and
+    // the attempts it shows unfinished are unfinished (a station may have finished one as the
+    // process died).
+    void aKilledRunLeavesWhatItsJournalSays()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ctl({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+        const QString journal = dir.filePath(QStringLiteral("journal.txt"));
+        const int stations = 3;
+        QProcess p;
+        p.start(QStringLiteral(QUORINTHCTL_PATH),
+                {QStringLiteral("simulate"), dir.path(), QStringLiteral("--stations"), QString::number(stations),
+                 QStringLiteral("--answer-every"), QStringLiteral("0.05"), QStringLiteral("--journal"), journal});
+        QVERIFY(p.waitForStarted());
+        const auto answersJournaled = [&] {
+            QFile f(journal);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().count("\nW ") : 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(answersJournaled() >= 40, 30000);
+        p.kill();
+        QVERIFY(p.waitForFinished());
+
+        const Run check = ctl({QStringLiteral("simulate"), dir.path(), QStringLiteral("--check-journal"), journal});
+        QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
+        QCOMPARE(figure(check.out, QStringLiteral("lost rows")), 0);
+        QCOMPARE(figure(check.out, QStringLiteral("duplicated rows")), 0);
+
+        QFile f(journal);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QSet<QByteArray> started, finished;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.startsWith("A "))
+                started << line.mid(2);
+            else if (line.startsWith("F "))
+                finished << line.mid(2);
+        }
+        const QSet<QByteArray> open = started - finished;
+        QVERIFY(!open.isEmpty());
+        QStringList ids;
+        for (const QByteArray &id : open)
+            ids << QString::fromLatin1(id);
+        const qint64 stillOpen = count(dir.path(), QStringLiteral("select count(*) from results_students where"
+                                                                  " result_test_finished = 0 and ID in (%1)")
+                                                       .arg(ids.join(QLatin1Char(','))));
+        QVERIFY2(stillOpen >= open.size() - 1 && stillOpen <= open.size(), qPrintable(check.out));
+    }
+
+    // The server restarts while stations answer: they wait for it and go on; nothing is lost,
+    // doubled or shown as an error.
+    void aServerRestartMidRunMakesStationsWait()
+    {
+        QUORINTH_REQUIRE_INPUT(PrivateCluster::ServerProgramsPresent(), "the PostgreSQL server programs",
+                               "install postgresql-15");
+        PrivateCluster cluster;
+        QString error;
+        QVERIFY2(cluster.start(&error), qPrintable(error));
+        QVERIFY2(cluster.createDatabase(QStringLiteral("simulated"), &error), qPrintable(error));
+        const QString url = cluster.url(QStringLiteral("simulated"));
+        const Run demo = ctl({QStringLiteral("demo"), url});
+        QVERIFY2(demo.exitCode == 0, qPrintable(demo.err));
+
+        QProcess p;
+        p.start(QStringLiteral(QUORINTHCTL_PATH),
+                {QStringLiteral("simulate"), url, QStringLiteral("--stations"), QStringLiteral("20"),
+                 QStringLiteral("--minutes"), QStringLiteral("0.4"), QStringLiteral("--answer-every"),
+                 QStringLiteral("0.2")});
+        QVERIFY(p.waitForStarted());
+        QThread::sleep(6);
+        QVERIFY2(cluster.restart(&error), qPrintable(error));
+        QVERIFY(p.waitForFinished(120000));
+        Run r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        verifyCleanRun(r, url);
+        QVERIFY2(figure(r.out, QStringLiteral("reconnect notices")) > 0, qPrintable(r.out));
+    }
+};
+
+QUORINTH_TEST_MAIN(QuorinthctlSimulateTest)
+#include "test_quorinthctl_simulate.moc"

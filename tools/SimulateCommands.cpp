@@ -1,0 +1,150 @@
+#include "SimulateCommands.h"
+
+#include "StationSimulator.h"
+#include "core/Database.h"
+
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+
+#include <optional>
+
+namespace {
+
+const char *Usage = "usage: quorinthctl simulate LOCATION --stations N [--minutes M] [--answer-every S] [--journal FILE]\n"
+                    "       quorinthctl simulate LOCATION --check-journal FILE";
+
+struct Arguments {
+    StationSimulator::Options options;
+    QString checkJournal;
+};
+
+std::optional<double> number(const QString &option, const QString &text, double min, double max, QTextStream &err)
+{
+    bool ok = false;
+    const double n = text.toDouble(&ok);
+    if (!ok || n < min || n > max) {
+        err << "quorinthctl simulate: " << option << " takes a number from " << min << " to " << max << ", not \""
+            << text << "\"" << Qt::endl;
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::optional<Arguments> parse(const QStringList &a, QTextStream &err)
+{
+    Arguments args;
+    args.options.address = Database::Locate(a[0]);
+    bool haveStations = false;
+    for (qsizetype i = 1; i < a.size(); i += 2) {
+        if (i + 1 >= a.size()) {
+            err << Usage << Qt::endl;
+            return std::nullopt;
+        }
+        const QString &option = a[i];
+        const QString &value = a[i + 1];
+        std::optional<double> n;
+        if (option == QLatin1String("--stations")) {
+            if (!(n = number(option, value, 1, 10000, err)))
+                return std::nullopt;
+            args.options.stations = int(*n);
+            haveStations = true;
+        } else if (option == QLatin1String("--minutes")) {
+            if (!(n = number(option, value, 0.05, 600, err)))
+                return std::nullopt;
+            args.options.minutes = *n;
+        } else if (option == QLatin1String("--answer-every")) {
+            if (!(n = number(option, value, 0.01, 3600, err)))
+                return std::nullopt;
+            args.options.answerEverySeconds = *n;
+        } else if (option == QLatin1String("--journal")) {
+            args.options.journalPath = value;
+        } else if (option == QLatin1String("--check-journal")) {
+            args.checkJournal = value;
+        } else {
+            err << Usage << Qt::endl;
+            return std::nullopt;
+        }
+    }
+    if (haveStations == !args.checkJournal.isEmpty()) {
+        err << Usage << Qt::endl;
+        return std::nullopt;
+    }
+    return args;
+}
+
+void printComparison(const StationSimulator::Comparison &c, QTextStream &out)
+{
+    out << "  in the database: " << c.storedAttempts << " attempts, " << c.storedAnswers << " answers of this run"
+        << Qt::endl
+        << "  lost rows: " << c.lostRows << Qt::endl
+        << "  duplicated rows: " << c.duplicatedRows << Qt::endl;
+}
+
+int checkJournal(const Arguments &args, QTextStream &out, QTextStream &err)
+{
+    StationSimulator::Beliefs beliefs;
+    QString error;
+    if (!StationSimulator::ReadJournal(args.checkJournal, &beliefs, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    const QString connection = QStringLiteral("simulator-check");
+    if (!Database::Open(connection, args.options.address, &error)) {
+        err << "Could not open the database: " << error << Qt::endl;
+        return 1;
+    }
+    StationSimulator::Comparison c;
+    const bool ok = StationSimulator::Compare(QSqlDatabase::database(connection, false), beliefs, true, &c, &error);
+    Database::Close(connection);
+    if (!ok) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    qint64 answers = 0, finished = 0;
+    for (const auto &a : std::as_const(beliefs.attempts)) {
+        answers += a.answers.size();
+        finished += a.finished ? 1 : 0;
+    }
+    out << "Journal: " << beliefs.attempts.size() << " attempts (" << finished << " finished), " << answers
+        << " answers recorded" << Qt::endl;
+    printComparison(c, out);
+    out << "  written as the process ended, not yet recorded: " << c.unrecordedRows << Qt::endl;
+    return c.lostRows == 0 && c.duplicatedRows == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int SimulateCommand(const QStringList &a, QTextStream &out, QTextStream &err)
+{
+    const std::optional<Arguments> args = parse(a, err);
+    if (!args)
+        return 2;
+    // Each failure is counted and shown below; the engine's own lines for thousands of
+    // stations would bury the summary.
+    QLoggingCategory::setFilterRules(QStringLiteral("quorinth.sql.info=false\nquorinth.sql.warning=false"));
+    if (!args->checkJournal.isEmpty())
+        return checkJournal(*args, out, err);
+
+    const StationSimulator::Options &o = args->options;
+    StationSimulator::Report r;
+    QString error;
+    if (!StationSimulator::Run(o, &r, &error, [&err](qint64 answers) { err << "  " << answers << " answers written" << Qt::endl; })) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << "Simulated " << o.stations << " stations for " << QString::number(r.elapsedSeconds, 'f', 1)
+        << " s, answering every " << o.answerEverySeconds << " s (logged in within "
+        << QString::number(r.loginSeconds, 'f', 1) << " s)" << Qt::endl
+        << "  attempts written: " << r.attemptsStarted << " (" << r.attemptsFinished << " finished)" << Qt::endl
+        << "  answers written: " << r.answersWritten << Qt::endl;
+    printComparison(r.comparison, out);
+    out << "  errors shown to a student: " << r.errorsShown << Qt::endl
+        << "  reconnect notices: " << r.reconnectNotices << Qt::endl
+        << "  answer write latency: p50 " << QString::number(r.LatencyPercentile(50), 'f', 1) << " ms, p99 "
+        << QString::number(r.LatencyPercentile(99), 'f', 1) << " ms, max "
+        << QString::number(r.LatencyPercentile(100), 'f', 1) << " ms (" << r.answerLatencyMs.size() << " writes)"
+        << Qt::endl;
+    for (const QString &sample : std::as_const(r.errorSamples))
+        err << "  error: " << sample << Qt::endl;
+    return r.Clean() ? 0 : 1;
+}

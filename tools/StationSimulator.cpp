@@ -1,0 +1,492 @@
+#include "StationSimulator.h"
+
+#include "AnswerJudging.h"
+#include "RecordSet.h"
+#include "StationQueries.h"
+#include "TestingSession.h"
+#include "core/Database.h"
+#include "core/SqlAccess.h"
+#include "richtext/RichText.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace StationSimulator {
+
+namespace {
+
+const QString SetupConnection = QStringLiteral("simulator-setup");
+const QLatin1String JournalHeader{"quorinth-simulation-journal 1"};
+constexpr int KeptErrorSamples = 5;
+
+// A test group a listed student may take, with its students.
+struct Candidate {
+    TestGroupRow group;
+    QList<StudentIdentity> students;
+};
+
+bool loadCandidates(const QSqlDatabase &db, QList<Candidate> *candidates, QString *error)
+{
+    RecordSet groups;
+    if (!StationQueries::ActiveTestGroups(db, &groups, error))
+        return false;
+    for (int g = 0; g < groups.size(); ++g) {
+        Candidate candidate;
+        candidate.group = TestGroupRow::FromRecord(groups.record(g));
+        if (!candidate.group.fillStudents)
+            continue;
+        RecordSet studentGroups;
+        if (!StationQueries::StudentGroupsOfTestGroup(db, candidate.group.id, &studentGroups, error))
+            return false;
+        for (int sg = 0; sg < studentGroups.size(); ++sg) {
+            RecordSet students;
+            if (!StationQueries::StudentsOfGroup(db, studentGroups.value(sg, QStringLiteral("ID")).toInt(), &students,
+                                                 error))
+                return false;
+            for (int s = 0; s < students.size(); ++s) {
+                StudentIdentity student;
+                student.sid = students.value(s, StationQueries::Columns::Id).toInt();
+                student.studentId = students.value(s, StationQueries::Columns::StudentId).toString();
+                student.firstName = students.value(s, StationQueries::Columns::StudentFirstName).toString();
+                student.lastName = students.value(s, StationQueries::Columns::StudentLastName).toString();
+                student.group = studentGroups.value(sg, StationQueries::Columns::GroupName).toString();
+                candidate.students << student;
+            }
+        }
+        if (!candidate.students.isEmpty())
+            candidates->append(candidate);
+    }
+    return true;
+}
+
+// Lines a station appends as its writes succeed; written straight through (no buffer of our
+// own), so a killed process leaves every line it completed.
+class Journal
+{
+public:
+    bool open(const QString &path, int firstNewId, int stations, QString *error)
+    {
+        if (path.isEmpty())
+            return true;
+        m_file.setFileName(path);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            if (error) *error = QStringLiteral("The journal \"%1\" cannot be written: %2").arg(path, m_file.errorString());
+            return false;
+        }
+        append(QStringLiteral("%1\nstart %2 %3").arg(JournalHeader).arg(firstNewId).arg(stations));
+        return true;
+    }
+    void append(const QString &line)
+    {
+        if (!m_file.isOpen())
+            return;
+        const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+        const QMutexLocker guard(&m_mutex);
+        m_file.write(bytes);
+    }
+
+private:
+    QMutex m_mutex;
+    QFile m_file;
+};
+
+// What one station thread gives back.
+struct StationOutcome {
+    QHash<int, Beliefs::Attempt> attempts;
+    qint64 attemptsStarted = 0;
+    qint64 attemptsFinished = 0;
+    qint64 errorsShown = 0;
+    QStringList errorSamples;
+    QList<double> latencyMs;
+};
+
+struct Shared {
+    QString address;
+    QList<Candidate> candidates;
+    QString essayRtf;
+    double answerEverySeconds = 5;
+    QDeadlineTimer end; // set by start(), read-only once started
+    Journal journal;
+    std::atomic<qint64> answers{0};
+    // Stations log in a few at a time (a login costs the server far more than an answer) and
+    // all start answering together once every one has tried; the run's time counts from then.
+    QSemaphore loginSlots{4};
+    std::atomic<int> loggedIn{0};
+    QMutex startMutex;
+    QWaitCondition startSignal;
+    bool started = false; // under startMutex
+
+    void waitForStart()
+    {
+        const QMutexLocker guard(&startMutex);
+        while (!started)
+            startSignal.wait(&startMutex);
+    }
+    void start(qint64 runMs)
+    {
+        const QMutexLocker guard(&startMutex);
+        end = QDeadlineTimer(runMs);
+        started = true;
+        startSignal.wakeAll();
+    }
+};
+
+class Station
+{
+public:
+    Station(int number, Shared &shared) : m_number(number), m_shared(shared) {}
+
+    StationOutcome run()
+    {
+        const QString connection = QStringLiteral("simulated-station-%1").arg(m_number);
+        QString error;
+        m_shared.loginSlots.acquire();
+        const bool open = Database::Open(connection, m_shared.address, &error);
+        m_shared.loginSlots.release();
+        ++m_shared.loggedIn;
+        m_shared.waitForStart();
+        // The first answers come over the first pause, not all in one moment.
+        pause(m_rng.bounded(1.0));
+        if (!open) {
+            shown(error);
+        } else {
+            const QSqlDatabase db = QSqlDatabase::database(connection, false);
+            while (!m_shared.end.hasExpired())
+                if (!takeAttempt(db))
+                    pause(1.0); // after an error the student starts again
+        }
+        Database::Close(connection);
+        return std::move(m_outcome);
+    }
+
+private:
+    void shown(const QString &error)
+    {
+        ++m_outcome.errorsShown;
+        if (m_outcome.errorSamples.size() < KeptErrorSamples)
+            m_outcome.errorSamples << error;
+    }
+
+    // Sleeps `factor` answer intervals, or until the run ends.
+    void pause(double factor)
+    {
+        const qint64 ms = qint64(m_shared.answerEverySeconds * factor * 1000.0);
+        QThread::msleep(ulong(qBound<qint64>(0, ms, m_shared.end.remainingTime())));
+    }
+
+    bool takeAttempt(const QSqlDatabase &db)
+    {
+        const Candidate &candidate = m_shared.candidates.at(int(m_rng.bounded(int(m_shared.candidates.size()))));
+        TestingSession s;
+        s.group = candidate.group;
+        s.student = candidate.students.at(int(m_rng.bounded(int(candidate.students.size()))));
+        QString error;
+        if (!s.DrawTests(db, &error)) {
+            shown(error);
+            return false;
+        }
+        if (s.drawnTests.isEmpty())
+            return true;
+        s.ResetForStart();
+        if (!s.CreateAttempt(db, &error)) {
+            shown(error);
+            return false;
+        }
+        ++m_outcome.attemptsStarted;
+        Beliefs::Attempt &belief = m_outcome.attempts[s.attemptId];
+        m_shared.journal.append(QStringLiteral("A %1").arg(s.attemptId));
+        for (const int testId : std::as_const(s.drawnTests)) {
+            pause(0.5 + m_rng.bounded(1.0));
+            if (m_shared.end.hasExpired())
+                return stop(db, s); // the run ends mid-attempt: the student stops
+            if (!answer(db, s, testId, &belief))
+                return false;
+        }
+        if (!s.FinishAttemptRow(db, false, &error)) {
+            shown(error);
+            return false;
+        }
+        belief.finished = true;
+        ++m_outcome.attemptsFinished;
+        m_shared.journal.append(QStringLiteral("F %1").arg(s.attemptId));
+        return true;
+    }
+
+    bool stop(const QSqlDatabase &db, const TestingSession &s)
+    {
+        QString error;
+        if (!s.FinishAttemptRow(db, true, &error)) {
+            shown(error);
+            return false;
+        }
+        return true;
+    }
+
+    bool answer(const QSqlDatabase &db, TestingSession &s, int testId, Beliefs::Attempt *belief)
+    {
+        QString error;
+        std::optional<StationQueries::TestRow> test;
+        if (!StationQueries::ReadTest(db, testId, &test, &error)) {
+            shown(error);
+            return false;
+        }
+        if (!test)
+            return true; // deleted meanwhile: the station passes over it
+        ++s.shownCount;
+        s.currentType = test->type;
+        s.currentPoints = test->points;
+        s.testSeconds = int(m_shared.answerEverySeconds);
+        const bool essay = test->type == TestType::Essay;
+        const bool correct = !essay && m_rng.bounded(1.0) < 0.6;
+        QString bankName;
+        if (!essay && !StationQueries::BankName(db, test->bankId, &bankName, &error)) {
+            shown(error);
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = essay ? s.RecordEssayAnswer(db, test->name, m_shared.essayRtf, s.currentPoints, &error)
+                              : s.RecordTestAnswer(db, correct, s.currentPoints, s.testSeconds, test->name, bankName, &error);
+        m_outcome.latencyMs << double(clock.nsecsElapsed()) / 1e6;
+        if (!ok) {
+            shown(error);
+            return false;
+        }
+        const QString key = AnswerKey(essay, test->name);
+        belief->answers << key;
+        m_shared.journal.append(QStringLiteral("W %1 %2").arg(s.attemptId).arg(key));
+        ++m_shared.answers;
+        if (correct) {
+            ++s.correctCount;
+            s.earnedPoints += s.currentPoints;
+        }
+        return true;
+    }
+
+    int m_number;
+    Shared &m_shared;
+    QRandomGenerator m_rng{QRandomGenerator::system()->generate()};
+    StationOutcome m_outcome;
+};
+
+struct StoredAttempt {
+    bool exists = false;
+    bool finished = false;
+    QHash<QString, int> answers;
+    int answerCount = 0;
+};
+
+bool readStored(const QSqlDatabase &db, int firstNewId, QHash<int, StoredAttempt> *stored, QString *error)
+{
+    const QVariantList from{firstNewId};
+    bool ok = Sql::ReadEach(
+        db, QStringLiteral("select ID, result_test_finished from results_students where ID >= ?"), from,
+        [&](const QSqlQuery &q) {
+            StoredAttempt &a = (*stored)[q.value(0).toInt()];
+            a.exists = true;
+            a.finished = q.value(1).toInt() == 1;
+        },
+        error);
+    for (const bool essay : {false, true}) {
+        const QString sql = essay ? QStringLiteral("select No_ID, result_essay_question from results_essay where No_ID >= ?")
+                                  : QStringLiteral("select No_ID, result_test_name from results_tests where No_ID >= ?");
+        ok = ok && Sql::ReadEach(
+                       db, sql, from,
+                       [&](const QSqlQuery &q) {
+                           StoredAttempt &a = (*stored)[q.value(0).toInt()];
+                           ++a.answers[AnswerKey(essay, q.value(1))];
+                           ++a.answerCount;
+                       },
+                       error);
+    }
+    return ok;
+}
+
+} // namespace
+
+QString AnswerKey(bool essay, const QVariant &question)
+{
+    const QByteArray digest = QCryptographicHash::hash(question.toString().toUtf8(), QCryptographicHash::Sha1).toHex();
+    return (essay ? QStringLiteral("E:") : QStringLiteral("T:")) + QString::fromLatin1(digest.left(16));
+}
+
+bool Compare(const QSqlDatabase &db, const Beliefs &beliefs, bool afterKill, Comparison *result, QString *error)
+{
+    *result = {};
+    QHash<int, StoredAttempt> stored;
+    if (!readStored(db, beliefs.firstNewId, &stored, error))
+        return false;
+    for (const StoredAttempt &a : std::as_const(stored)) {
+        result->storedAttempts += a.exists ? 1 : 0;
+        result->storedAnswers += a.answerCount;
+    }
+    const qint64 slack = afterKill ? 1 : 0;
+    for (auto b = beliefs.attempts.cbegin(); b != beliefs.attempts.cend(); ++b) {
+        const StoredAttempt a = stored.take(b.key());
+        if (!a.exists) {
+            result->lostRows += 1 + b->answers.size();
+            result->duplicatedRows += a.answerCount; // answers of an attempt row that is gone
+            continue;
+        }
+        if (b->finished && !a.finished)
+            ++result->lostRows;
+        if (!b->finished && a.finished)
+            (afterKill ? result->unrecordedRows : result->duplicatedRows) += 1;
+        QHash<QString, int> believed;
+        for (const QString &key : b->answers)
+            ++believed[key];
+        qint64 extra = 0;
+        for (auto k = believed.cbegin(); k != believed.cend(); ++k)
+            result->lostRows += qMax(0, k.value() - a.answers.value(k.key()));
+        for (auto k = a.answers.cbegin(); k != a.answers.cend(); ++k)
+            extra += qMax(0, k.value() - believed.value(k.key()));
+        result->unrecordedRows += qMin(extra, slack);
+        result->duplicatedRows += extra - qMin(extra, slack);
+    }
+    // Rows of the run no station believes it wrote: after a kill, one new attempt per station
+    // (created as the process died) with at most one answer.
+    qint64 unbelievedAttempts = 0;
+    for (const StoredAttempt &a : std::as_const(stored)) {
+        if (afterKill && a.exists && a.answerCount <= 1 && unbelievedAttempts < beliefs.stations) {
+            ++unbelievedAttempts;
+            result->unrecordedRows += 1 + a.answerCount;
+        } else {
+            result->duplicatedRows += (a.exists ? 1 : 0) + a.answerCount;
+        }
+    }
+    return true;
+}
+
+bool ReadJournal(const QString &path, Beliefs *beliefs, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("The journal \"%1\" cannot be read: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.size() < 2 || lines[0] != JournalHeader.data() || !lines[1].startsWith("start ")) {
+        if (error) *error = QStringLiteral("\"%1\" is not a simulation journal.").arg(path);
+        return false;
+    }
+    *beliefs = {};
+    const QList<QByteArray> start = lines[1].split(' ');
+    beliefs->firstNewId = start.value(1).toInt();
+    beliefs->stations = start.value(2).toInt();
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].split(' ');
+        const int id = f.value(1).toInt();
+        // A line cut short by the kill is not a write the station knew of.
+        if (f[0] == "A" && f.size() == 2)
+            beliefs->attempts[id];
+        else if (f[0] == "W" && f.size() == 3 && f[2].size() == 18)
+            beliefs->attempts[id].answers << QString::fromLatin1(f[2]);
+        else if (f[0] == "F" && f.size() == 2)
+            beliefs->attempts[id].finished = true;
+    }
+    return true;
+}
+
+double Report::LatencyPercentile(double p) const
+{
+    if (answerLatencyMs.isEmpty())
+        return 0;
+    const qsizetype rank = qsizetype(std::ceil(p / 100.0 * double(answerLatencyMs.size())));
+    return answerLatencyMs.at(qBound<qsizetype>(0, rank - 1, answerLatencyMs.size() - 1));
+}
+
+bool Run(const Options &options, Report *report, QString *error, const std::function<void(qint64)> &progress)
+{
+    *report = {};
+    if (!Database::Open(SetupConnection, options.address, error))
+        return false;
+    auto closeSetup = qScopeGuard([] { Database::Close(SetupConnection); }); // after the handle below is gone
+    const QSqlDatabase setup = QSqlDatabase::database(SetupConnection, false);
+
+    auto shared = std::make_unique<Shared>();
+    shared->address = options.address;
+    shared->answerEverySeconds = options.answerEverySeconds;
+    if (!loadCandidates(setup, &shared->candidates, error))
+        return false;
+    if (shared->candidates.isEmpty()) {
+        if (error) *error = QStringLiteral("The database has no active test group with listed students to take.");
+        return false;
+    }
+    QVariant lastId;
+    if (!Sql::ReadValue(setup, QStringLiteral("select max(ID) from results_students"), {}, &lastId, error))
+        return false;
+    Beliefs beliefs;
+    beliefs.firstNewId = lastId.toInt() + 1;
+    beliefs.stations = options.stations;
+    if (!shared->journal.open(options.journalPath, beliefs.firstNewId, options.stations, error))
+        return false;
+    shared->essayRtf = RichText::PlainTextToRtf(QStringLiteral("A simulated answer: the angles add up to 180 degrees."));
+
+    std::atomic<qint64> notices{0};
+    Sql::SetConnectionNotice([&notices](bool reconnecting) {
+        if (reconnecting)
+            ++notices;
+    });
+    std::vector<StationOutcome> outcomes(size_t(options.stations));
+    QList<QThread *> threads;
+    for (int k = 0; k < options.stations; ++k) {
+        QThread *thread = QThread::create([k, &shared, &outcomes] { outcomes[size_t(k)] = Station(k + 1, *shared).run(); });
+        thread->setStackSize(512 * 1024); // thousands of stations: the default stack is far larger than needed
+        thread->start();
+        threads << thread;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (shared->loggedIn < options.stations)
+        QThread::msleep(50);
+    report->loginSeconds = double(clock.elapsed()) / 1000.0;
+    clock.restart();
+    shared->start(qint64(options.minutes * 60000.0));
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    for (QThread *thread : threads) {
+        while (!thread->wait(200))
+            if (progress && sinceProgress.elapsed() >= 10000) {
+                progress(shared->answers.load());
+                sinceProgress.restart();
+            }
+        delete thread;
+    }
+    Sql::SetConnectionNotice({});
+    report->elapsedSeconds = double(clock.elapsed()) / 1000.0;
+    report->reconnectNotices = notices.load();
+
+    for (StationOutcome &o : outcomes) {
+        report->attemptsStarted += o.attemptsStarted;
+        report->attemptsFinished += o.attemptsFinished;
+        report->errorsShown += o.errorsShown;
+        for (const QString &sample : std::as_const(o.errorSamples))
+            if (report->errorSamples.size() < KeptErrorSamples)
+                report->errorSamples << sample;
+        report->answerLatencyMs << o.latencyMs;
+        for (auto a = o.attempts.cbegin(); a != o.attempts.cend(); ++a) {
+            report->answersWritten += a->answers.size();
+            beliefs.attempts.insert(a.key(), a.value());
+        }
+    }
+    std::sort(report->answerLatencyMs.begin(), report->answerLatencyMs.end());
+    return Compare(setup, beliefs, false, &report->comparison, error);
+}
+
+} // namespace StationSimulator

@@ -1,0 +1,82 @@
+#pragma once
+// Many stations at once against one database, each on its own connection in its own thread,
+// running the station's own attempt code (TestingSession) on the demonstration content: a
+// listed student takes a test group, answers one test every few seconds and starts another
+// attempt when one is done. Each station keeps what it believes it wrote; at the end the
+// database is compared with those beliefs, so a lost or doubled row shows.
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace StationSimulator {
+
+struct Options {
+    QString address;             // Database::Locate() of the location
+    int stations = 1;
+    double minutes = 1;
+    double answerEverySeconds = 5; // each pause drawn from 0.5x..1.5x of this
+    QString journalPath;         // when set: every write a station believes done, flushed at once
+};
+
+// What the stations believe they wrote, by attempt ID: the answer rows as keys (kind and
+// question, see AnswerKey) and whether the attempt was finished. `firstNewId`: attempts from
+// this ID on were made by the run.
+struct Beliefs {
+    struct Attempt {
+        bool finished = false;
+        QStringList answers;
+    };
+    int firstNewId = 1;
+    int stations = 0;
+    QHash<int, Attempt> attempts;
+};
+
+// An answer row as compared: "T:" or "E:" (test or essay row) and a digest of its question.
+QString AnswerKey(bool essay, const QVariant &question);
+
+struct Comparison {
+    qint64 storedAttempts = 0;
+    qint64 storedAnswers = 0;
+    qint64 lostRows = 0;       // believed written, not in the database (an attempt, an answer, a finish)
+    qint64 duplicatedRows = 0; // in the database more often than believed
+    qint64 unrecordedRows = 0; // within the slack allowed after a kill: written, not yet recorded
+};
+
+// Compares the rows the run made (attempts from firstNewId on and their answers) with the
+// beliefs. `afterKill`: the process was killed, so each attempt may hold one more answer than
+// recorded, each station one more attempt, and an attempt may be finished unrecorded.
+bool Compare(const QSqlDatabase &db, const Beliefs &beliefs, bool afterKill, Comparison *result, QString *error);
+
+// Reads a journal written by a run (see Options::journalPath).
+bool ReadJournal(const QString &path, Beliefs *beliefs, QString *error);
+
+struct Report {
+    qint64 attemptsStarted = 0;
+    qint64 attemptsFinished = 0;
+    qint64 answersWritten = 0;
+    qint64 errorsShown = 0;      // failures a student would have been shown
+    QStringList errorSamples;    // the first few of them
+    qint64 reconnectNotices = 0;
+    QList<double> answerLatencyMs; // every answer write, sorted
+    double loginSeconds = 0;   // until every station had logged in (or failed to)
+    double elapsedSeconds = 0; // from then on
+    Comparison comparison;
+
+    double LatencyPercentile(double p) const;
+    bool Clean() const
+    {
+        return comparison.lostRows == 0 && comparison.duplicatedRows == 0 && errorsShown == 0;
+    }
+};
+
+// Runs the stations until the time is up, then compares. False when the run could not start
+// (no database, no usable content), with `error` saying why. `progress` is called about every
+// ten seconds with the answers written so far.
+bool Run(const Options &options, Report *report, QString *error, const std::function<void(qint64)> &progress = {});
+
+} // namespace StationSimulator
