@@ -1,5 +1,7 @@
 #include "StationWindows.h"
 
+#include "core/SqlAccess.h"
+
 #include "ui/ModalWindow.h"
 #include "ui/uAbout.h"
 #include "uAdminLogin.h"
@@ -11,6 +13,8 @@
 #include "uSettings.h"
 #include "uTester.h"
 #include "ui/SingleInstance.h"
+
+#include <QPointer>
 
 StationWindows::StationWindows(QObject *parent) : QObject(parent)
 {
@@ -25,6 +29,10 @@ StationWindows::StationWindows(QObject *parent) : QObject(parent)
     frmDefaultTestGroup = new TfrmDefaultTestGroup;
 
     frmTester->setResultWindow(frmResult);
+    Sql::SetConnectionNotice([tester = QPointer<TfrmTester>(frmTester)](bool reconnecting) {
+        if (tester)
+            tester->ShowReconnecting(reconnecting);
+    });
     frmPrepare->setAttemptStarter([this](const TestGroupRow &group, const StudentIdentity &student, int retakeCount) {
         return frmTester->BeginAttempt(group, student, retakeCount);
     });
@@ -44,6 +52,7 @@ StationWindows::StationWindows(QObject *parent) : QObject(parent)
 
 StationWindows::~StationWindows()
 {
+    Sql::SetConnectionNotice({});
     // Dialogs first, then the windows that use them, the data module last (it is a child).
     delete frmDefaultTestGroup;
     delete frmChangePassword;

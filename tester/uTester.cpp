@@ -280,6 +280,16 @@ void TfrmTester::buildStatusBar()
     stbTester->addPermanentWidget(spnlTestGroupTime);
 }
 
+void TfrmTester::ShowReconnecting(bool reconnecting)
+{
+    if (reconnecting)
+        statusBar()->showMessage(tr("Reconnecting to the database..."));
+    else
+        statusBar()->clearMessage();
+    // The wait blocks this thread's event loop: paint the notice now.
+    statusBar()->repaint();
+}
+
 QSqlDatabase TfrmTester::db() const
 {
     return Station::Connection();

@@ -61,6 +61,9 @@ public:
     // Steps of the attempt, public for the shell and for tests.
     bool BeginTesting();
     void ShowNextTest();
+    // While the database server is out of reach and the station waits for it (the answer is
+    // not lost; it is written once the server is back): a notice in the status bar.
+    void ShowReconnecting(bool reconnecting);
     void FinishAttempt(bool stopped);
     bool IsAnswerCorrect();
 

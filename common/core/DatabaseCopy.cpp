@@ -5,7 +5,6 @@
 #include "core/SqlDialect.h"
 
 #include <QCryptographicHash>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -126,9 +125,7 @@ public:
         QSqlQuery q(m_db);
         // A file: the first read takes the shared lock, which then holds every writer off
         // until the end. A server: every statement sees the same snapshot.
-        const QString start = SqlDialect::IsServer(m_db) ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
-                                                         : QStringLiteral("BEGIN");
-        if (!q.exec(start))
+        if (!q.exec(SqlDialect::BeginSnapshotSql(m_db)))
             return Sql::Fail(error, q);
         m_open = true;
         if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(tableName(Schema::Tables().first()))))
@@ -141,62 +138,13 @@ private:
     bool m_open = false;
 };
 
-// A sequence name as pg_get_serial_sequence gives it, before it goes into a statement.
-bool isPlainSequenceName(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.\"]+$"));
-    return plain.match(name).hasMatch();
-}
-
-bool readServerSequence(const QSqlDatabase &db, const QString &table, std::optional<qint64> *value, QString *error)
-{
-    QVariant sequence;
-    if (!Sql::ReadValue(db, QStringLiteral("SELECT pg_get_serial_sequence(?, 'id')"), {table.toLower()}, &sequence,
-                        error))
-        return false;
-    const QString name = sequence.toString();
-    if (name.isEmpty() || !isPlainSequenceName(name))
-        return Sql::Fail(error, QStringLiteral("The table %1 has no ID sequence.").arg(table), QStringLiteral("copy"));
-    QList<QSqlRecord> rows;
-    if (!Sql::ReadRows(db, QStringLiteral("SELECT last_value, is_called FROM %1").arg(name), {}, &rows, error))
-        return false;
-    *value = std::nullopt;
-    if (!rows.isEmpty() && rows.first().value(1).toBool())
-        *value = rows.first().value(0).toLongLong();
-    return true;
-}
-
-bool readFileSequence(const QSqlDatabase &db, const QString &table, std::optional<qint64> *value, QString *error)
-{
-    QVariant seq;
-    if (!Sql::ReadValue(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table}, &seq, error))
-        return false;
-    *value = std::nullopt;
-    if (!seq.isNull() && seq.toLongLong() > 0)
-        *value = seq.toLongLong();
-    return true;
-}
-
 // The next ID the target hands out follows `last` (none: the sequence starts afresh).
 bool writeSequence(Sql::WriteUnit &unit, const QString &table, std::optional<qint64> last)
 {
-    if (SqlDialect::IsServer(unit.database())) {
-        QList<QSqlRecord> rows;
-        return unit.read(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), ?, ?)"),
-                         {table.toLower(), last ? *last : 1, last.has_value()}, &rows);
-    }
-    return unit.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {table}) &&
-           (!last || unit.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, *last}));
-}
-
-// Statements that create tables and functions are not prepared (a server refuses to).
-bool execDirect(Sql::WriteUnit &unit, const QString &sql)
-{
-    QSqlQuery q(unit.database());
-    if (q.exec(sql))
-        return true;
-    Sql::Fail(nullptr, q);
-    return unit.fail(q.lastError().text());
+    for (const auto &[sql, values] : SqlDialect::SetIdSequenceStatements(unit.database(), table, last))
+        if (!unit.exec(sql, values))
+            return false;
+    return true;
 }
 
 QString insertStatement(const Schema::Table &table, qsizetype rows)
@@ -215,9 +163,7 @@ bool ReadSequences(const QSqlDatabase &db, QList<std::optional<qint64>> *sequenc
     sequences->clear();
     for (const Schema::Table &table : Schema::Tables()) {
         std::optional<qint64> value;
-        const bool ok = SqlDialect::IsServer(db) ? readServerSequence(db, tableName(table), &value, error)
-                                                 : readFileSequence(db, tableName(table), &value, error);
-        if (!ok)
+        if (!SqlDialect::ReadIdSequence(db, tableName(table), &value, error))
             return false;
         sequences->append(value);
     }
@@ -266,7 +212,7 @@ bool Copy(const QSqlDatabase &source, const QSqlDatabase &target, bool createSch
             summaries.clear(); // a unit tried again starts over
             if (createSchema)
                 for (const QString &sql : Schema::CreateStatements(SqlDialect::EngineOf(target)))
-                    if (!execDirect(unit, sql))
+                    if (!unit.exec(sql))
                         return false;
             for (qsizetype t = 0; t < Schema::Tables().size(); ++t) {
                 const Schema::Table &table = Schema::Tables()[t];

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -26,6 +27,13 @@ std::function<void(bool)> &connectionNotice()
 {
     static std::function<void(bool)> notice;
     return notice;
+}
+
+// Server connections whose last wait gave up (left closed), by name; guarded by noticeMutex.
+QSet<QString> &givenUpConnections()
+{
+    static QSet<QString> names;
+    return names;
 }
 
 void tellReconnecting(bool reconnecting)
@@ -78,6 +86,13 @@ bool waitForServer(const QSqlDatabase &db, ReconnectBudget &budget, QString *err
         pauseMs = std::min(pauseMs * 2, 2000);
     }
     tellReconnecting(false);
+    {
+        const QMutexLocker guard(&noticeMutex);
+        if (connected)
+            givenUpConnections().remove(db.connectionName());
+        else
+            givenUpConnections().insert(db.connectionName());
+    }
     if (!connected)
         return Fail(error, why, QStringLiteral("reconnecting to the server"));
     qCInfo(lcSql) << "server connection made again";
@@ -95,18 +110,35 @@ bool usable(const QSqlDatabase &db, ReconnectBudget &budget, QString *error, con
 {
     if (db.isOpen())
         return true;
-    if (db.isValid() && SqlDialect::IsServer(db))
+    bool gaveUp = false;
+    {
+        const QMutexLocker guard(&noticeMutex);
+        gaveUp = givenUpConnections().contains(db.connectionName());
+    }
+    // Only a connection this unit closed itself; one the program closed stays closed.
+    if (gaveUp && db.isValid() && SqlDialect::IsServer(db))
         return waitForServer(db, budget, error);
     return Fail(error, QStringLiteral("The database is not open."), context);
 }
 
-bool prepareAndBind(QSqlQuery &q, const QString &sql, const QVariantList &values)
+// Runs `sql` with `values` bound. A statement without values runs as it is: a server cannot
+// prepare every statement (CREATE, ALTER), and there is nothing to bind.
+bool execBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {
+    if (values.isEmpty())
+        return q.exec(sql);
     if (!q.prepare(sql))
         return false;
     for (const QVariant &v : values)
         q.addBindValue(v);
-    return true;
+    return q.exec();
+}
+
+// The pause before the next try of a unit the server found in conflict with another: short
+// and random, so the two do not meet again at once.
+ulong conflictPauseMs(int attempt)
+{
+    return ulong(QRandomGenerator::global()->bounded(1, 2 + 5 * qMin(attempt, 10)));
 }
 } // namespace
 
@@ -156,7 +188,7 @@ bool ReadEach(const QSqlDatabase &db, const QString &sql, const QVariantList &va
         {
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            if (prepareAndBind(q, sql, values) && q.exec()) {
+            if (execBound(q, sql, values)) {
                 while (q.next()) {
                     delivered = true;
                     row(q);
@@ -218,7 +250,7 @@ bool WriteUnit::fail(const QString &message)
 bool WriteUnit::exec(const QString &sql, const QVariantList &values, Rows expected, QVariant *insertedId, int *affected)
 {
     QSqlQuery q(m_db);
-    if (!prepareAndBind(q, sql, values) || !q.exec()) {
+    if (!execBound(q, sql, values)) {
         m_busy = SqlDialect::IsBusy(m_db, q.lastError());
         m_error = q.lastError().text();
         return Fail(nullptr, q, sql);
@@ -240,7 +272,7 @@ bool WriteUnit::read(const QString &sql, const QVariantList &values, QList<QSqlR
     rows->clear();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!prepareAndBind(q, sql, values) || !q.exec()) {
+    if (!execBound(q, sql, values)) {
         m_busy = SqlDialect::IsBusy(m_db, q.lastError());
         m_error = q.lastError().text();
         return Fail(nullptr, q, sql);
@@ -357,14 +389,18 @@ bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)>
             qCInfo(lcSql) << "write unit run again after reconnecting";
             continue; // a lost connection is not a busy database: the tries are not counted
         }
-        if (!unit.busy() || attempt >= WriteUnitTries) {
+        // A file is busy while another writer holds its lock (the busy timeout has waited
+        // already); a server reports a conflict between two units at once, which one more
+        // try almost always settles.
+        const bool server = SqlDialect::IsServer(db);
+        if (!unit.busy() || attempt >= (server ? ServerConflictTries : WriteUnitTries)) {
             if (error)
                 *error = unit.error();
             return false;
         }
         ++attempt;
         qCInfo(lcSql) << "database busy; write unit tried again, try" << attempt;
-        QThread::msleep(ulong(retryPauseMs.load()));
+        QThread::msleep(server ? conflictPauseMs(attempt) : ulong(retryPauseMs.load()));
     }
 }
 

@@ -90,6 +90,9 @@ bool WriteOne(const QSqlDatabase &db, const QString &sql, const QVariantList &va
 // How often a busy unit is tried in all, and the pause between tries. Tests shorten the pause.
 inline constexpr int WriteUnitTries = 4;
 void SetRetryPauseMs(int ms);
+// On a server, how often a unit in conflict with another (serialization failure, deadlock)
+// is tried in all.
+inline constexpr int ServerConflictTries = 50;
 
 // How long one read or unit waits in all for a lost server connection to come back before it
 // fails. Tests shorten it.

@@ -129,6 +129,40 @@ QVariant LastInsertId(const QSqlDatabase &db, const QSqlQuery &query)
     return IsServer(db) ? Server::LastInsertId(db, query) : query.lastInsertId();
 }
 
+QString BeginSnapshotSql(const QSqlDatabase &db)
+{
+    return IsServer(db) ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN");
+}
+
+bool ReadIdSequence(const QSqlDatabase &db, const QString &table, std::optional<qint64> *last, QString *error)
+{
+    if (IsServer(db))
+        return Server::ReadIdSequence(db, table, last, error);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+    q.addBindValue(table);
+    if (!q.exec()) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    *last = std::nullopt;
+    if (q.next() && !q.value(0).isNull() && q.value(0).toLongLong() > 0)
+        *last = q.value(0).toLongLong();
+    return true;
+}
+
+QList<QPair<QString, QVariantList>> SetIdSequenceStatements(const QSqlDatabase &db, const QString &table,
+                                                            std::optional<qint64> last)
+{
+    if (IsServer(db))
+        return {{QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), ?, ?)"),
+                 {table.toLower(), last ? *last : 1, last.has_value()}}};
+    QList<QPair<QString, QVariantList>> statements{{QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {table}}};
+    if (last)
+        statements.append({QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, *last}});
+    return statements;
+}
+
 bool CompactInto(const QSqlDatabase &db, const QString &targetPath, QString *error)
 {
     if (IsServer(db)) {

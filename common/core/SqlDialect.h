@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class QSqlQuery;
 struct DatabaseLocation;
 
@@ -56,6 +58,20 @@ bool Reconnect(QSqlDatabase &db, QString *error);
 // never fails half-way because another writer came first. Server: a serializable unit, so
 // it means the same (a conflict reads as busy and the unit is tried again).
 QString BeginWriteUnitSql(const QSqlDatabase &db);
+
+// The statement that starts reading one consistent snapshot of the whole database (a copy,
+// a backup): a file's first read takes the shared lock and holds writers off until the end;
+// a server's snapshot isolation lets them go on.
+QString BeginSnapshotSql(const QSqlDatabase &db);
+
+// The last ID the table's sequence handed out (none when it never did: a file's
+// sqlite_sequence row, a server's identity sequence).
+bool ReadIdSequence(const QSqlDatabase &db, const QString &table, std::optional<qint64> *last, QString *error);
+
+// The statements, with their values, that make the table's next ID follow `last` (none: the
+// sequence starts afresh). Run them in the write unit that copies the rows.
+QList<QPair<QString, QVariantList>> SetIdSequenceStatements(const QSqlDatabase &db, const QString &table,
+                                                            std::optional<qint64> last);
 
 // The ID of the row the query has just inserted on `db`.
 QVariant LastInsertId(const QSqlDatabase &db, const QSqlQuery &query);

@@ -3,6 +3,7 @@
 #include "core/DatabaseLocation.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -106,6 +107,33 @@ QVariant LastInsertId(const QSqlDatabase &db, const QSqlQuery &query)
     if (q.exec(QStringLiteral("SELECT lastval()")) && q.next())
         return q.value(0);
     return {};
+}
+
+bool ReadIdSequence(const QSqlDatabase &db, const QString &table, std::optional<qint64> *last, QString *error)
+{
+    QSqlQuery name(db);
+    name.prepare(QStringLiteral("SELECT pg_get_serial_sequence(?, 'id')"));
+    name.addBindValue(table.toLower());
+    if (!name.exec() || !name.next()) {
+        if (error) *error = name.lastError().text();
+        return false;
+    }
+    // The name as the server gives it: checked before it goes into statement text.
+    const QString sequence = name.value(0).toString();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.\"]+$"));
+    if (sequence.isEmpty() || !plain.match(sequence).hasMatch()) {
+        if (error) *error = QStringLiteral("The table %1 has no ID sequence.").arg(table);
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT last_value, is_called FROM %1").arg(sequence))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    *last = std::nullopt;
+    if (q.next() && q.value(1).toBool())
+        *last = q.value(0).toLongLong();
+    return true;
 }
 
 bool ReadCatalogue(const QSqlDatabase &db, QList<CatalogueTable> *tables, QString *error)

@@ -12,6 +12,7 @@ bool PrepareConnection(QSqlDatabase &db, QString *error);
 bool IsBusy(const QSqlError &error);
 bool IsConnectionLost(const QSqlDatabase &db);
 QVariant LastInsertId(const QSqlDatabase &db, const QSqlQuery &query);
+bool ReadIdSequence(const QSqlDatabase &db, const QString &table, std::optional<qint64> *last, QString *error);
 bool ReadCatalogue(const QSqlDatabase &db, QList<CatalogueTable> *tables, QString *error);
 
 // The per-process key a station sets on each of its sessions; the attempts written under it

@@ -5,6 +5,7 @@
 #include "DatabaseMaintenance.h"
 #include "core/Database.h"
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 
 #include <QDir>
@@ -44,6 +45,7 @@ class AdminCtlTest : public QObject
 private Q_SLOTS:
     void databaseFolder()
     {
+        QUORINTH_FILE_ENGINE_ONLY("database folders");
         QFile::remove(AdminSettings::Location());
         Run r = ctl({QStringLiteral("admin-db"), QStringLiteral("--show")});
         QCOMPARE(r.code, 1);
@@ -78,6 +80,7 @@ private Q_SLOTS:
 
     void backup()
     {
+        QUORINTH_FILE_ENGINE_ONLY("a backup of the database file");
         TempDatabase db;
         QTemporaryDir target;
         const QStringList args{QStringLiteral("backup"), db.folder(), target.path()};
@@ -106,6 +109,7 @@ private Q_SLOTS:
 
     void compact()
     {
+        QUORINTH_FILE_ENGINE_ONLY("compaction of the database file");
         TempDatabase db;
         Run r = ctl({QStringLiteral("compact"), db.folder()});
         QCOMPARE(r.code, 3);

@@ -8,6 +8,7 @@
 #include "AdminWindows.h"
 #include "Designations.h"
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 #include "ExternalPrograms.h"
 #include "uAdmin.h"
@@ -372,6 +373,7 @@ private Q_SLOTS:
 
     void backupThroughTheMenu()
     {
+        QUORINTH_FILE_ENGINE_ONLY("a backup of the database file");
         Database::Close(db->connectionName()); // the fixture's connection would count as another program
         MessageDialogHook hook;
         AdminWindows w;
@@ -419,6 +421,7 @@ private Q_SLOTS:
 
     void compactionThroughTheMenuWhileAnotherCopyIsConnected()
     {
+        QUORINTH_FILE_ENGINE_ONLY("compaction of the database file");
         MessageDialogHook hook;
         AdminWindows w;
         w.Start();
