@@ -84,8 +84,16 @@ bool waitForServer(const QSqlDatabase &db, ReconnectBudget &budget, QString *err
     return true;
 }
 
+// Asked after a failure only. A server that ends a session (shutting down) sends a last error
+// before the client library has seen the connection close; one more statement makes it show.
 bool connectionLost(const QSqlDatabase &db)
 {
+    if (SqlDialect::IsConnectionLost(db))
+        return true;
+    if (!SqlDialect::IsServer(db))
+        return false;
+    QSqlQuery probe(db);
+    probe.exec(QStringLiteral("SELECT 1"));
     return SqlDialect::IsConnectionLost(db);
 }
 
@@ -357,14 +365,16 @@ bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)>
             qCInfo(lcSql) << "write unit run again after reconnecting";
             continue; // a lost connection is not a busy database: the tries are not counted
         }
-        if (!unit.busy() || attempt >= WriteUnitTries) {
+        const bool server = SqlDialect::IsServer(db);
+        if (!unit.busy() || attempt >= (server ? ServerWriteUnitTries : WriteUnitTries)) {
             if (error)
                 *error = unit.error();
             return false;
         }
         ++attempt;
         qCInfo(lcSql) << "database busy; write unit tried again, try" << attempt;
-        QThread::msleep(ulong(retryPauseMs.load()));
+        const int pause = retryPauseMs.load();
+        QThread::msleep(ulong(server ? pause / 10 + int(QRandomGenerator::global()->bounded(pause - pause / 10 + 1)) : pause));
     }
 }
 
