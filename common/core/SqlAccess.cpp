@@ -59,6 +59,10 @@ private:
 bool waitForServer(const QSqlDatabase &db, ReconnectBudget &budget, QString *error)
 {
     budget.start();
+    // A connection lost again and again within one read or unit: the budget is for all of it.
+    if (budget.leftMs() <= 0)
+        return Fail(error, QStringLiteral("The server connection was lost again and again."),
+                    QStringLiteral("reconnecting to the server"));
     qCInfo(lcSql) << "server connection lost; reconnecting";
     tellReconnecting(true);
     QSqlDatabase handle = db; // the same connection: reconnecting it reconnects the caller's
