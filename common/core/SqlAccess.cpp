@@ -67,6 +67,10 @@ private:
 bool waitForServer(const QSqlDatabase &db, ReconnectBudget &budget, QString *error)
 {
     budget.start();
+    // A connection lost again and again within one read or unit: the budget is for all of it.
+    if (budget.leftMs() <= 0)
+        return Fail(error, QStringLiteral("The server connection was lost again and again."),
+                    QStringLiteral("reconnecting to the server"));
     qCInfo(lcSql) << "server connection lost; reconnecting";
     tellReconnecting(true);
     QSqlDatabase handle = db; // the same connection: reconnecting it reconnects the caller's
@@ -99,8 +103,16 @@ bool waitForServer(const QSqlDatabase &db, ReconnectBudget &budget, QString *err
     return true;
 }
 
+// Asked after a failure only. A server that ends a session (shutting down) sends a last error
+// before the client library has seen the connection close; one more statement makes it show.
 bool connectionLost(const QSqlDatabase &db)
 {
+    if (SqlDialect::IsConnectionLost(db))
+        return true;
+    if (!SqlDialect::IsServer(db))
+        return false;
+    QSqlQuery probe(db);
+    probe.exec(QStringLiteral("SELECT 1"));
     return SqlDialect::IsConnectionLost(db);
 }
 
@@ -134,12 +146,6 @@ bool execBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
     return q.exec();
 }
 
-// The pause before the next try of a unit the server found in conflict with another: short
-// and random, so the two do not meet again at once.
-ulong conflictPauseMs(int attempt)
-{
-    return ulong(QRandomGenerator::global()->bounded(1, 2 + 5 * qMin(attempt, 10)));
-}
 } // namespace
 
 void SetRetryPauseMs(int ms)
@@ -305,17 +311,17 @@ struct UnitRun {
     // `transaction` receives the server's ID of the unit's transaction, to look it up when
     // the answer to COMMIT is lost.
     static Outcome once(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, WriteUnit &unit,
-                        QString *transaction)
+                        QString *transaction, bool oneStatement)
     {
         transaction->clear();
         QSqlQuery control(db);
-        bool ok = control.exec(SqlDialect::BeginWriteUnitSql(db));
+        bool ok = control.exec(SqlDialect::BeginWriteUnitSql(db, oneStatement));
         if (!ok) {
             noteFailure(unit, db, control);
             return connectionLost(db) ? Outcome::Lost : Outcome::Failed;
         }
-        if (SqlDialect::IsServer(db)) {
-            ok = control.exec(QStringLiteral("SELECT pg_current_xact_id()::text")) && control.next();
+        if (const QString idSql = SqlDialect::TransactionIdSql(db); !idSql.isEmpty()) {
+            ok = control.exec(idSql) && control.next();
             if (ok)
                 *transaction = control.value(0).toString();
             else
@@ -348,7 +354,7 @@ struct UnitRun {
         for (;;) {
             QVariant status;
             QString why;
-            if (!ReadValue(db, QStringLiteral("SELECT pg_xact_status(?::xid8)"), {transaction}, &status, &why))
+            if (!ReadValue(db, SqlDialect::TransactionStatusSql(db), {transaction}, &status, &why))
                 return Fail(error, why, QStringLiteral("looking up a write unit after its COMMIT"));
             const QString state = status.toString();
             if (state == QLatin1String("committed") || state == QLatin1String("aborted")) {
@@ -363,7 +369,9 @@ struct UnitRun {
     }
 };
 
-bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, QString *error)
+namespace {
+// `oneStatement`: the unit is a single statement, which needs no isolation beyond its own.
+bool runUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, QString *error, bool oneStatement)
 {
     ReconnectBudget budget;
     if (!usable(db, budget, error, QStringLiteral("write unit")))
@@ -371,7 +379,7 @@ bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)>
     for (int attempt = 1;;) {
         WriteUnit unit(db);
         QString transaction;
-        const UnitRun::Outcome outcome = UnitRun::once(db, body, unit, &transaction);
+        const UnitRun::Outcome outcome = UnitRun::once(db, body, unit, &transaction, oneStatement);
         if (outcome == UnitRun::Outcome::Stored)
             return true;
         if (outcome == UnitRun::Outcome::Lost || outcome == UnitRun::Outcome::LostAtCommit) {
@@ -390,25 +398,33 @@ bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)>
             continue; // a lost connection is not a busy database: the tries are not counted
         }
         // A file is busy while another writer holds its lock (the busy timeout has waited
-        // already); a server reports a conflict between two units at once, which one more
-        // try almost always settles.
+        // already); a server reports a conflict between two units at once, which another try
+        // after a pause of its own settles.
         const bool server = SqlDialect::IsServer(db);
-        if (!unit.busy() || attempt >= (server ? ServerConflictTries : WriteUnitTries)) {
+        if (!unit.busy() || attempt >= (server ? ServerWriteUnitTries : WriteUnitTries)) {
             if (error)
                 *error = unit.error();
             return false;
         }
         ++attempt;
         qCInfo(lcSql) << "database busy; write unit tried again, try" << attempt;
-        QThread::msleep(server ? conflictPauseMs(attempt) : ulong(retryPauseMs.load()));
+        const int pause = retryPauseMs.load();
+        QThread::msleep(ulong(server ? pause / 10 + int(QRandomGenerator::global()->bounded(pause - pause / 10 + 1)) : pause));
     }
+}
+
+} // namespace
+
+bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, QString *error)
+{
+    return runUnit(db, body, error, false);
 }
 
 bool WriteOne(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error, Rows expected,
               QVariant *insertedId)
 {
-    return RunWriteUnit(
-        db, [&](WriteUnit &unit) { return unit.exec(sql, values, expected, insertedId); }, error);
+    return runUnit(
+        db, [&](WriteUnit &unit) { return unit.exec(sql, values, expected, insertedId); }, error, true);
 }
 
 } // namespace Sql

@@ -90,9 +90,12 @@ bool WriteOne(const QSqlDatabase &db, const QString &sql, const QVariantList &va
 // How often a busy unit is tried in all, and the pause between tries. Tests shorten the pause.
 inline constexpr int WriteUnitTries = 4;
 void SetRetryPauseMs(int ms);
-// On a server, how often a unit in conflict with another (serialization failure, deadlock)
-// is tried in all.
-inline constexpr int ServerConflictTries = 50;
+
+// A server reports a conflict between units at their COMMIT rather than making one wait, and
+// many stations that come back together after a restart conflict at once: there a unit is
+// tried more often, after a pause drawn between a tenth of the pause above and all of it, so
+// the units that met do not all meet again.
+inline constexpr int ServerWriteUnitTries = 12;
 
 // How long one read or unit waits in all for a lost server connection to come back before it
 // fails. Tests shorten it.

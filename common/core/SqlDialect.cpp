@@ -119,9 +119,22 @@ bool Reconnect(QSqlDatabase &db, QString *error)
     return PrepareConnection(db, error);
 }
 
-QString BeginWriteUnitSql(const QSqlDatabase &db)
+QString BeginWriteUnitSql(const QSqlDatabase &db, bool oneStatement)
 {
-    return IsServer(db) ? QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE") : QStringLiteral("BEGIN IMMEDIATE");
+    if (!IsServer(db))
+        return QStringLiteral("BEGIN IMMEDIATE");
+    return oneStatement ? QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED")
+                        : QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE");
+}
+
+QString TransactionIdSql(const QSqlDatabase &db)
+{
+    return IsServer(db) ? QStringLiteral("SELECT pg_current_xact_id()::text") : QString();
+}
+
+QString TransactionStatusSql(const QSqlDatabase &db)
+{
+    return IsServer(db) ? QStringLiteral("SELECT pg_xact_status(?::xid8)") : QString();
 }
 
 QVariant LastInsertId(const QSqlDatabase &db, const QSqlQuery &query)

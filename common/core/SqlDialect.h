@@ -56,8 +56,17 @@ bool Reconnect(QSqlDatabase &db, QString *error);
 
 // The statement that starts a write unit. File: takes the write lock at once, so the unit
 // never fails half-way because another writer came first. Server: a serializable unit, so
-// it means the same (a conflict reads as busy and the unit is tried again).
-QString BeginWriteUnitSql(const QSqlDatabase &db);
+// it means the same (a conflict reads as busy and the unit is tried again); a unit of one
+// statement needs no more than that statement's own atomicity (no serializable bookkeeping
+// shared by every station).
+QString BeginWriteUnitSql(const QSqlDatabase &db, bool oneStatement = false);
+
+// The statement that gives the running unit's transaction ID, so that a unit whose COMMIT got
+// no answer can be looked up after reconnecting; empty for a file (it never loses an answer).
+QString TransactionIdSql(const QSqlDatabase &db);
+// The statement that tells, for such an ID bound as its one value, "committed", "aborted" or
+// "in progress".
+QString TransactionStatusSql(const QSqlDatabase &db);
 
 // The statement that starts reading one consistent snapshot of the whole database (a copy,
 // a backup): a file's first read takes the shared lock and holds writers off until the end;
