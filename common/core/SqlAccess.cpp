@@ -6,7 +6,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -27,13 +26,6 @@ std::function<void(bool)> &connectionNotice()
 {
     static std::function<void(bool)> notice;
     return notice;
-}
-
-// Server connections whose last wait gave up (left closed), by name; guarded by noticeMutex.
-QSet<QString> &givenUpConnections()
-{
-    static QSet<QString> names;
-    return names;
 }
 
 void tellReconnecting(bool reconnecting)
@@ -90,13 +82,6 @@ bool waitForServer(const QSqlDatabase &db, ReconnectBudget &budget, QString *err
         pauseMs = std::min(pauseMs * 2, 2000);
     }
     tellReconnecting(false);
-    {
-        const QMutexLocker guard(&noticeMutex);
-        if (connected)
-            givenUpConnections().remove(db.connectionName());
-        else
-            givenUpConnections().insert(db.connectionName());
-    }
     if (!connected)
         return Fail(error, why, QStringLiteral("reconnecting to the server"));
     qCInfo(lcSql) << "server connection made again";
@@ -122,13 +107,10 @@ bool usable(const QSqlDatabase &db, ReconnectBudget &budget, QString *error, con
 {
     if (db.isOpen())
         return true;
-    bool gaveUp = false;
-    {
-        const QMutexLocker guard(&noticeMutex);
-        gaveUp = givenUpConnections().contains(db.connectionName());
-    }
-    // Only a connection this unit closed itself; one the program closed stays closed.
-    if (gaveUp && db.isValid() && SqlDialect::IsServer(db))
+    // The driver closes a server connection it finds broken, and a wait that gave up leaves it
+    // closed: either way it is made again here. A connection the program is done with is
+    // removed (Database::Close), so it is no longer valid and is not brought back.
+    if (db.isValid() && SqlDialect::IsServer(db))
         return waitForServer(db, budget, error);
     return Fail(error, QStringLiteral("The database is not open."), context);
 }

@@ -5,6 +5,7 @@
 #include "PrintoutQueries.h"
 #include "TestBankReport.h"
 #include "fixtures/TempDatabase.h"
+#include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
 
 #include <QFile>
@@ -349,7 +350,9 @@ private Q_SLOTS:
         QCOMPARE(p.error, QStringLiteral("Nothing to show!"));
         QVERIFY(!QFile::exists(path));
 
-        // A database that cannot be read says so, not that nothing would show.
+        // A database that cannot be read says so, not that nothing would show. (A closed server
+        // connection is made again, as after a lost one.)
+        QUORINTH_FILE_ENGINE_ONLY("a closed file connection stays closed");
         QSqlDatabase closed = db.db();
         closed.close();
         p = printToPdf(closed, PrintoutChoices(), path);
