@@ -1,6 +1,7 @@
 #include "ServerRoles.h"
 
 #include "core/Schema.h"
+#include "core/SqlDialect.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -163,15 +164,7 @@ QStringList policyStatements(const Names &names)
 
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values, QString *error)
 {
-    bool ok = true;
-    if (values.isEmpty()) { // DDL cannot be prepared with parameters
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ok = ok && q.exec();
-    }
+    const bool ok = SqlDialect::ExecBound(q, sql, values);
     if (!ok && error)
         *error = q.lastError().text();
     return ok;

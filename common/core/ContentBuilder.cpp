@@ -16,19 +16,9 @@
 ContentBuilder::ContentBuilder(QString connectionName) : m_connection(std::move(connectionName)) {}
 
 namespace {
-// A statement without values runs as it is: a server cannot prepare every statement (DDL).
 void run(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {
-    bool ok = true;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok)
+    if (!SqlDialect::ExecBound(q, sql, values))
         throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
 }
 } // namespace

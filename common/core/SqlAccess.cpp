@@ -115,19 +115,6 @@ bool usable(const QSqlDatabase &db, ReconnectBudget &budget, QString *error, con
     return Fail(error, QStringLiteral("The database is not open."), context);
 }
 
-// Runs `sql` with `values` bound. A statement without values runs as it is: a server cannot
-// prepare every statement (CREATE, ALTER), and there is nothing to bind.
-bool execBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
-{
-    if (values.isEmpty())
-        return q.exec(sql);
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    return q.exec();
-}
-
 } // namespace
 
 void SetRetryPauseMs(int ms)
@@ -176,7 +163,7 @@ bool ReadEach(const QSqlDatabase &db, const QString &sql, const QVariantList &va
         {
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            if (execBound(q, sql, values)) {
+            if (SqlDialect::ExecBound(q, sql, values)) {
                 while (q.next()) {
                     delivered = true;
                     row(q);
@@ -238,7 +225,7 @@ bool WriteUnit::fail(const QString &message)
 bool WriteUnit::exec(const QString &sql, const QVariantList &values, Rows expected, QVariant *insertedId, int *affected)
 {
     QSqlQuery q(m_db);
-    if (!execBound(q, sql, values)) {
+    if (!SqlDialect::ExecBound(q, sql, values)) {
         m_busy = SqlDialect::IsBusy(m_db, q.lastError());
         m_error = q.lastError().text();
         return Fail(nullptr, q, sql);
@@ -260,7 +247,7 @@ bool WriteUnit::read(const QString &sql, const QVariantList &values, QList<QSqlR
     rows->clear();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!execBound(q, sql, values)) {
+    if (!SqlDialect::ExecBound(q, sql, values)) {
         m_busy = SqlDialect::IsBusy(m_db, q.lastError());
         m_error = q.lastError().text();
         return Fail(nullptr, q, sql);

@@ -86,6 +86,17 @@ bool PrepareConnection(QSqlDatabase &db, QString *error)
     return true;
 }
 
+bool ExecBound(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    return query.exec();
+}
+
 QString FoldCase(const QString &expression)
 {
     return QStringLiteral("fold_case(%1)").arg(expression);

@@ -37,6 +37,10 @@ QSqlDatabase AddServerConnection(const QString &connectionName, const DatabaseLo
 // program writes as its own. `error` says why not.
 bool PrepareConnection(QSqlDatabase &db, QString *error);
 
+// Runs `sql` on `query` with `values` bound in order. A statement without values runs as it
+// is: a server cannot prepare every statement (CREATE, ALTER, SET), and there is nothing to bind.
+bool ExecBound(QSqlQuery &query, const QString &sql, const QVariantList &values);
+
 // Case-insensitive comparison that also holds for non-ASCII letters: `expression` folded in
 // SQL exactly as FoldCase folds in C++ (a function of the connection on a file, a function
 // stored with the schema on a server).

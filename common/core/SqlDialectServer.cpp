@@ -20,18 +20,10 @@ PGconn *rawHandle(const QSqlDatabase &db)
     return handle.isValid() ? *static_cast<PGconn *const *>(handle.data()) : nullptr;
 }
 
-bool exec(QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error)
+bool exec(QSqlDatabase &db, const QString &sql, QString *error)
 {
     QSqlQuery q(db);
-    bool ok = true;
-    if (values.isEmpty()) { // utility statements (SET) cannot be prepared
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ok = ok && q.exec();
-    }
+    const bool ok = q.exec(sql);
     if (!ok && error)
         *error = q.lastError().text();
     return ok;
@@ -67,7 +59,7 @@ QSqlDatabase AddConnection(const QString &connectionName, const DatabaseLocation
 bool PrepareConnection(QSqlDatabase &db, QString *error)
 {
     // Notices (an index that already exists) are not errors.
-    if (!exec(db, QStringLiteral("SET client_min_messages = warning"), {}, error))
+    if (!exec(db, QStringLiteral("SET client_min_messages = warning"), error))
         return false;
     // The key goes as a separate parameter of the protocol: Qt's driver would write it into
     // the statement text, which other sessions of the same login see in pg_stat_activity.
