@@ -3,7 +3,7 @@
 #include "AdminWindows.h"
 #include "core/ProgramNames.h"
 #include "ui/ErrorReport.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/SingleInstance.h"
 #include "ui/WheelAsArrowKeys.h"
 

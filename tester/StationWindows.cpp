@@ -10,7 +10,7 @@
 #include "uDefaultTestGroup.h"
 #include "uPrepare.h"
 #include "uResult.h"
-#include "uSettings.h"
+#include "uStationSettings.h"
 #include "uTester.h"
 #include "ui/SingleInstance.h"
 
@@ -23,7 +23,7 @@ StationWindows::StationWindows(QObject *parent) : QObject(parent)
     frmTester = new TfrmTester;
     frmResult = new TfrmResult;
     frmAbout = new TfrmAbout;
-    frmSettings = new TfrmSettings(dm);
+    frmSettings = new TfrmStationSettings(dm);
     frmAdminLogin = new TfrmAdminLogin;
     frmChangePassword = new TfrmChangePassword;
     frmDefaultTestGroup = new TfrmDefaultTestGroup;

@@ -11,7 +11,7 @@ class TfrmChangePassword;
 class TfrmDefaultTestGroup;
 class TfrmPrepare;
 class TfrmResult;
-class TfrmSettings;
+class TfrmStationSettings;
 class TfrmTester;
 
 class StationWindows : public QObject
@@ -31,7 +31,7 @@ public:
     TfrmTester *frmTester;
     TfrmResult *frmResult;
     TfrmAbout *frmAbout;
-    TfrmSettings *frmSettings;
+    TfrmStationSettings *frmSettings;
     TfrmAdminLogin *frmAdminLogin;
     TfrmChangePassword *frmChangePassword;
     TfrmDefaultTestGroup *frmDefaultTestGroup;

@@ -4,8 +4,8 @@
 #include "StationSettings.h"
 #include "core/Md5.h"
 #include "core/ProgramNames.h"
-#include "uSettings.h"
-#include "ui/MyDialogs.h"
+#include "uStationSettings.h"
+#include "ui/MessageDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

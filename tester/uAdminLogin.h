@@ -5,7 +5,7 @@
 
 class QLineEdit;
 class QPushButton;
-class TfrmSettings;
+class TfrmStationSettings;
 
 class TfrmAdminLogin : public QDialog
 {
@@ -13,7 +13,7 @@ class TfrmAdminLogin : public QDialog
 public:
     explicit TfrmAdminLogin(QWidget *parent = nullptr);
 
-    void setSettingsWindow(TfrmSettings *settings) { m_settings = settings; }
+    void setSettingsWindow(TfrmStationSettings *settings) { m_settings = settings; }
     // "Program Settings...": an empty password box, three fresh tries.
     void ShowFromWizard();
     void btnLoginClick();
@@ -26,7 +26,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    TfrmSettings *m_settings = nullptr;
+    TfrmStationSettings *m_settings = nullptr;
     int m_triesLeft = 3;
     QLineEdit *edtPassword;
     QPushButton *btnOK;

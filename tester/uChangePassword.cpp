@@ -4,7 +4,7 @@
 
 #include "StationSettings.h"
 #include "core/Md5.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

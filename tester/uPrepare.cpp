@@ -11,7 +11,7 @@
 #include "uAdminLogin.h"
 #include "uDM.h"
 #include "ui/ErrorReport.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

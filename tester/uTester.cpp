@@ -4,12 +4,12 @@
 #include "StationConnection.h"
 #include "StationQueries.h"
 #include "richtext/RichText.h"
-#include "uRV.h"
+#include "RichTextViewer.h"
 #include "uResult.h"
-#include "uTemp.h"
+#include "EmptyDocumentProbe.h"
 #include "core/ProgramNames.h"
 #include "ui/ErrorReport.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -97,8 +97,8 @@ TfrmTester::TfrmTester(QWidget *parent) : QMainWindow(parent)
     tmrSpentTest = makeTimer("tmrSpentTest", &TfrmTester::tmrSpentTestTimer);
     tmrTests = makeTimer("tmrTests", &TfrmTester::tmrTestsTimer);
 
-    m_rv = new TfrmRV(nullptr);
-    m_temp = new TfrmTemp(nullptr);
+    m_rv = new RichTextViewer(nullptr);
+    m_temp = new EmptyDocumentProbe(nullptr);
     clearDisplay();
 }
 

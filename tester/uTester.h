@@ -25,8 +25,8 @@ class QTextEdit;
 class QTimer;
 class QToolButton;
 class TfrmResult;
-class TfrmRV;
-class TfrmTemp;
+class RichTextViewer;
+class EmptyDocumentProbe;
 
 // Data written by other tools is shown as far as it makes sense and never stops an attempt:
 // - answers beyond the tenth are left out (ten rows on screen, judged on those ten);
@@ -53,8 +53,8 @@ public:
     // The result window the shell created; without one the window makes its own.
     void setResultWindow(TfrmResult *window);
     TfrmResult *resultWindow();
-    TfrmRV *viewerWindow() const { return m_rv; }
-    TfrmTemp *scratchWindow() const { return m_temp; }
+    RichTextViewer *viewerWindow() const { return m_rv; }
+    EmptyDocumentProbe *scratchWindow() const { return m_temp; }
 
     TestingSession &session() { return m_session; }
 
@@ -151,8 +151,8 @@ private:
     std::array<AnswerRow, MaxAnswerRows> m_rows;
     TfrmResult *m_result = nullptr;
     bool m_ownsResult = false;
-    TfrmRV *m_rv = nullptr;
-    TfrmTemp *m_temp = nullptr;
+    RichTextViewer *m_rv = nullptr;
+    EmptyDocumentProbe *m_temp = nullptr;
     bool m_splitterPlaced = false;
     QAction *m_bypassPlace = nullptr; // tbtnBypass's place on the tool bar
 };

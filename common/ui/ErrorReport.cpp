@@ -1,6 +1,6 @@
 #include "ui/ErrorReport.h"
 
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QCoreApplication>
 

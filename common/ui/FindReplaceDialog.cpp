@@ -1,6 +1,6 @@
 #include "FindReplaceDialog.h"
 
-#include "MyDialogs.h"
+#include "MessageDialogs.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -2,7 +2,7 @@
 
 #include "CommandIcons.h"
 #include "FindReplaceDialog.h"
-#include "MyDialogs.h"
+#include "MessageDialogs.h"
 #include "ModalWindow.h"
 #include "richtext/RichText.h"
 

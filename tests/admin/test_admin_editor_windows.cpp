@@ -15,7 +15,7 @@
 #include "uRVEditor.h"
 #include "uTestBanks.h"
 #include "uTestForm.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/RecordGrid.h"
 #include "ui/RichTextEditor.h"
 

@@ -9,7 +9,7 @@
 #include "fixtures/TestEnvironment.h"
 #include "uEditor.h"
 #include "uExportTests.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "richtext/RichText.h"
 #include "uAdvancedFilter.h"
 #include "uTestResults.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/OptionalDateEdit.h"
 #include "ui/RecordGrid.h"
 

@@ -8,7 +8,7 @@
 #include "richtext/RichText.h"
 #include "uExplanation.h"
 #include "uRVEditor.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/RichTextEditor.h"
 
 #include <QAction>

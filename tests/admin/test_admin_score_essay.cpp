@@ -11,7 +11,7 @@
 #include "richtext/RichText.h"
 #include "uCountWords.h"
 #include "uScoreEssay.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/RichTextEditor.h"
 
 #include <QClipboard>

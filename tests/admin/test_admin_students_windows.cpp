@@ -18,7 +18,7 @@
 #include "uStudentGroups.h"
 #include "uStudents.h"
 #include "StudentRecords.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/RecordGrid.h"
 
 #include <QComboBox>

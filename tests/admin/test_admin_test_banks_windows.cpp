@@ -13,7 +13,7 @@
 #include "uAddTestBank.h"
 #include "uMoveToTestBank.h"
 #include "uTestBanks.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/RecordGrid.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "uActivateChoosers.h"
 #include "uAddTestGroup.h"
 #include "uTestGroups.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/RecordGrid.h"
 
 #include <QCheckBox>

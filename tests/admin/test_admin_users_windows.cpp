@@ -16,7 +16,7 @@
 #include "uLogin.h"
 #include "uSetPassword.h"
 #include "uUsers.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/RecordGrid.h"
 
 #include <QCheckBox>

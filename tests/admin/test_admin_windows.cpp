@@ -14,11 +14,11 @@
 #include "uAdmin.h"
 #include "uEditor.h"
 #include "uLogin.h"
-#include "uSettings.h"
+#include "uAdminSettings.h"
 #include "uTestResults.h"
 #include "core/Database.h"
 #include "ui/FolderChooser.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/OptionalDateEdit.h"
 
 #include <QComboBox>
@@ -485,7 +485,7 @@ private Q_SLOTS:
         w.Start();
         typeLogin(w, QStringLiteral("admin"));
         w.frmAdmin->mnuSettings->trigger();
-        TfrmSettings *s = w.frmSettings;
+        TfrmAdminSettings *s = w.frmSettings;
         QVERIFY(s->isVisible());
         QVERIFY(s->DesignationsShown());
         QCOMPARE(s->edtStudentP->text(), QStringLiteral("Students"));

@@ -5,10 +5,10 @@
 #include "StationConnection.h"
 #include "fixtures/TempDatabase.h"
 #include "richtext/RichText.h"
-#include "uRV.h"
+#include "RichTextViewer.h"
 #include "uResult.h"
 #include "uTester.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QAbstractItemView>
 #include <QAction>

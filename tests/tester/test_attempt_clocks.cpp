@@ -110,7 +110,7 @@ private Q_SLOTS:
             bool explanationShown = false;
         };
         auto seen = std::make_shared<Seen>();
-        TfrmRV *rv = f.frm.viewerWindow();
+        RichTextViewer *rv = f.frm.viewerWindow();
         SetMessageDialogInterceptor([seen, rv, &s](const MessageDialogHook::Request &request) {
             seen->texts << request.text;
             seen->feedbackOpen = s.secondsLeft;

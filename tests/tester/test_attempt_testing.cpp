@@ -5,7 +5,7 @@
 #include "core/Database.h"
 #include "core/SqlDates.h"
 #include "fixtures/TestEnvironment.h"
-#include "uTemp.h"
+#include "EmptyDocumentProbe.h"
 
 #include <QScrollArea>
 #include <QSet>
@@ -396,7 +396,7 @@ private Q_SLOTS:
         t.introductionRtf = RichText::PlainTextToRtf(QString());
         f.db.builder().addTest(bank, t);
         QVERIFY(f.begin(f.addGroup({bank}, {{on("show_question_introduction"), 1}})));
-        TfrmRV *rv = f.frm.viewerWindow();
+        RichTextViewer *rv = f.frm.viewerWindow();
         QVERIFY(!f.frm.pnlBottom->isHidden());
         QVERIFY(rv->isVisible());
         QVERIFY(!rv->isModal());

@@ -4,7 +4,7 @@
 
 #include "AttemptFixture.h"
 #include "fixtures/TestEnvironment.h"
-#include "uTemp.h"
+#include "EmptyDocumentProbe.h"
 #include "ui/WheelAsArrowKeys.h"
 
 #include <QScrollBar>
@@ -48,7 +48,7 @@ private Q_SLOTS:
         t.introductionRtf = RichText::PlainTextToRtf(lines(QStringLiteral("Introduction"), 60));
         f.db.builder().addTest(bank, t);
         QVERIFY(f.begin(f.addGroup({bank}, {{QStringLiteral("show_question_introduction"), 1}})));
-        TfrmRV *rv = f.frm.viewerWindow();
+        RichTextViewer *rv = f.frm.viewerWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&f.frm));
         QVERIFY(QTest::qWaitForWindowExposed(rv));
 

@@ -10,8 +10,8 @@
 #include "uChangePassword.h"
 #include "uDM.h"
 #include "uDefaultTestGroup.h"
-#include "uSettings.h"
-#include "ui/MyDialogs.h"
+#include "uStationSettings.h"
+#include "ui/MessageDialogs.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -29,7 +29,7 @@ namespace {
 struct Lock {
     Tdm dm;
     TfrmAdminLogin login;
-    TfrmSettings settings{&dm};
+    TfrmStationSettings settings{&dm};
     TfrmChangePassword changePassword;
     TfrmDefaultTestGroup defaultTestGroup;
     int wizardRestarts = 0;

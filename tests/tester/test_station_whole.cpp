@@ -10,12 +10,12 @@
 #include "richtext/RichText.h"
 #include "ui/uAbout.h"
 #include "uAdminLogin.h"
-#include "uSettings.h"
+#include "uStationSettings.h"
 #include "uDM.h"
 #include "uPrepare.h"
 #include "uResult.h"
 #include "uTester.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/WheelAsArrowKeys.h"
 
 #include <QCheckBox>

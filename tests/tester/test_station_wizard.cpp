@@ -10,7 +10,7 @@
 #include "uDM.h"
 #include "uPrepare.h"
 #include "ui/ErrorReport.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QComboBox>
 #include <QFile>

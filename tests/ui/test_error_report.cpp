@@ -2,7 +2,7 @@
 // goes on. This executable runs on GuardedApplication, as both programs do.
 #include "fixtures/TestEnvironment.h"
 #include "ui/ErrorReport.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QPushButton>
 #include <QTimer>

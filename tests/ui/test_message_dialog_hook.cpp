@@ -2,7 +2,7 @@
 // on an unexpected dialog or on answers left unused. The failure paths run in a child copy of
 // this program (a failing test there is what we expect), whose output the parent reads.
 #include "fixtures/TestEnvironment.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QProcess>
 

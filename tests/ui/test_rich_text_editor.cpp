@@ -3,7 +3,7 @@
 // column round trip.
 #include "fixtures/TestEnvironment.h"
 #include "ui/FindReplaceDialog.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/RichTextEditor.h"
 #include "richtext/RichText.h"
 

@@ -7,11 +7,11 @@
 
 class QTextBrowser;
 
-class TfrmTemp : public QWidget
+class EmptyDocumentProbe : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmTemp(QWidget *parent = nullptr);
+    explicit EmptyDocumentProbe(QWidget *parent = nullptr);
 
     // Loads the stored document into rvGridTemp with the station's load and applies the
     // empty-document rule.

@@ -1,7 +1,7 @@
 // The message dialog. The rules on values, then the real window driven by keys,
 // clicks and the close box on the offscreen platform.
 #include "fixtures/TestEnvironment.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -574,4 +574,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&tc, argc, argv);
 }
 
-#include "test_mydialogs.moc"
+#include "test_message_dialogs.moc"

@@ -1,4 +1,4 @@
-#include "uTemp.h"
+#include "EmptyDocumentProbe.h"
 
 #include "RichViews.h"
 #include "richtext/RichText.h"
@@ -6,7 +6,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-TfrmTemp::TfrmTemp(QWidget *parent) : QWidget(parent)
+EmptyDocumentProbe::EmptyDocumentProbe(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmTemp"));
     rvGridTemp = RichViews::CreateViewer(this, QStringLiteral("rvGridTemp"));
@@ -15,7 +15,7 @@ TfrmTemp::TfrmTemp(QWidget *parent) : QWidget(parent)
     hide();
 }
 
-bool TfrmTemp::IsRichFieldEmpty(const QVariant &value)
+bool EmptyDocumentProbe::IsRichFieldEmpty(const QVariant &value)
 {
     // The station reads RTF only: anything else shows as nothing, so it counts as empty.
     if (!RichText::LoadRtfOnly(*rvGridTemp->document(), value))

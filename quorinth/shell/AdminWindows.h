@@ -13,7 +13,7 @@ class TfrmAdmin;
 class TfrmEditor;
 class TfrmHelp;
 class TfrmLogin;
-class TfrmSettings;
+class TfrmAdminSettings;
 class TfrmTestResults;
 class QWidget;
 
@@ -52,7 +52,7 @@ public:
     TfrmLogin *frmLogin;
     TfrmAdmin *frmAdmin;
     TfrmEditor *frmEditor;
-    TfrmSettings *frmSettings;
+    TfrmAdminSettings *frmSettings;
     TfrmHelp *frmHelp;
     TfrmAbout *frmAbout;
 

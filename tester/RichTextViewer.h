@@ -8,11 +8,11 @@
 class QPushButton;
 class QTextBrowser;
 
-class TfrmRV : public QDialog
+class RichTextViewer : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmRV(QWidget *parent = nullptr);
+    explicit RichTextViewer(QWidget *parent = nullptr);
 
     // Sets the caption, empties rvView and loads the stored document into it.
     void ShowDocument(const QString &caption, const QVariant &value);

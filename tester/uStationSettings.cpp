@@ -1,4 +1,4 @@
-#include "uSettings.h"
+#include "uStationSettings.h"
 
 #include "ui/ModalWindow.h"
 #include "core/ProgramNames.h"
@@ -6,7 +6,7 @@
 #include "uChangePassword.h"
 #include "uDM.h"
 #include "uDefaultTestGroup.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -23,7 +23,7 @@ namespace {
 const QString Caption = ProgramNames::StationCaption();
 }
 
-TfrmSettings::TfrmSettings(Tdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TfrmStationSettings::TfrmStationSettings(Tdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(tr("Tester Settings"));
@@ -96,16 +96,16 @@ TfrmSettings::TfrmSettings(Tdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     setTabOrder(btnChangePass, btnOK);
     setTabOrder(btnOK, btnClose);
 
-    connect(chbDefaultTestGroup, &QCheckBox::clicked, this, &TfrmSettings::chbDefaultTestGroupClick);
-    connect(btnBrowse, &QToolButton::clicked, this, &TfrmSettings::btnBrowseClick);
-    connect(btnTestConnection, &QPushButton::clicked, this, &TfrmSettings::btnTestConnectionClick);
-    connect(btnDefaultTestGroup, &QPushButton::clicked, this, &TfrmSettings::btnDefaultTestGroupClick);
-    connect(btnChangePass, &QPushButton::clicked, this, &TfrmSettings::btnChangePassClick);
-    connect(btnOK, &QPushButton::clicked, this, &TfrmSettings::btnOKClick);
+    connect(chbDefaultTestGroup, &QCheckBox::clicked, this, &TfrmStationSettings::chbDefaultTestGroupClick);
+    connect(btnBrowse, &QToolButton::clicked, this, &TfrmStationSettings::btnBrowseClick);
+    connect(btnTestConnection, &QPushButton::clicked, this, &TfrmStationSettings::btnTestConnectionClick);
+    connect(btnDefaultTestGroup, &QPushButton::clicked, this, &TfrmStationSettings::btnDefaultTestGroupClick);
+    connect(btnChangePass, &QPushButton::clicked, this, &TfrmStationSettings::btnChangePassClick);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmStationSettings::btnOKClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfrmSettings::ShowFromLogin(const StationSettings::Values &values)
+void TfrmStationSettings::ShowFromLogin(const StationSettings::Values &values)
 {
     edtLocation->setText(values.db);
     chbDefaultTestGroup->setChecked(values.defaultTestGroup);
@@ -114,27 +114,27 @@ void TfrmSettings::ShowFromLogin(const StationSettings::Values &values)
     ShowModalWindow(this);
 }
 
-void TfrmSettings::showEvent(QShowEvent *event)
+void TfrmStationSettings::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     edtLocation->setFocus();
 }
 
-void TfrmSettings::chbDefaultTestGroupClick()
+void TfrmStationSettings::chbDefaultTestGroupClick()
 {
     const bool on = chbDefaultTestGroup->isChecked();
     edtDefaultTestGroup->setEnabled(on);
     btnDefaultTestGroup->setEnabled(on);
 }
 
-void TfrmSettings::btnBrowseClick()
+void TfrmStationSettings::btnBrowseClick()
 {
     const QString folder = m_chooseFolder(this, edtLocation->text());
     if (!folder.isEmpty())
         edtLocation->setText(QDir::toNativeSeparators(folder));
 }
 
-void TfrmSettings::btnTestConnectionClick()
+void TfrmStationSettings::btnTestConnectionClick()
 {
     if (m_dm->TestDatabaseFolder(edtLocation->text()))
         ShowMessageDialog(Caption, tr("Test connection succeeded."), MessageKind::Confirmation, mbOK);
@@ -142,7 +142,7 @@ void TfrmSettings::btnTestConnectionClick()
         ShowMessageDialog(Caption, tr("Test connection failed."), MessageKind::Error, mbOK);
 }
 
-void TfrmSettings::btnDefaultTestGroupClick()
+void TfrmStationSettings::btnDefaultTestGroupClick()
 {
     const QString folder = edtLocation->text();
     if (!m_dm->TestDatabaseFolder(folder))
@@ -161,7 +161,7 @@ void TfrmSettings::btnDefaultTestGroupClick()
         m_defaultTestGroup->ShowFor(names, edtDefaultTestGroup);
 }
 
-void TfrmSettings::btnChangePassClick()
+void TfrmStationSettings::btnChangePassClick()
 {
     if (!m_changePassword)
         return;
@@ -169,7 +169,7 @@ void TfrmSettings::btnChangePassClick()
     ShowModalWindow(m_changePassword);
 }
 
-void TfrmSettings::btnOKClick()
+void TfrmStationSettings::btnOKClick()
 {
     if (PrepareRules::IsBlankFolder(edtLocation->text())) {
         ShowMessageDialog(Caption, tr("The database path cannot be blank."), MessageKind::Warning, mbOK);

@@ -1,10 +1,10 @@
-#include "uSettings.h"
+#include "uAdminSettings.h"
 
 #include "AdminDatabase.h"
 #include "core/ProgramNames.h"
 #include "ui/FolderChooser.h"
 #include "ui/ModalWindow.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -29,7 +29,7 @@ QLineEdit *field(const char *name, int maxLength)
 }
 } // namespace
 
-TfrmSettings::TfrmSettings(QWidget *parent) : QDialog(parent)
+TfrmAdminSettings::TfrmAdminSettings(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(tr("Settings"));
@@ -81,7 +81,7 @@ TfrmSettings::TfrmSettings(QWidget *parent) : QDialog(parent)
 
     btnOK = MakeDialogButton(tr("OK"), "btnOK", true);
     btnCancel = MakeDialogButton(tr("Cancel"), "btnCancel");
-    connect(btnOK, &QPushButton::clicked, this, &TfrmSettings::btnOKClick);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmAdminSettings::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pcSettings);
@@ -89,7 +89,7 @@ TfrmSettings::TfrmSettings(QWidget *parent) : QDialog(parent)
     setMinimumWidth(460);
 }
 
-void TfrmSettings::fill(const Designations &words)
+void TfrmAdminSettings::fill(const Designations &words)
 {
     edtStudentGroupS->setText(words.studentGroupSingular);
     edtStudentGroupP->setText(words.studentGroupPlural);
@@ -97,7 +97,7 @@ void TfrmSettings::fill(const Designations &words)
     edtStudentP->setText(words.studentPlural);
 }
 
-Designations TfrmSettings::typedDesignations() const
+Designations TfrmAdminSettings::typedDesignations() const
 {
     Designations d;
     d.studentGroupSingular = edtStudentGroupS->text();
@@ -107,7 +107,7 @@ Designations TfrmSettings::typedDesignations() const
     return d;
 }
 
-void TfrmSettings::ShowSettings(const Designations *words)
+void TfrmAdminSettings::ShowSettings(const Designations *words)
 {
     m_withDesignations = words != nullptr;
     pcSettings->setTabVisible(pcSettings->indexOf(tsDesignations), m_withDesignations);
@@ -126,7 +126,7 @@ void TfrmSettings::ShowSettings(const Designations *words)
     }
 }
 
-void TfrmSettings::btnOKClick()
+void TfrmAdminSettings::btnOKClick()
 {
     if (edtDatabaseLocation->text().trimmed().isEmpty()) {
         ShowMessageDialog(caption(), tr("You should select database location."), MessageKind::Warning, mbOK);

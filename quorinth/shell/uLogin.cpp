@@ -4,7 +4,7 @@
 #include "AdminSession.h"
 #include "core/ProgramNames.h"
 #include "ui/ModalWindow.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

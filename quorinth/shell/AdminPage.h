@@ -4,7 +4,7 @@
 
 #include "AdminSession.h"
 #include "Permissions.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QIcon>
 #include <QKeySequence>

@@ -11,14 +11,14 @@
 #include "uEditor.h"
 #include "uHelp.h"
 #include "uLogin.h"
-#include "uSettings.h"
+#include "uAdminSettings.h"
 #include "uStudents.h"
 #include "uTestGroups.h"
 #include "uTestResults.h"
 #include "uUsers.h"
 #include "ui/FolderChooser.h"
 #include "ui/ModalWindow.h"
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 #include "ui/SingleInstance.h"
 #include "ui/uAbout.h"
 
@@ -56,7 +56,7 @@ AdminWindows::AdminWindows(QObject *parent) : QObject(parent)
     frmLogin = new TfrmLogin(&session);
     frmAdmin = new TfrmAdmin;
     frmEditor = new TfrmEditor;
-    frmSettings = new TfrmSettings;
+    frmSettings = new TfrmAdminSettings;
     frmHelp = new TfrmHelp;
     frmAbout = new TfrmAbout(QStringLiteral("Quorinth"));
 
@@ -102,7 +102,7 @@ AdminWindows::AdminWindows(QObject *parent) : QObject(parent)
         SaveWindowLayout();
         endProgram();
     });
-    connect(frmSettings, &TfrmSettings::designationsSaved, frmAdmin, &TfrmAdmin::ApplyDesignations);
+    connect(frmSettings, &TfrmAdminSettings::designationsSaved, frmAdmin, &TfrmAdmin::ApplyDesignations);
 }
 
 AdminWindows::~AdminWindows()

@@ -1,4 +1,4 @@
-#include "uRV.h"
+#include "RichTextViewer.h"
 
 #include "RichViews.h"
 
@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-TfrmRV::TfrmRV(QWidget *parent) : QDialog(parent)
+RichTextViewer::RichTextViewer(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmRV"));
     setWindowTitle(tr("RichView"));
@@ -35,13 +35,13 @@ TfrmRV::TfrmRV(QWidget *parent) : QDialog(parent)
     layout->addLayout(bottom);
 }
 
-void TfrmRV::ShowDocument(const QString &caption, const QVariant &value)
+void RichTextViewer::ShowDocument(const QString &caption, const QVariant &value)
 {
     setWindowTitle(caption);
     RichViews::Load(rvView, value);
 }
 
-void TfrmRV::changeEvent(QEvent *event)
+void RichTextViewer::changeEvent(QEvent *event)
 {
     // Minimizing the viewer minimizes the whole station, as one application.
     if (event->type() == QEvent::WindowStateChange && isMinimized())

@@ -13,11 +13,11 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 
-class TfrmSettings : public QDialog
+class TfrmAdminSettings : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmSettings(QWidget *parent = nullptr);
+    explicit TfrmAdminSettings(QWidget *parent = nullptr);
 
     // Where the database folder is read from and written to (DBPath).
     void setDatabaseFolderStore(std::function<QString()> read, std::function<bool(const QString &, QString *)> write)

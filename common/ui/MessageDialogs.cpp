@@ -1,5 +1,5 @@
 // The message dialog: our own QDialog (QMessageBox cannot follow the layout rules).
-#include "ui/MyDialogs.h"
+#include "ui/MessageDialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,17 +27,17 @@ struct ButtonRow {
 };
 
 constexpr std::array<ButtonRow, 11> kButtonTable{{
-    {DialogButton::Yes, QT_TRANSLATE_NOOP("MyDialogs", "&Yes"), DialogResult::Yes, "Yes"},
-    {DialogButton::No, QT_TRANSLATE_NOOP("MyDialogs", "&No"), DialogResult::No, "No"},
-    {DialogButton::OK, QT_TRANSLATE_NOOP("MyDialogs", "OK"), DialogResult::OK, "OK"},
-    {DialogButton::Cancel, QT_TRANSLATE_NOOP("MyDialogs", "Cancel"), DialogResult::Cancel, "Cancel"},
-    {DialogButton::Abort, QT_TRANSLATE_NOOP("MyDialogs", "&Abort"), DialogResult::Abort, "Abort"},
-    {DialogButton::Retry, QT_TRANSLATE_NOOP("MyDialogs", "&Retry"), DialogResult::Retry, "Retry"},
-    {DialogButton::Ignore, QT_TRANSLATE_NOOP("MyDialogs", "&Ignore"), DialogResult::Ignore, "Ignore"},
-    {DialogButton::All, QT_TRANSLATE_NOOP("MyDialogs", "&All"), DialogResult::All, "All"},
-    {DialogButton::NoToAll, QT_TRANSLATE_NOOP("MyDialogs", "N&o to All"), DialogResult::NoToAll, "NoToAll"},
-    {DialogButton::YesToAll, QT_TRANSLATE_NOOP("MyDialogs", "Yes to &All"), DialogResult::YesToAll, "YesToAll"},
-    {DialogButton::Help, QT_TRANSLATE_NOOP("MyDialogs", "&Help"), DialogResult::None, "Help"},
+    {DialogButton::Yes, QT_TRANSLATE_NOOP("MessageDialogs", "&Yes"), DialogResult::Yes, "Yes"},
+    {DialogButton::No, QT_TRANSLATE_NOOP("MessageDialogs", "&No"), DialogResult::No, "No"},
+    {DialogButton::OK, QT_TRANSLATE_NOOP("MessageDialogs", "OK"), DialogResult::OK, "OK"},
+    {DialogButton::Cancel, QT_TRANSLATE_NOOP("MessageDialogs", "Cancel"), DialogResult::Cancel, "Cancel"},
+    {DialogButton::Abort, QT_TRANSLATE_NOOP("MessageDialogs", "&Abort"), DialogResult::Abort, "Abort"},
+    {DialogButton::Retry, QT_TRANSLATE_NOOP("MessageDialogs", "&Retry"), DialogResult::Retry, "Retry"},
+    {DialogButton::Ignore, QT_TRANSLATE_NOOP("MessageDialogs", "&Ignore"), DialogResult::Ignore, "Ignore"},
+    {DialogButton::All, QT_TRANSLATE_NOOP("MessageDialogs", "&All"), DialogResult::All, "All"},
+    {DialogButton::NoToAll, QT_TRANSLATE_NOOP("MessageDialogs", "N&o to All"), DialogResult::NoToAll, "NoToAll"},
+    {DialogButton::YesToAll, QT_TRANSLATE_NOOP("MessageDialogs", "Yes to &All"), DialogResult::YesToAll, "YesToAll"},
+    {DialogButton::Help, QT_TRANSLATE_NOOP("MessageDialogs", "&Help"), DialogResult::None, "Help"},
 }};
 
 MessageDialogInterceptor &interceptor()
@@ -48,7 +48,7 @@ MessageDialogInterceptor &interceptor()
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("MyDialogs", text);
+    return QCoreApplication::translate("MessageDialogs", text);
 }
 
 bool has(DialogButtons set, DialogButton b)
@@ -139,10 +139,10 @@ bool HasMessageDialogInterceptor()
 QString DefaultMessageCaption(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Warning: return tr(QT_TRANSLATE_NOOP("MyDialogs", "Warning"));
-    case MessageKind::Error: return tr(QT_TRANSLATE_NOOP("MyDialogs", "Error"));
-    case MessageKind::Information: return tr(QT_TRANSLATE_NOOP("MyDialogs", "Information"));
-    case MessageKind::Confirmation: return tr(QT_TRANSLATE_NOOP("MyDialogs", "Confirm"));
+    case MessageKind::Warning: return tr(QT_TRANSLATE_NOOP("MessageDialogs", "Warning"));
+    case MessageKind::Error: return tr(QT_TRANSLATE_NOOP("MessageDialogs", "Error"));
+    case MessageKind::Information: return tr(QT_TRANSLATE_NOOP("MessageDialogs", "Information"));
+    case MessageKind::Confirmation: return tr(QT_TRANSLATE_NOOP("MessageDialogs", "Confirm"));
     case MessageKind::Custom: break;
     }
     return QGuiApplication::applicationDisplayName();

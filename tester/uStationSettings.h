@@ -15,11 +15,11 @@ class Tdm;
 class TfrmChangePassword;
 class TfrmDefaultTestGroup;
 
-class TfrmSettings : public QDialog
+class TfrmStationSettings : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmSettings(Tdm *dm, QWidget *parent = nullptr);
+    explicit TfrmStationSettings(Tdm *dm, QWidget *parent = nullptr);
 
     void setChangePasswordWindow(TfrmChangePassword *w) { m_changePassword = w; }
     void setDefaultTestGroupWindow(TfrmDefaultTestGroup *w) { m_defaultTestGroup = w; }
