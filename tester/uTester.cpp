@@ -27,7 +27,6 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,10 +86,9 @@ TfrmTester::TfrmTester(QWidget *parent) : QMainWindow(parent)
     buildStatusBar();
 
     auto makeTimer = [this](const char *name, void (TfrmTester::*tick)()) {
-        auto *t = new QTimer(this);
+        SecondClock *t = StationClock::NewSecondClock(this);
         t->setObjectName(QString::fromLatin1(name));
-        t->setInterval(1000);
-        connect(t, &QTimer::timeout, this, tick);
+        connect(t, &SecondClock::tick, this, tick);
         return t;
     };
     tmrSpentTestGroup = makeTimer("tmrSpentTestGroup", &TfrmTester::tmrSpentTestGroupTimer);
@@ -601,9 +599,9 @@ bool TfrmTester::IsAnswerCorrect()
     return j.correct;
 }
 
-// QTimer::start() on a running timer starts its second afresh and loses the part already
-// counted; a clock that runs is left as it is.
-void TfrmTester::startClock(QTimer *clock)
+// start() on a running clock starts its second afresh and loses the part already counted; a
+// clock that runs is left as it is.
+void TfrmTester::startClock(SecondClock *clock)
 {
     if (!clock->isActive())
         clock->start();

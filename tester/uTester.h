@@ -2,6 +2,7 @@
 // The testing window: one drawn test at a time, the Answer, Bypass and Stop commands, the
 // three one-second clocks, and the hand-over to the result window when the attempt ends.
 
+#include "SecondClock.h"
 #include "StationQueries.h"
 #include "StationTypes.h"
 #include "TestingSession.h"
@@ -22,7 +23,6 @@ class QScrollArea;
 class QSplitter;
 class QTextBrowser;
 class QTextEdit;
-class QTimer;
 class QToolButton;
 class TfrmResult;
 class RichTextViewer;
@@ -101,9 +101,9 @@ public:
     QLabel *spnlUser = nullptr;
     QLabel *spnlTestTime = nullptr;
     QLabel *spnlTestGroupTime = nullptr;
-    QTimer *tmrTests = nullptr;
-    QTimer *tmrSpentTestGroup = nullptr;
-    QTimer *tmrSpentTest = nullptr;
+    SecondClock *tmrTests = nullptr;
+    SecondClock *tmrSpentTestGroup = nullptr;
+    SecondClock *tmrSpentTest = nullptr;
 
 Q_SIGNALS:
     // Help > About: the shell shows its About window.
@@ -135,7 +135,7 @@ private:
     void clearDisplay();
     QStringList givenAnswers() const;
     void restartClocksAfterRefusal();
-    static void startClock(QTimer *clock);
+    static void startClock(SecondClock *clock);
     void closeViewer();
     void showExplanation(bool correct);
     bool recordAnswer(bool correct, QString *error);

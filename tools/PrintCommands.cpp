@@ -11,7 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPrinter>
+#include <QPdfWriter>
 
 #include <optional>
 
@@ -90,12 +90,13 @@ int print(const Request &r, QTextStream &out, QTextStream &err)
     if (!chooseBanks(db, r.bankNames, &choices, err))
         return 1;
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(r.path);
-    printer.setDocName(choices.title);
+    // Qt Gui's PDF writer at the resolution of a high-resolution printer: the same file as the
+    // editor's printout to PDF, without linking the printing (and widget) libraries.
+    QPdfWriter pdf(r.path);
+    pdf.setResolution(1200);
+    pdf.setTitle(choices.title);
     TestBankReport::Summary summary;
-    if (!TestBankReport::Print(db, choices, &printer, &summary, &error)) {
+    if (!TestBankReport::Print(db, choices, &pdf, &summary, &error)) {
         err << error << Qt::endl;
         return 1;
     }

@@ -5,7 +5,6 @@
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
 
-#include <QSqlRecord>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -236,19 +235,6 @@ QString PlainTextToRtf(const QString &text)
     QTextDocument doc;
     setPlain(doc, text);
     return Rtf::WriteRtf(doc);
-}
-
-bool SaveRichTextToField(const QTextDocument &document, QSqlRecord &record, const QString &column)
-{
-    if (record.indexOf(column) < 0)
-        return false;
-    record.setValue(column, SaveRichTextToField(document));
-    return true;
-}
-
-bool LoadRichTextFromField(QTextDocument &document, const QSqlRecord &record, const QString &column)
-{
-    return LoadRichTextFromField(document, record.value(column));
 }
 
 } // namespace RichText

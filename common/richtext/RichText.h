@@ -6,7 +6,6 @@
 #include <QVariant>
 
 class QTextDocument;
-class QSqlRecord;
 
 namespace RichText {
 
@@ -36,10 +35,5 @@ bool IsDocumentEmpty(const QTextDocument &document);
 
 // RTF for a plain text (one paragraph per line): what the writer writes for a document holding it.
 QString PlainTextToRtf(const QString &text);
-
-// Data-set forms: the named column of a record (the current row of a data set). The save form
-// sets the column's value; the caller writes the record back.
-bool SaveRichTextToField(const QTextDocument &document, QSqlRecord &record, const QString &column);
-bool LoadRichTextFromField(QTextDocument &document, const QSqlRecord &record, const QString &column);
 
 } // namespace RichText

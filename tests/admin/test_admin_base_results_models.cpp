@@ -10,6 +10,7 @@
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
 
+#include <QAbstractItemModelTester>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -119,6 +120,89 @@ private Q_SLOTS:
         // Never every row: a walk over the whole list keeps only the pages looked at lately.
         if (expected.size() > AttemptListModel::HeldPages * AttemptListModel::PageSize)
             QVERIFY(model.heldPages() * AttemptListModel::PageSize < expected.size());
+    }
+
+    // The list as the results page uses it, with Qt's model checker watching every signal and
+    // answer: each use ends on the rows it should show.
+    void staysAConsistentModelInUse_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::newRow("reload, other filter, reload") << "reload";
+        QTest::newRow("paging forward and back") << "paging";
+        QTest::newRow("pages dropped") << "dropped";
+        QTest::newRow("rows near the end") << "end";
+        QTest::newRow("a filter with no rows") << "empty";
+        QTest::newRow("closed and opened") << "closed";
+        QTest::newRow("formats and words changed") << "formats";
+    }
+    void staysAConsistentModelInUse()
+    {
+        QFETCH(QString, use);
+        auto whereOf = [](const QString &group) {
+            ResultsFilter::Criteria criteria;
+            criteria.group = group;
+            ResultsFilter::Where where;
+            QString error;
+            if (!ResultsFilter::BuildWhere(criteria, &where, &error))
+                qFatal("%s", qPrintable(error));
+            return where;
+        };
+        AttemptListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QString error;
+        QVERIFY2(model.open(db->db(), {}, &error), qPrintable(error));
+        QStringList expected = all;
+        const int pages = int((all.size() + AttemptListModel::PageSize - 1) / AttemptListModel::PageSize);
+
+        if (use == QLatin1String("reload")) {
+            QCOMPARE(lastNameAt(model, 1234), all.at(1234));
+            QVERIFY(model.open(db->db(), whereOf(QStringLiteral("odd")), &error));
+            QCOMPARE(lastNameAt(model, 500), odd.at(500));
+            QVERIFY(model.open(db->db(), {}, &error));
+        } else if (use == QLatin1String("paging")) {
+            for (int page = 0; page < 10; ++page)
+                QCOMPARE(lastNameAt(model, page * AttemptListModel::PageSize), all.at(page * AttemptListModel::PageSize));
+            for (int page = 9; page >= 0; --page)
+                QCOMPARE(lastNameAt(model, page * AttemptListModel::PageSize + 49), all.at(page * AttemptListModel::PageSize + 49));
+        } else if (use == QLatin1String("dropped")) {
+            // More pages than are held, twice over: the first ones go and come back.
+            for (int round = 0; round < 2; ++round) {
+                for (int page = 0; page < pages; ++page) {
+                    const int row = page * AttemptListModel::PageSize + 7;
+                    QCOMPARE(lastNameAt(model, row), all.at(row));
+                }
+            }
+            QCOMPARE(model.heldPages(), AttemptListModel::HeldPages);
+            QCOMPARE(lastNameAt(model, 60), all.at(60));
+        } else if (use == QLatin1String("end")) {
+            for (int row = model.rowCount() - 1; row >= model.rowCount() - 120; --row)
+                QCOMPARE(lastNameAt(model, row), all.at(row));
+            QVERIFY(!model.index(model.rowCount(), 0).isValid());
+        } else if (use == QLatin1String("empty")) {
+            QVERIFY(model.open(db->db(), whereOf(QStringLiteral("nobody")), &error));
+            QVERIFY(model.isOpen());
+            expected.clear();
+            QVERIFY(!model.index(0, 0).isValid());
+            QCOMPARE(model.heldPages(), 0);
+        } else if (use == QLatin1String("closed")) {
+            model.close();
+            QVERIFY(!model.isOpen());
+            expected.clear();
+            QVERIFY(model.open(db->db(), whereOf(QStringLiteral("odd")), &error));
+            expected = odd;
+        } else if (use == QLatin1String("formats")) {
+            QCOMPARE(lastNameAt(model, 3000), all.at(3000));
+            model.setFormats(QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm"));
+            model.setStudentWords(QStringLiteral("Pupil"), QStringLiteral("Class"));
+            QCOMPARE(model.data(model.index(0, AttemptListModel::DateColumn)).toString(), QStringLiteral("2026-01-02"));
+        }
+        QCOMPARE(model.rowCount(), expected.size());
+        QCOMPARE(model.columnCount(), int(AttemptListModel::ColumnCount));
+        if (!expected.isEmpty()) {
+            QCOMPARE(lastNameAt(model, 0), expected.first());
+            QCOMPARE(lastNameAt(model, int(expected.size()) - 1), expected.last());
+        }
+        QVERIFY(model.heldPages() <= AttemptListModel::HeldPages);
     }
 
     void cellsShowTheAttempt()

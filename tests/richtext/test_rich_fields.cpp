@@ -1,6 +1,7 @@
 // The rich column helpers: format detection, plain text for grids, the empty-document rule.
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
+#include "richtext/RichTextRecord.h"
 #include "richtext/RtfWriter.h"
 
 #include <QImage>

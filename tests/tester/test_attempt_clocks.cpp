@@ -1,23 +1,23 @@
-// The attempt's clocks on real timers and a running event loop: Bypass neither stretches nor
-// stops them, and the countdown rests while the answer's feedback and explanation are open.
+// The attempt's clocks, moved second by second on a hand-driven clock: Bypass neither stretches
+// nor stops them, and the countdown rests while the answer's feedback and explanation are open.
+// (The station desktop stage watches the clock count down over real seconds.)
 
 #include "AttemptFixture.h"
+#include "ManualClocks.h"
 #include "fixtures/TestEnvironment.h"
-
-#include <QElapsedTimer>
 
 #include <memory>
 
 namespace {
 const QString R1 = QStringLiteral("*R1"), W1 = QStringLiteral("W1");
 constexpr int BypassEveryMs = 300;
-constexpr int RunForMs = 5000;
+constexpr int Bypasses = 17; // 5.1 s: five whole seconds, the last press 100 ms after the fifth tick
 
-// Whole seconds the clocks should have counted after `ms` of real time, give or take one.
-bool aboutSeconds(int counted, qint64 ms)
-{
-    return qAbs(counted - int(ms / 1000)) <= 1;
-}
+// The clocks are installed before the testing window takes its own.
+struct ClockedAttempt {
+    ManualClocks clocks;
+    AttemptFixture f;
+};
 } // namespace
 
 class TestAttemptClocks : public QObject
@@ -27,7 +27,8 @@ class TestAttemptClocks : public QObject
 private Q_SLOTS:
     void bypassKeepsTheWholeAttemptLimitRunning()
     {
-        AttemptFixture f;
+        ClockedAttempt a;
+        AttemptFixture &f = a.f;
         const int bank = f.db.addBank(QStringLiteral("B"));
         f.db.addChoiceTest(bank, 1, QStringLiteral("A"), {R1, W1});
         f.db.addChoiceTest(bank, 1, QStringLiteral("B"), {R1, W1});
@@ -36,26 +37,27 @@ private Q_SLOTS:
                                            {QStringLiteral("test_group_time_limit_value"), QStringLiteral("1")}})));
         const TestingSession &s = f.frm.session();
         QCOMPARE(s.secondsLeft, 60);
-        QElapsedTimer clock;
-        clock.start();
-        int bypasses = 0;
-        while (clock.elapsed() < RunForMs) {
-            QTest::qWait(BypassEveryMs);
+        for (int i = 0; i < Bypasses; ++i) {
+            a.clocks.advance(BypassEveryMs);
             f.frm.tbtnBypass->click();
-            ++bypasses;
         }
-        const qint64 ms = clock.elapsed();
-        QVERIFY(bypasses >= 10);
-        QVERIFY2(aboutSeconds(60 - s.secondsLeft, ms),
-                 qPrintable(QStringLiteral("%1 s counted down in %2 ms").arg(60 - s.secondsLeft).arg(ms)));
-        QCOMPARE(f.frm.spnlTestGroupTime->text(), QStringLiteral("Time remains: ") + FormatSeconds(s.secondsLeft));
-        QVERIFY(aboutSeconds(s.attemptSeconds, ms));
+        QCOMPARE(a.clocks.now(), 5100);
+        QCOMPARE(s.secondsLeft, 55);
+        QCOMPARE(f.frm.spnlTestGroupTime->text(), QStringLiteral("Time remains: ") + FormatSeconds(55));
+        QCOMPARE(s.attemptSeconds, 5);
         QVERIFY(f.frm.tmrTests->isActive() && f.frm.tmrSpentTestGroup->isActive() && f.frm.tmrSpentTest->isActive());
+        // The next second comes on the phase the attempt began with, not 1 s after the last press.
+        a.clocks.advance(899);
+        QCOMPARE(s.secondsLeft, 55);
+        a.clocks.advance(1);
+        QCOMPARE(s.secondsLeft, 54);
+        QCOMPARE(s.attemptSeconds, 6);
     }
 
     void bypassStartsThePerTestLimitAfresh()
     {
-        AttemptFixture f;
+        ClockedAttempt a;
+        AttemptFixture &f = a.f;
         const int bank = f.db.addBank(QStringLiteral("B"));
         f.db.addChoiceTest(bank, 1, QStringLiteral("A"), {R1, W1});
         f.db.addChoiceTest(bank, 1, QStringLiteral("B"), {R1, W1});
@@ -65,27 +67,26 @@ private Q_SLOTS:
         const TestingSession &s = f.frm.session();
         const QString fullLimit = QStringLiteral("Time remains: ") + FormatSeconds(30);
         QCOMPARE(f.frm.spnlTestTime->text(), fullLimit);
-        QElapsedTimer clock;
-        clock.start();
-        int ticks = 0; // countdown ticks seen between two displays
-        while (clock.elapsed() < RunForMs) {
-            QTest::qWait(BypassEveryMs);
-            ticks += 30 - s.secondsLeft;
+        QList<int> ticks; // countdown ticks seen between two displays
+        for (int i = 0; i < Bypasses; ++i) {
+            a.clocks.advance(BypassEveryMs);
+            ticks << 30 - s.secondsLeft;
             f.frm.tbtnBypass->click();
             // Each display gives the test its whole limit again.
             QCOMPARE(s.secondsLeft, 30);
             QCOMPARE(f.frm.spnlTestTime->text(), fullLimit);
             QCOMPARE(s.testSeconds, 0);
         }
-        const qint64 ms = clock.elapsed();
-        // The countdown ticked once a second all along instead of being started over.
-        QVERIFY2(aboutSeconds(ticks, ms), qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(ms)));
-        QVERIFY(aboutSeconds(s.attemptSeconds, ms));
+        // The countdown ticked once a second all along instead of being started over: on the
+        // displays up to 1.2, 2.1, 3.0, 4.2 and 5.1 s.
+        QCOMPARE(ticks, (QList<int>{0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1}));
+        QCOMPARE(s.attemptSeconds, 5);
     }
 
     void countdownRestsWhileFeedbackAndExplanationAreOpen()
     {
-        AttemptFixture f;
+        ClockedAttempt a;
+        AttemptFixture &f = a.f;
         const int bank = f.db.addBank(QStringLiteral("B"));
         ContentBuilder::Test t;
         t.questionRtf = RichText::PlainTextToRtf(QStringLiteral("Q"));
@@ -99,11 +100,13 @@ private Q_SLOTS:
                                            {QStringLiteral("notify_correct_answer"), 1},
                                            {QStringLiteral("show_question_explanation"), 1}})));
         const TestingSession &s = f.frm.session();
-        QTest::qWait(1100);
-        QVERIFY(s.secondsLeft < 60); // it runs while the test is on screen
+        a.clocks.advance(1100);
+        QCOMPARE(s.secondsLeft, 59); // it runs while the test is on screen
+        QCOMPARE(s.attemptSeconds, 1);
 
-        // The feedback message stays open for a while as a student reads it (the hook answers at
-        // once, so from here on this test answers through the seam itself), then the explanation.
+        // The feedback message stays open for 1.3 s as a student reads it (the hook answers at
+        // once, so from here on this test answers through the seam itself), then the explanation
+        // for 1.3 s.
         struct Seen {
             QStringList texts;
             int feedbackOpen = -1, feedbackClosed = -1, explanationOpen = -1, explanationClosed = -1;
@@ -111,41 +114,41 @@ private Q_SLOTS:
         };
         auto seen = std::make_shared<Seen>();
         RichTextViewer *rv = f.frm.viewerWindow();
-        SetMessageDialogInterceptor([seen, rv, &s](const MessageDialogHook::Request &request) {
+        ManualClocks *clocks = &a.clocks;
+        SetMessageDialogInterceptor([seen, rv, clocks, &s](const MessageDialogHook::Request &request) {
             seen->texts << request.text;
             seen->feedbackOpen = s.secondsLeft;
-            QTest::qWait(1300);
+            clocks->advance(1300);
             seen->feedbackClosed = s.secondsLeft;
-            QTimer::singleShot(0, rv, [seen, rv, &s] { // runs once the explanation is up
+            QTimer::singleShot(0, rv, [seen, rv, clocks, &s] { // runs once the explanation is up
                 seen->explanationShown = rv->isVisible() && rv->isModal();
                 seen->explanationOpen = s.secondsLeft;
-                QTimer::singleShot(1300, rv, [seen, rv, &s] {
-                    seen->explanationClosed = s.secondsLeft;
-                    rv->close();
-                });
+                clocks->advance(1300);
+                seen->explanationClosed = s.secondsLeft;
+                rv->close();
             });
             return DialogResult::OK;
         });
 
-        const int before = s.secondsLeft;
-        const int attemptBefore = s.attemptSeconds;
         f.frm.row(0).rbAns->click();
-        QElapsedTimer clock;
-        clock.start();
         f.answer();
-        const qint64 ms = clock.elapsed();
 
         QCOMPARE(seen->texts, QStringList{QStringLiteral("Your answer is correct.")});
         QVERIFY(seen->explanationShown);
         QCOMPARE((QList<int>{seen->feedbackOpen, seen->feedbackClosed, seen->explanationOpen, seen->explanationClosed}),
-                 (QList<int>{before, before, before, before}));
-        QVERIFY(ms >= 2500);
-        QVERIFY2(aboutSeconds(s.attemptSeconds - attemptBefore, ms),
-                 qPrintable(QStringLiteral("%1 s of the attempt in %2 ms").arg(s.attemptSeconds - attemptBefore).arg(ms)));
+                 (QList<int>{59, 59, 59, 59}));
+        // The attempt's own time ran on meanwhile: from 1.1 s to 3.7 s, the ticks at 2 and 3 s.
+        QCOMPARE(a.clocks.now(), 3700);
+        QCOMPARE(s.attemptSeconds, 3);
 
-        // The next test is on screen and the countdown goes on from where it stood.
+        // The next test is on screen and the countdown goes on from where it stood, a full
+        // second after the explanation closed.
         QCOMPARE(f.question(), QStringLiteral("Next"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.secondsLeft, before - 1, 1500);
+        a.clocks.advance(999);
+        QCOMPARE(s.secondsLeft, 59);
+        a.clocks.advance(1);
+        QCOMPARE(s.secondsLeft, 58);
+        QCOMPARE(f.frm.spnlTestGroupTime->text(), QStringLiteral("Time remains: ") + FormatSeconds(58));
     }
 };
 

@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -85,9 +85,9 @@ class Writer
 public:
     using Draw = std::function<void(QPainter &, const QRectF &visible)>;
 
-    Writer(double width, double bodyHeight, QPrinter *printer = nullptr, QPainter *painter = nullptr,
+    Writer(double width, double bodyHeight, QPagedPaintDevice *device = nullptr, QPainter *painter = nullptr,
            int totalPages = 0)
-        : m_width(width), m_flow(bodyHeight), m_printer(printer), m_painter(painter), m_totalPages(totalPages)
+        : m_width(width), m_flow(bodyHeight), m_device(device), m_painter(painter), m_totalPages(totalPages)
     {
     }
 
@@ -154,7 +154,7 @@ private:
     {
         while (m_current < page) {
             drawFooter();
-            m_printer->newPage();
+            m_device->newPage();
             ++m_current;
         }
     }
@@ -171,7 +171,7 @@ private:
 
     double m_width;
     PrintoutLayout::PageFlow m_flow;
-    QPrinter *m_printer;
+    QPagedPaintDevice *m_device;
     QPainter *m_painter;
     int m_totalPages;
     int m_current = 0;
@@ -368,13 +368,13 @@ QString NothingToShowMessage()
     return QStringLiteral("Nothing to show!");
 }
 
-bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPrinter *printer, QString *error)
+bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPagedPaintDevice *device, QString *error)
 {
     Summary summary;
-    return Print(db, choices, printer, &summary, error);
+    return Print(db, choices, device, &summary, error);
 }
 
-bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPrinter *printer, Summary *summary,
+bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPagedPaintDevice *device, Summary *summary,
            QString *error)
 {
     *summary = {};
@@ -387,10 +387,11 @@ bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPrinter *pri
             *error = NothingToShowMessage();
         return false;
     }
-    printer->setFullPage(false);
-    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                                       QPageLayout::Millimeter));
-    const QRectF body = printer->pageLayout().paintRect(QPageLayout::Inch);
+    // The layout's standard mode keeps the margins on a printer that was set to full page.
+    QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::StandardMode);
+    device->setPageLayout(layout);
+    const QRectF body = device->pageLayout().paintRect(QPageLayout::Inch);
     const double width = body.width() * UnitsPerInch;
     const double bodyHeight = body.height() * UnitsPerInch - FooterHeight;
     const PrintedParts parts = PrintoutLayout::PartsOf(choices);
@@ -403,14 +404,16 @@ bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPrinter *pri
         return false;
 
     QPainter painter;
-    if (!painter.begin(printer)) {
+    if (!painter.begin(device)) {
         if (error)
             *error = QCoreApplication::translate("TestBankReport", "The printout could not be started on the printer.");
         return false;
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(printer->resolution() / UnitsPerInch, printer->resolution() / UnitsPerInch);
-    Writer writer(width, bodyHeight, printer, &painter, counted.pages);
+    // A printer's and a PDF writer's resolution alike.
+    const double dotsPerInch = device->logicalDpiX();
+    painter.scale(dotsPerInch / UnitsPerInch, dotsPerInch / UnitsPerInch);
+    Writer writer(width, bodyHeight, device, &painter, counted.pages);
     const bool ok = putReport(writer, db, parts, block, banks, summary, error);
     painter.end();
     return ok;

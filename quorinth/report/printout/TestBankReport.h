@@ -1,14 +1,16 @@
 #pragma once
 // The test bank printout: the chosen banks with their tests and answers, drawn page by page on
-// a printer (the preview's, a real one, or a PDF file): A4 portrait, 10 mm margins, a title,
-// per bank its block of fields and its tests, page numbers in the footer.
+// a paged device (the preview's printer, a real one, or a PDF writer): A4 portrait, 10 mm
+// margins, a title, per bank its block of fields and its tests, page numbers in the footer.
+// Qt Gui only: the windows hand in a QPrinter, quorinthctl a QPdfWriter, so the command-line
+// tool links no widgets.
 
 #include "PrintoutChoices.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
-class QPrinter;
+class QPagedPaintDevice;
 
 namespace TestBankReport {
 
@@ -16,9 +18,9 @@ namespace TestBankReport {
 QString NothingToShowMessage();
 
 // Reads what the choices print (banks by position, tests by position, answers by ID) and draws
-// it on `printer`. False with a message in `error` when the database cannot be read or nothing
-// would print; the printer has then drawn nothing.
-bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPrinter *printer, QString *error);
+// it on `device`. False with a message in `error` when the database cannot be read or nothing
+// would print; the device has then drawn nothing.
+bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPagedPaintDevice *device, QString *error);
 
 struct Summary {
     int banks = 0;
@@ -26,7 +28,7 @@ struct Summary {
     int pages = 0;
 };
 // The same, telling what was printed.
-bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPrinter *printer, Summary *summary,
+bool Print(const QSqlDatabase &db, const PrintoutChoices &choices, QPagedPaintDevice *device, Summary *summary,
            QString *error);
 
 } // namespace TestBankReport
