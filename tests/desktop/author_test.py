@@ -16,6 +16,7 @@ Usage: author_test.py --bin BUILD/bin --work FOLDER
 Exit code 0 when everything was as expected.
 """
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -189,7 +190,7 @@ def expect_marks(d, editor, expected, what):
 
 
 def x_window(d, title):
-    out = d._run(['xdotool', 'search', '--onlyvisible', '--name', f'^{title}$'], check=False)
+    out = d._run(['xdotool', 'search', '--onlyvisible', '--name', '^' + re.sub(r'([][.*+?(){}|^$\\])', r'\\\1', title) + '$'], check=False)
     ids = out.stdout.split()
     expect(ids, f'no X window titled {title!r}')
     return ids[0]
