@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -250,8 +251,12 @@ RichTextEditor::RichTextEditor(QWidget *parent) : QWidget(parent)
     m_sizeBox->setInsertPolicy(QComboBox::NoInsert);
     for (int size : QFontDatabase::standardSizes())
         m_sizeBox->addItem(QString::number(size));
+    // Typed text is taken on Enter by the editor itself, never added to the lists.
+    m_fontBox->setInsertPolicy(QComboBox::NoInsert);
     connect(m_fontBox, &QFontComboBox::textActivated, this, &RichTextEditor::applyFontFamily);
     connect(m_sizeBox, &QComboBox::textActivated, this, [this](const QString &text) { applyFontSize(text); });
+    connect(m_fontBox->lineEdit(), &QLineEdit::returnPressed, this, &RichTextEditor::fontNameTyped);
+    connect(m_sizeBox->lineEdit(), &QLineEdit::returnPressed, this, &RichTextEditor::fontSizeTyped);
 
     m_editBar = new QToolBar(tr("Edit"));
     m_editBar->setObjectName(QStringLiteral("tbEdit"));
@@ -438,6 +443,51 @@ bool RichTextEditor::applyFontSize(const QString &sizeText)
     mergeFormat(f);
     m_edit->setFocus();
     return true;
+}
+
+namespace {
+std::function<void()> &beepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+std::function<void()> RichTextEditor::SetBeepHook(std::function<void()> hook)
+{
+    std::swap(beepHook(), hook);
+    return hook;
+}
+
+void RichTextEditor::refusedFont()
+{
+    if (!m_beepOnRefusedFont)
+        return;
+    if (beepHook())
+        beepHook()();
+    else
+        QApplication::beep();
+}
+
+void RichTextEditor::fontNameTyped()
+{
+    if (m_syncingBoxes)
+        return;
+    const int item = m_fontBox->findText(m_fontBox->lineEdit()->text().trimmed(), Qt::MatchFixedString);
+    if (item < 0) {
+        refusedFont();
+        return;
+    }
+    m_fontBox->setCurrentIndex(item);
+    applyFontFamily(m_fontBox->itemText(item));
+}
+
+void RichTextEditor::fontSizeTyped()
+{
+    if (m_syncingBoxes)
+        return;
+    if (!applyFontSize(m_sizeBox->lineEdit()->text()))
+        refusedFont();
 }
 
 QString RichTextEditor::NotAPictureText(const QString &path)

@@ -97,6 +97,18 @@ public:
     void applyBackgroundColor(const QColor &color);
     bool applyFontFamily(const QString &family); // a family the system has, else ignored
     bool applyFontSize(const QString &sizeText); // a whole number of points > 0, else ignored
+
+    // What Enter in the font boxes does with the typed text: a font name is matched to the
+    // list (regardless of case), a size must be a whole number. A refused one changes
+    // nothing; the editor beeps then only when told to (the test editor does, the
+    // introduction and explanation windows do not).
+    void fontNameTyped();
+    void fontSizeTyped();
+    void setBeepOnRefusedFont(bool beep) { m_beepOnRefusedFont = beep; }
+    bool beepsOnRefusedFont() const { return m_beepOnRefusedFont; }
+    // The beep itself, QApplication::beep() unless replaced (tests count it); gives back the
+    // previous one. An empty hook restores QApplication::beep().
+    static std::function<void()> SetBeepHook(std::function<void()> hook);
     bool insertPictureFile(const QString &path); // tells the user when it is not a picture
     bool insertPictureFromClipboard();
     void insertTable(int rows, int columns);
@@ -119,6 +131,7 @@ private:
     void followBlock();
     void updateEditingStates();
     void chooseColor(bool background);
+    void refusedFont();
 
     RichTextArea *m_edit;
     QToolBar *m_editBar;
@@ -130,6 +143,7 @@ private:
     QList<Command> m_order;
     bool m_viewOnly = false;
     bool m_syncingBoxes = false; // set while the font boxes follow the cursor
+    bool m_beepOnRefusedFont = false;
     bool m_undoAvailable = false;
     bool m_redoAvailable = false;
     bool m_hasSelection = false;

@@ -329,9 +329,9 @@ bool TfrmEditor::event(QEvent *event)
 
 void TfrmEditor::showEvent(QShowEvent *event)
 {
+    // Also sent when the minimised window is restored: the snapshots a revert goes back to
+    // belong to the loaded test and are left alone here.
     mnuTestEditor->setChecked(true);
-    frmRVEditor->ResetSnapshot();
-    frmExplanation->ResetSnapshots();
     if (!m_listOpen) {
         clearTestForm();
         setState(State::NoBank);
@@ -415,6 +415,11 @@ void TfrmEditor::FillTestBankCombo(int index)
 void TfrmEditor::bankChosen(int index)
 {
     const int bankId = cbTestBanks->itemData(index).toInt();
+    if (m_bankGone) {
+        if (bankId > 0)
+            takeBankForNewTest(bankId);
+        return;
+    }
     if (index <= 0 || bankId <= 0)
         CloseTestBank();
     else
@@ -424,6 +429,7 @@ void TfrmEditor::bankChosen(int index)
 
 void TfrmEditor::OpenTestBank(int bankId)
 {
+    m_bankGone = m_bankTaken = false;
     m_lastLoadedRow = -1;
     m_bankId = bankId;
     FillTestBankCombo(std::max(0, cbTestBanks->findData(bankId)));
@@ -441,8 +447,23 @@ void TfrmEditor::OpenTestBank(int bankId)
     showBankScore();
 }
 
+void TfrmEditor::takeBankForNewTest(int bankId)
+{
+    // The test being written stays in the form; the list shows where it will go.
+    m_bankId = bankId;
+    m_bankGone = false;
+    m_bankTaken = true;
+    setWindowTitle(tr("Test Editor - [") + cbTestBanks->currentText() + QLatin1Char(']'));
+    QString error;
+    if (!m_tests->reload(AdminDatabase::Connection(), m_bankId, &error))
+        AdminPage::SayDatabaseError();
+    updateCommands();
+    frmTestForm->rvTest->setFocus();
+}
+
 void TfrmEditor::CloseTestBank()
 {
+    m_bankGone = m_bankTaken = false;
     m_listOpen = false;
     m_bankId = 0;
     m_lastLoadedRow = -1;
@@ -543,6 +564,8 @@ bool TfrmEditor::loadTestIntoForm(int row, bool writing)
     frmTestForm->setEditing(writing);
     frmTestForm->setForm(test->form);
     loadTextsOf(test->form);
+    if (!writing)
+        resetSnapshots(); // writing takes them from the texts just loaded
     frmTestForm->setPresence(true, !RichText::IsRichFieldEmpty(test->form.introductionRtf),
                              !RichText::IsRichFieldEmpty(test->form.explanationRightRtf) ||
                                  !RichText::IsRichFieldEmpty(test->form.explanationWrongRtf));
@@ -551,6 +574,8 @@ bool TfrmEditor::loadTestIntoForm(int row, bool writing)
         frmTestForm->setEditing(false);
         return false;
     }
+    if (writing && test->form.storedPoints)
+        AdminPage::Say(TestAuthoring::StoredPointsMessage(*test->form.storedPoints), MessageKind::Warning);
     return true;
 }
 
@@ -569,8 +594,16 @@ void TfrmEditor::takeSnapshots()
     frmExplanation->TakeSnapshots();
 }
 
+void TfrmEditor::resetSnapshots()
+{
+    frmRVEditor->ResetSnapshot();
+    frmExplanation->ResetSnapshots();
+}
+
 void TfrmEditor::clearTestForm()
 {
+    if (!EditorCommands::IsWriting(m_state))
+        resetSnapshots();
     m_shownTestId = 0;
     frmTestForm->setEditing(false);
     TestAuthoring::TestForm empty = TestAuthoring::NewTestForm();
@@ -613,7 +646,7 @@ void TfrmEditor::updateCommands()
         menu->menuAction()->setVisible(e.writingTools);
     mnuTestBanks->setEnabled(e.navigation);
     mnuPrint->setEnabled(e.navigation);
-    cbTestBanks->setEnabled(e.navigation);
+    cbTestBanks->setEnabled(e.navigation || m_bankGone);
     dbgTests->setEnabled(e.navigation);
     spnlNo->setText(TestAuthoring::RowStatus(row + 1, count));
 }
@@ -671,6 +704,11 @@ void TfrmEditor::SaveTest()
 {
     if (!EditorCommands::IsWriting(m_state))
         return;
+    if (m_bankGone) { // no bank chosen yet for the test
+        AdminPage::Say(BankGoneMessage(), MessageKind::Warning);
+        cbTestBanks->setFocus();
+        return;
+    }
     TestAuthoring::TestForm form = frmTestForm->typedForm();
     form.introductionRtf = frmRVEditor->Introduction();
     form.explanationMode = frmExplanation->Mode();
@@ -685,6 +723,10 @@ void TfrmEditor::SaveTest()
         return;
     case WriteResult::Outcome::DatabaseError:
     case WriteResult::Outcome::NotMoved:
+        if (result.bankGone) {
+            bankGone();
+            return;
+        }
         if (result.error == Sql::RowGoneMessage() && m_editedId != 0) {
             // Another copy removed the test while it was edited: the text stays, and a
             // second Save adds it to the bank as a new test.
@@ -700,6 +742,7 @@ void TfrmEditor::SaveTest()
         break;
     }
     m_editedId = 0;
+    m_bankTaken = false;
     setState(State::Browse);
     m_tests->reload(AdminDatabase::Connection(), m_bankId);
     m_lastLoadedRow = -1;
@@ -709,12 +752,42 @@ void TfrmEditor::SaveTest()
     focusList();
 }
 
+void TfrmEditor::bankGone()
+{
+    // Another copy removed the bank of the new test: the test stays as typed, and the
+    // selector, read afresh, offers the banks there are to save it in.
+    AdminPage::Say(BankGoneMessage(), MessageKind::Warning);
+    m_bankId = 0;
+    m_bankGone = true;
+    m_tests->clear();
+    FillTestBankCombo(0);
+    setWindowTitle(tr("Test Editor"));
+    updateCommands();
+    cbTestBanks->setFocus();
+}
+
+QString TfrmEditor::BankGoneMessage()
+{
+    return tr("The test bank of this test no longer exists: it was removed meanwhile.\n"
+              "Choose another test bank for the test in the list of test banks and save it again.");
+}
+
 void TfrmEditor::CancelTest()
 {
     if (!m_listOpen || !EditorCommands::IsWriting(m_state))
         return;
     m_editedId = 0;
     m_lastLoadedRow = -1;
+    if (m_bankGone || m_bankTaken) {
+        // The bank the test was written for is gone: browse the one chosen since, or none.
+        setState(State::Browse);
+        if (m_bankGone)
+            CloseTestBank();
+        else
+            OpenTestBank(m_bankId);
+        focusList();
+        return;
+    }
     setState(State::Browse);
     recordChanged(); // shows the current test again, or the empty form
     focusList();

@@ -70,6 +70,9 @@ public:
     // The printout wizard, for the bank the selector shows (if any).
     void Print();
 
+    // Warning/OK when the bank of the test being written is gone.
+    static QString BankGoneMessage();
+
     EditorCommands::State EditState() const { return m_state; }
     int CurrentBankId() const { return m_bankId; }
     // The ID of the test shown in the form (0: none, or a new one).
@@ -133,6 +136,10 @@ private:
     // from what they hold now.
     void loadTextsOf(const TestAuthoring::TestForm &form);
     void takeSnapshots();
+    void resetSnapshots();
+    // A new test's bank was removed by another copy: say so and let the author pick another.
+    void bankGone();
+    void takeBankForNewTest(int bankId);
     void showBankScore();
     void setState(EditorCommands::State state);
     void updateCommands();
@@ -148,4 +155,6 @@ private:
     int m_shownTestId = 0;
     int m_lastLoadedRow = -1;  // -1 makes the next record change load the form
     bool m_listOpen = false;
+    bool m_bankGone = false;  // writing a new test whose bank is gone, none chosen since
+    bool m_bankTaken = false; // ... and another bank was chosen for it
 };

@@ -91,6 +91,10 @@ TfrmTestForm::TfrmTestForm(QWidget *parent) : QWidget(parent)
     editorBars->addEditor(rvTest);
     for (const Slot &s : m_slots)
         editorBars->addEditor(s.rvAns);
+    // Here a font name or size the boxes cannot take is answered with a beep.
+    rvTest->setBeepOnRefusedFont(true);
+    for (const Slot &s : m_slots)
+        s.rvAns->setBeepOnRefusedFont(true);
 
     actAddAnswer = new QAction(tr("Add Answer"), this);
     actAddAnswer->setObjectName(QStringLiteral("actAddAnswer"));
@@ -152,7 +156,11 @@ QWidget *TfrmTestForm::buildEditBar()
     edtTestPointsEdit->setAccessibleName(pointsLabel->text());
     edtTestPointsEdit->setRange(TestAuthoring::MinPoints, TestAuthoring::MaxPoints);
     pointsLabel->setBuddy(edtTestPointsEdit);
-    connect(edtTestPointsEdit, &QSpinBox::textChanged, this, &TfrmTestForm::userChanged);
+    connect(edtTestPointsEdit, &QSpinBox::textChanged, this, [this] {
+        if (!m_loading)
+            m_pointsTyped = true;
+        userChanged();
+    });
     bar->addWidget(pointsLabel);
     bar->addWidget(edtTestPointsEdit);
     return pnlTBEdit;
@@ -272,6 +280,7 @@ QGroupBox *TfrmTestForm::buildAnswers()
 void TfrmTestForm::setForm(const TestForm &form)
 {
     m_shown = form;
+    m_pointsTyped = false;
     {
         const QSignalBlocker block(edtTestPointsEdit);
         m_loading = true;
@@ -287,7 +296,11 @@ TestForm TfrmTestForm::typedForm() const
 {
     TestForm form = m_shown;
     form.type = m_type;
-    form.points = edtTestPointsEdit->cleanText();
+    // Points the box cannot show stay as stored until the author types new ones.
+    if (m_pointsTyped || !form.storedPoints) {
+        form.points = edtTestPointsEdit->cleanText();
+        form.storedPoints.reset();
+    }
     form.questionRtf = rvTest->fieldValue();
     form.answers.clear();
     for (int i = 0; i < m_answerCount; ++i) {
@@ -331,10 +344,14 @@ void TfrmTestForm::showForm(const TestForm &form, int firstText)
             s.rvAns->loadField(slot.rtf);
         s.pnlAns->setVisible(shown);
         s.pnlMarker->setVisible(shown);
-        s.pnlRadioAns->setVisible(shown && form.type == TestType::SingleChoice);
-        s.rbAns->setChecked(s.pnlRadioAns->isVisibleTo(this) && slot.right);
-        s.pnlChbAns->setVisible(shown && form.type == TestType::MultipleChoice);
-        s.chbAns->setChecked(s.pnlChbAns->isVisibleTo(this) && slot.right);
+        // The marks follow the form alone: the answers group may still be hidden here (a
+        // cleared form, an essay shown before), and that must not drop them.
+        const bool single = shown && form.type == TestType::SingleChoice;
+        const bool multiple = shown && form.type == TestType::MultipleChoice;
+        s.pnlRadioAns->setVisible(single);
+        s.rbAns->setChecked(single && slot.right);
+        s.pnlChbAns->setVisible(multiple);
+        s.chbAns->setChecked(multiple && slot.right);
         const bool ordered = shown && form.type == TestType::OrderedSet;
         s.pnlCbOrder->setVisible(ordered);
         const QSignalBlocker block(s.cbOrder);

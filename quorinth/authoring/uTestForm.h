@@ -107,4 +107,5 @@ private:
     int m_answerCount = 0;
     bool m_editing = true;
     bool m_loading = false; // set while the controls are being filled, not by the author
+    bool m_pointsTyped = false; // the author changed the points box since the form was set
 };

@@ -467,11 +467,13 @@ private Q_SLOTS:
         std::optional<TestAuthoring::LoadedTest> loaded;
         QString error;
         QVERIFY(TestAuthoring::ReadForEdit(db.db(), ordered, &loaded, &error));
-        // An unknown type shows as Single Choice without marks; NULL points as an empty box:
-        // the author has to set both before it can be saved.
+        // An unknown type shows as Single Choice without marks: the author has to mark an
+        // answer before it can be saved. NULL points show as an empty box and are kept as
+        // stored (NULL) unless the author types new ones.
         QCOMPARE(loaded->form.type, Type::SingleChoice);
         QVERIFY(!loaded->form.answers.at(0).right && !loaded->form.answers.at(0).position);
         QVERIFY(loaded->form.points.isEmpty());
+        QVERIFY(loaded->form.storedPoints && loaded->form.storedPoints->isNull());
         QCOMPARE(TestAuthoring::CheckForm(loaded->form)->message, SelectRight);
 
         // An ordered set stored with position 0 reads as 0 and is refused until corrected.
@@ -484,6 +486,35 @@ private Q_SLOTS:
         db.builder().exec(QStringLiteral("delete from tests where ID=?"), {ordered});
         QVERIFY(TestAuthoring::ReadForEdit(db.db(), ordered, &loaded, &error));
         QVERIFY(!loaded);
+    }
+
+    // Points stored outside 1..255 go back as they were when the author left them alone.
+    void storedPointsAreWrittenBackUnchanged_data()
+    {
+        QTest::addColumn<QVariant>("points");
+        QTest::newRow("none") << QVariant();
+        QTest::newRow("zero") << QVariant(0);
+        QTest::newRow("negative") << QVariant(-5);
+        QTest::newRow("256") << QVariant(256);
+    }
+    void storedPointsAreWrittenBackUnchanged()
+    {
+        QFETCH(QVariant, points);
+        TempDatabase db;
+        const int bank = db.addBank(QStringLiteral("B"));
+        const int id = saveNew(db, bank, form(Type::SingleChoice, {1, 0}, QStringLiteral("5")));
+        db.builder().exec(QStringLiteral("update tests set test_point=? where ID=?"), {points, id});
+        std::optional<TestAuthoring::LoadedTest> loaded;
+        QString error;
+        QVERIFY(TestAuthoring::ReadForEdit(db.db(), id, &loaded, &error));
+        QVERIFY(loaded->form.storedPoints);
+        QVERIFY(!TestAuthoring::CheckForm(loaded->form));
+        QVERIFY(TestAuthoring::SaveTest(db.db(), loaded->form, bank, id).done());
+        const QVariant after = db.scalar(QStringLiteral("select test_point from tests where ID=?"), {id});
+        QCOMPARE(after.isNull(), points.isNull());
+        QCOMPARE(after.toInt(), points.toInt());
+        QVERIFY(TestAuthoring::StoredPointsMessage(points).contains(
+            points.isNull() ? QStringLiteral("(none)") : QLatin1Char('"') + points.toString() + QLatin1Char('"')));
     }
 
     void failedSaveLeavesNothingHalfWritten()
@@ -535,12 +566,14 @@ private Q_SLOTS:
         for (const WriteResult &r : results) {
             QCOMPARE(r.outcome, Outcome::DatabaseError);
             QCOMPARE(r.error, Sql::RowGoneMessage());
+            QVERIFY(!r.bankGone);
         }
         // A new test into a bank another copy removed would be an orphan.
         db.builder().exec(QStringLiteral("delete from test_banks where ID=?"), {other});
         const WriteResult orphan = TestAuthoring::SaveTest(db.db(), form(Type::SingleChoice, {1, 0}), other, 0);
         QCOMPARE(orphan.outcome, Outcome::DatabaseError);
         QCOMPARE(orphan.error, Sql::RowGoneMessage());
+        QVERIFY(orphan.bankGone);
         QCOMPARE(db.count(QStringLiteral("tests")), 1);
         QCOMPARE(db.count(QStringLiteral("answers")), 2);
     }

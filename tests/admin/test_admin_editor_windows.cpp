@@ -20,7 +20,9 @@
 #include "ui/RichTextEditor.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -466,6 +468,233 @@ private Q_SLOTS:
         QVERIFY(RichText::IsRichFieldEmpty(db->scalar(QStringLiteral("select test_introduction from tests where ID=?"), {id})));
         QCOMPARE(w.frmTestForm->imgIntroduction->toolTip(), QStringLiteral("Introduction is absent"));
         QCOMPARE(w.frmTestForm->imgExplanation->toolTip(), QStringLiteral("Explanation is absent"));
+    }
+
+    // Browsing shows the right-answer marks: the first test after choosing the bank, and a
+    // choice test after an essay (both follow a form whose answers were hidden).
+    void browsingShowsTheMarks()
+    {
+        using Q = QStringList;
+        db->addChoiceTest(bankA, 1, QStringLiteral("First"), Q{QStringLiteral("a"), QStringLiteral("*b")});
+        db->addEssayTest(bankA, QStringLiteral("Essay"));
+        db->addChoiceTest(bankA, 2, QStringLiteral("Multiple"), Q{QStringLiteral("*a"), QStringLiteral("b"), QStringLiteral("*c")});
+        db->addEssayTest(bankA, QStringLiteral("Essay 2"));
+        db->addChoiceTest(bankA, 1, QStringLiteral("Single"), Q{QStringLiteral("*a"), QStringLiteral("b")});
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        auto marks = [&] {
+            QList<int> shown;
+            for (int i = 0; i < TestAuthoring::MaxAnswers; ++i) {
+                const TfrmTestForm::Slot &slot = w.frmTestForm->answerSlot(i);
+                if (slot.rbAns->isVisible())
+                    shown << (slot.rbAns->isChecked() ? 1 : 0);
+                if (slot.chbAns->isVisible())
+                    shown << (slot.chbAns->isChecked() ? 1 : 0);
+            }
+            return shown;
+        };
+        choose(w, bankA);
+        QCOMPARE(marks(), (QList<int>{0, 1}));
+        w.mnuNext->trigger();
+        QVERIFY(!w.frmTestForm->gbAnswers->isVisible());
+        w.mnuNext->trigger();
+        QCOMPARE(marks(), (QList<int>{1, 0, 1}));
+        w.mnuNext->trigger();
+        w.mnuNext->trigger();
+        QCOMPARE(marks(), (QList<int>{1, 0}));
+    }
+
+    // The window is shown again when it is restored from its minimised state: an
+    // introduction reverted after that goes back to the stored text, not to nothing.
+    void restoringTheWindowKeepsTheSnapshots()
+    {
+        TestAuthoring::TestForm stored = MakeTestForm(Type::SingleChoice, {1, 0}, QStringLiteral("1"),
+                                                      QStringLiteral("With texts"), rtf);
+        stored.introductionRtf = rtf(QStringLiteral("Read this first"));
+        stored.explanationMode = TestAuthoring::ExplanationMode::Simple;
+        stored.explanationRightRtf = rtf(QStringLiteral("Well done"));
+        const int id = TestAuthoring::SaveTest(db->db(), stored, bankA, 0).id;
+        MessageDialogHook hook;
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        w.mnuEditTest->trigger();
+        QCOMPARE(w.EditState(), State::Edit);
+        w.showMinimized();
+        w.showNormal(); // the restored window gets a show event
+        QCOMPARE(w.EditState(), State::Edit);
+
+        w.mnuQuestionIntroduction->trigger();
+        w.frmRVEditor->WindowActivated();
+        w.frmRVEditor->rvEditor->textEdit()->setPlainText(QStringLiteral("Dropped"));
+        hook.answer(DialogResult::No);
+        w.frmRVEditor->mnuClose->trigger();
+        QCOMPARE(w.frmRVEditor->rvEditor->document()->toPlainText(), QStringLiteral("Read this first"));
+        w.mnuQuestionExplanation->trigger();
+        w.frmExplanation->WindowActivated();
+        w.frmExplanation->rvFRight->textEdit()->setPlainText(QStringLiteral("Dropped"));
+        hook.answer(DialogResult::No);
+        w.frmExplanation->mnuClose->trigger();
+        QCOMPARE(hook.texts(), (QStringList{QStringLiteral("Apply changes?"), QStringLiteral("Save changes?")}));
+        QCOMPARE(w.frmExplanation->rvFRight->document()->toPlainText(), QStringLiteral("Well done"));
+
+        w.mnuSaveTest->trigger();
+        QCOMPARE(w.EditState(), State::Browse);
+        auto column = [&](const char *name) {
+            return RichText::RichFieldPlainText(
+                db->scalar(QStringLiteral("select %1 from tests where ID=?").arg(QLatin1String(name)), {id}));
+        };
+        QCOMPARE(column("test_introduction"), QStringLiteral("Read this first"));
+        QCOMPARE(column("test_explanation_right"), QStringLiteral("Well done"));
+    }
+
+    // A new test whose bank another copy removed: the author is told so, keeps the test and
+    // saves it into a bank that exists.
+    void newTestWhoseBankWasRemovedGoesToAnother()
+    {
+        addTest(bankB, QStringLiteral("Cells"));
+        MessageDialogHook hook;
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        w.mnuNewTest->trigger();
+        w.frmTestForm->rvTest->textEdit()->setPlainText(QStringLiteral("Rescued"));
+        w.frmTestForm->answerSlot(1).rbAns->click();
+        QSqlQuery q(db->db());
+        QVERIFY(q.exec(QStringLiteral("delete from test_banks where ID=%1").arg(bankA)));
+
+        hook.answer(DialogResult::OK);
+        w.mnuSaveTest->trigger();
+        QCOMPARE(hook.texts(), QStringList{TfrmEditor::BankGoneMessage()});
+        QCOMPARE(hook.requests().constFirst().kind, MessageKind::Warning);
+        QCOMPARE(db->count(QStringLiteral("tests")), 1);
+        QCOMPARE(w.EditState(), State::Insert);
+        QCOMPARE(w.frmTestForm->rvTest->document()->toPlainText(), QStringLiteral("Rescued"));
+        // The selector, read afresh, is the way out; Save and Cancel stay.
+        QVERIFY(w.cbTestBanks->isEnabled());
+        QCOMPARE(w.cbTestBanks->count(), 2);
+        QCOMPARE(w.cbTestBanks->itemText(1), QStringLiteral("Biology"));
+        QVERIFY(w.mnuSaveTest->isEnabled() && w.mnuCancel->isEnabled());
+        // Saving before a bank is chosen says so again and writes nothing.
+        hook.answer(DialogResult::OK);
+        w.mnuSaveTest->trigger();
+        QCOMPARE(hook.texts().size(), 2);
+        QCOMPARE(db->count(QStringLiteral("tests")), 1);
+
+        choose(w, bankB);
+        QCOMPARE(w.EditState(), State::Insert);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Test Editor - [Biology]"));
+        QVERIFY(!w.cbTestBanks->isEnabled());
+        QCOMPARE(w.frmTestForm->rvTest->document()->toPlainText(), QStringLiteral("Rescued"));
+        w.mnuSaveTest->trigger();
+        QCOMPARE(hook.texts().size(), 2);
+        QCOMPARE(w.EditState(), State::Browse);
+        QCOMPARE(storedNames(bankB), (QStringList{QStringLiteral("Cells"), QStringLiteral("Rescued")}));
+        QCOMPARE(listedNames(w), (QStringList{QStringLiteral("Cells"), QStringLiteral("Rescued")}));
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("2: 2"));
+    }
+
+    void cancelAfterTheBankWasRemoved()
+    {
+        addTest(bankB, QStringLiteral("Cells"));
+        MessageDialogHook hook;
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        w.mnuNewTest->trigger();
+        w.frmTestForm->answerSlot(0).rbAns->click();
+        QSqlQuery q(db->db());
+        QVERIFY(q.exec(QStringLiteral("delete from test_banks where ID=%1").arg(bankA)));
+        hook.answer(DialogResult::OK);
+        w.mnuSaveTest->trigger();
+        QCOMPARE(hook.texts(), QStringList{TfrmEditor::BankGoneMessage()});
+
+        // Nothing chosen: no bank is open afterwards.
+        w.mnuCancel->trigger();
+        QCOMPARE(w.EditState(), State::NoBank);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Test Editor"));
+        CHECK_COMMANDS(w, (Commands{false, false, false, false, false, false, false, false, false, false, false, true}));
+
+        // Another bank chosen, then Cancel: that bank is browsed.
+        choose(w, bankB);
+        w.mnuNewTest->trigger();
+        w.frmTestForm->answerSlot(0).rbAns->click();
+        QVERIFY(q.exec(QStringLiteral("delete from answers where No_ID in (select ID from tests where No_ID=%1)").arg(bankB)));
+        QVERIFY(q.exec(QStringLiteral("delete from tests where No_ID=%1").arg(bankB)));
+        QVERIFY(q.exec(QStringLiteral("delete from test_banks where ID=%1").arg(bankB)));
+        const int bankC = db->addBank(QStringLiteral("Chemistry"));
+        addTest(bankC, QStringLiteral("Atoms"));
+        hook.answer(DialogResult::OK);
+        w.mnuSaveTest->trigger();
+        QCOMPARE(hook.texts().size(), 2);
+        choose(w, bankC);
+        w.mnuCancel->trigger();
+        QCOMPARE(w.EditState(), State::Browse);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Test Editor - [Chemistry]"));
+        QCOMPARE(listedNames(w), QStringList{QStringLiteral("Atoms")});
+        QCOMPARE(w.spnlNo->text(), QStringLiteral("1: 1"));
+        QCOMPARE(db->count(QStringLiteral("tests")), 1);
+    }
+
+    // Points the form cannot show are named when the test is opened for editing and written
+    // back unchanged unless the author types new ones.
+    void storedPointsOutsideTheRangeAreKept_data()
+    {
+        QTest::addColumn<QVariant>("points");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("none") << QVariant() << QStringLiteral("(none)");
+        QTest::newRow("zero") << QVariant(0) << QStringLiteral("(\"0\")");
+        QTest::newRow("negative") << QVariant(-2) << QStringLiteral("(\"-2\")");
+        QTest::newRow("above 255") << QVariant(300) << QStringLiteral("(\"300\")");
+    }
+    void storedPointsOutsideTheRangeAreKept()
+    {
+        QFETCH(QVariant, points);
+        QFETCH(QString, named);
+        const int id = addTest(bankA, QStringLiteral("Odd points"));
+        QSqlQuery q(db->db());
+        QVERIFY(q.prepare(QStringLiteral("update tests set test_point=? where ID=?")));
+        q.addBindValue(points);
+        q.addBindValue(id);
+        QVERIFY(q.exec());
+        auto storedPoints = [&] { return db->scalar(QStringLiteral("select test_point from tests where ID=?"), {id}); };
+        MessageDialogHook hook;
+        TfrmEditor w;
+        w.SessionStarted();
+        w.show();
+        choose(w, bankA);
+        QVERIFY(hook.texts().isEmpty()); // browsing says nothing
+
+        hook.answer(DialogResult::OK);
+        w.mnuEditTest->trigger();
+        QCOMPARE(w.EditState(), State::Edit);
+        QCOMPARE(hook.texts().size(), 1);
+        QCOMPARE(hook.requests().constFirst().kind, MessageKind::Warning);
+        QVERIFY2(hook.texts().constFirst().contains(named), qPrintable(hook.texts().constFirst()));
+        w.frmTestForm->rvTest->textEdit()->setPlainText(QStringLiteral("Other question"));
+        w.mnuSaveTest->trigger();
+        QCOMPARE(w.EditState(), State::Browse);
+        QCOMPARE(hook.texts().size(), 1);
+        QCOMPARE(storedPoints().isNull(), points.isNull());
+        if (!points.isNull())
+            QCOMPARE(storedPoints().toInt(), points.toInt());
+
+        // Typed points are written.
+        hook.answer(DialogResult::OK);
+        w.mnuEditTest->trigger();
+        QCOMPARE(hook.texts().size(), 2);
+        w.frmTestForm->edtTestPointsEdit->setValue(7);
+        w.mnuSaveTest->trigger();
+        QCOMPARE(w.EditState(), State::Browse);
+        QCOMPARE(storedPoints().toInt(), 7);
+        // Now in the range: editing warns no more.
+        w.mnuEditTest->trigger();
+        QCOMPARE(hook.texts().size(), 2);
+        w.mnuCancel->trigger();
     }
 
     void testRemovedDuringEditingIsKeptAsNew()

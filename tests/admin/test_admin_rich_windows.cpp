@@ -14,8 +14,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QFontComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -375,6 +378,24 @@ private Q_SLOTS:
         hook.answer(DialogResult::No);
         window.mnuClose->trigger();
         QVERIFY(RichText::IsRichFieldEmpty(window.Introduction()));
+    }
+
+    // Here a font name or size the boxes cannot take is ignored without a beep.
+    void refusedFontIsSilent()
+    {
+        int beeps = 0;
+        const auto previous = RichTextEditor::SetBeepHook([&beeps] { ++beeps; });
+        const auto restore = qScopeGuard([&] { RichTextEditor::SetBeepHook(previous); });
+        TfrmRVEditor introduction;
+        TfrmExplanation explanation;
+        for (RichTextEditor *editor : {introduction.rvEditor, explanation.rvFRight, explanation.rvFWrong}) {
+            editor->fontBox()->lineEdit()->setText(QStringLiteral("No Such Font Family 123"));
+            QTest::keyClick(editor->fontBox(), Qt::Key_Return);
+            editor->fontSizeBox()->lineEdit()->setText(QStringLiteral("big"));
+            QTest::keyClick(editor->fontSizeBox(), Qt::Key_Return);
+            QVERIFY(editor->document()->isEmpty());
+        }
+        QCOMPARE(beeps, 0);
     }
 
     void toolsFollowTheActiveEditorAndHintsShow()

@@ -14,8 +14,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QFontComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -362,6 +365,84 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 2);
         QCOMPARE(w.typedForm().points, QStringLiteral("7"));
         QCOMPARE(w.typedForm().answers.at(1).right, true);
+    }
+
+    // The marks come from the form, whatever was shown before: a cleared form or an essay
+    // leaves the answers group hidden when the next test is set.
+    void marksShowAfterHiddenAnswers_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<int>>("marks");
+        QTest::newRow("single choice") << int(Type::SingleChoice) << QList<int>{0, 1, 0};
+        QTest::newRow("multiple choice") << int(Type::MultipleChoice) << QList<int>{1, 0, 1};
+    }
+    void marksShowAfterHiddenAnswers()
+    {
+        QFETCH(int, type);
+        QFETCH(QList<int>, marks);
+        for (const TestForm &before : {form(Type::Essay, {}), TestForm{}}) {
+            TfrmTestForm w;
+            w.setEditing(false);
+            w.show();
+            w.setForm(before);
+            w.gbAnswers->hide(); // as the editor's cleared form leaves it
+            w.setForm(form(Type(type), marks));
+            QVERIFY(w.gbAnswers->isVisible());
+            for (int i = 0; i < marks.size(); ++i) {
+                const TfrmTestForm::Slot &slot = w.answerSlot(i);
+                const QAbstractButton *marker = Type(type) == Type::SingleChoice
+                                                    ? static_cast<QAbstractButton *>(slot.rbAns)
+                                                    : static_cast<QAbstractButton *>(slot.chbAns);
+                QVERIFY(marker->isVisible());
+                QCOMPARE(marker->isChecked(), marks.at(i) == 1);
+            }
+            QCOMPARE(w.typedForm().answers, form(Type(type), marks).answers);
+        }
+    }
+
+    // Points the box cannot show (stored outside 1..255, or none) are given back as stored
+    // until the author changes the box.
+    void storedPointsStayUntilTyped()
+    {
+        TfrmTestForm w;
+        TestForm f = form(Type::SingleChoice, {1, 0}, QStringLiteral("0"));
+        f.storedPoints = QVariant(0);
+        w.setForm(f);
+        QCOMPARE(w.edtTestPointsEdit->value(), TestAuthoring::MinPoints);
+        QCOMPARE(w.typedForm().storedPoints, std::optional<QVariant>(QVariant(0)));
+        QCOMPARE(w.typedForm().points, QStringLiteral("0"));
+        // Other edits keep them.
+        w.answerSlot(1).rbAns->click();
+        QCOMPARE(w.typedForm().storedPoints, std::optional<QVariant>(QVariant(0)));
+
+        w.edtTestPointsEdit->setValue(4);
+        QVERIFY(!w.typedForm().storedPoints);
+        QCOMPARE(w.typedForm().points, QStringLiteral("4"));
+        // A form set again starts untouched.
+        w.setForm(f);
+        QCOMPARE(w.typedForm().storedPoints, std::optional<QVariant>(QVariant(0)));
+    }
+
+    // A font name or size the boxes cannot take is answered with a beep in every editor of
+    // the form, and applies nothing.
+    void refusedFontBeeps()
+    {
+        int beeps = 0;
+        const auto previous = RichTextEditor::SetBeepHook([&beeps] { ++beeps; });
+        const auto restore = qScopeGuard([&] { RichTextEditor::SetBeepHook(previous); });
+        TfrmTestForm w;
+        QList<RichTextEditor *> editors{w.rvTest};
+        for (int i = 0; i < TestAuthoring::MaxAnswers; ++i)
+            editors << w.answerSlot(i).rvAns;
+        for (RichTextEditor *editor : std::as_const(editors)) {
+            beeps = 0;
+            editor->fontBox()->lineEdit()->setText(QStringLiteral("No Such Font Family 123"));
+            QTest::keyClick(editor->fontBox(), Qt::Key_Return);
+            editor->fontSizeBox()->lineEdit()->setText(QStringLiteral("1.5"));
+            QTest::keyClick(editor->fontSizeBox(), Qt::Key_Return);
+            QVERIFY2(beeps == 2, qPrintable(editor->objectName()));
+            QVERIFY(editor->document()->isEmpty());
+        }
     }
 
     // What a desktop driver finds by name.

@@ -6,13 +6,17 @@ Test Banks window, selected; a Single Choice test whose question has a bold word
 keyboard (Ctrl+B), its two answers, the right one marked with the mouse, an introduction and
 explanations (Extended mode) written in their own windows, saved with Ctrl+S; then, with the keyboard, an unmarked test refused and
 cancelled, Enter in the list editing, and Ctrl+Del asking before it deletes. The rows are read back
-with sqlite3. Then a test group of that bank is composed and enabled on the
+with sqlite3. A second bank written into the file beside the program (a Single Choice, an Essay
+and a Multiple Choice test) is selected: browsing shows the right-answer marks of the first test
+and of the choice test after the essay; the first test is edited, the editor minimised and
+restored, and an introduction change answered "No" goes back to the stored introduction. Then a test group of that bank is composed and enabled on the
 administration pages, and a student of the demonstration content takes it in `tester`.
 
 Usage: author_test.py --bin BUILD/bin --work FOLDER
 Exit code 0 when everything was as expected.
 """
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -28,6 +32,8 @@ RIGHT, WRONG = 'Mars', 'Venus'
 INTRODUCTION = 'Think of the night sky.'
 RIGHT_EXPLANATION = 'Iron oxide makes it red.'
 WRONG_EXPLANATION = 'Venus is yellowish white.'
+SHELF = 'Solar System'  # the second bank, written with sqlite3
+SHELF_INTRODUCTION = 'Moons orbit planets.'
 EXAM = 'Planets'
 CLASS = 'Class 7A'  # of the demonstration content
 TITLE = 'test editor desktop'
@@ -146,6 +152,109 @@ def keyboard_refusals(d, editor, db):
     expect(rows == [['1']], f'the bank holds {rows[0][0]} tests after the refusals, expected 1')
 
 
+def add_shelf(db):
+    """The second bank with three tests, written beside the running program (plain texts read as
+    text); returns the ID of its first test."""
+    sqlite(db, "INSERT INTO test_banks (order_no, test_bank_name) "
+               f"VALUES ((SELECT max(order_no) + 1 FROM test_banks), '{SHELF}')")
+    bank = sqlite(db, f"SELECT ID FROM test_banks WHERE test_bank_name = '{SHELF}'")[0][0]
+    ids = []
+    for order, kind, name, introduction, answers in (
+            (1, 1, 'Which moon is largest?', SHELF_INTRODUCTION, (('Titan', 0), ('Ganymede', 1))),
+            (2, 3, 'Describe Saturn.', None, ()),
+            (3, 2, 'Which are gas giants?', None, (('Jupiter', 1), ('Mars', 0), ('Saturn', 1)))):
+        intro = 'NULL' if introduction is None else f"'{introduction}'"
+        sqlite(db, 'INSERT INTO tests (order_no, No_ID, test_name, test_type, test_point, test_hidden, '
+                   f"test_introduction, test_explanation_mode) VALUES ({order}, {bank}, '{name}', {kind}, 1, 0, "
+                   f'{intro}, 0)')
+        test = sqlite(db, f'SELECT max(ID) FROM tests WHERE No_ID = {bank}')[0][0]
+        ids.append(test)
+        for text, right in answers:
+            sqlite(db, f"INSERT INTO answers (No_ID, answer, correct) VALUES ({test}, '{text}', {right})")
+    return ids[0]
+
+
+def marks(d, editor, count):
+    """The checked state of the right-answer markers 1..count as AT-SPI reports it."""
+    return [d.find(editor, None, f'Right Answer {n}').getState().contains(d.pyatspi.STATE_CHECKED)
+            for n in range(1, count + 1)]
+
+
+def expect_marks(d, editor, expected, what):
+    try:
+        d.wait_for(lambda: marks(d, editor, len(expected)) == expected, f'the marks of {what}', timeout=5)
+    except Exception:
+        pass
+    shown = marks(d, editor, len(expected))
+    expect(shown == expected, f'{what} shows the marks {shown}, expected {expected}')
+
+
+def x_window(d, title):
+    out = d._run(['xdotool', 'search', '--onlyvisible', '--name', '^' + re.sub(r'([][.*+?(){}|^$\\])', r'\\\1', title) + '$'], check=False)
+    ids = out.stdout.split()
+    expect(ids, f'no X window titled {title!r}')
+    return ids[0]
+
+
+def wm_state(d, window):
+    return d._run(['xprop', '-id', window, 'WM_STATE'], check=False).stdout
+
+
+def browse_marks_and_restore(d, editor, db, ctl):
+    first = add_shelf(db)
+    d.key('ctrl+t')
+    banks = d.window('Test Banks')
+    d.click(d.find(banks, 'table cell', SHELF))
+    d.click(d.find(banks, 'push button', 'Select Test Bank'))
+    d.wait_for(lambda: not window_showing(d, 'Test Banks'), 'the Test Banks window to close')
+    title = f'Test Editor - [{SHELF}]'
+    d.wait_for(lambda: editor.name == title, f'the editor to open {SHELF!r}')
+
+    # Browsing: the first test after choosing the bank, then a choice test after an essay.
+    d.find(editor, 'table cell', 'Which moon is largest?')
+    expect_marks(d, editor, [False, True], 'the first test after choosing the bank')
+    d.screenshot('browse-first')
+    d.click(d.find(editor, 'push button', 'Next Test'))
+    d.wait_for(lambda: d.find_now(editor, 'label', 'Essay') is not None, 'the essay to show')
+    d.click(d.find(editor, 'push button', 'Next Test'))
+    d.wait_for(lambda: d.find_now(editor, 'label', 'Multiple Choice') is not None, 'the multiple choice test to show')
+    expect_marks(d, editor, [True, False, True], 'the multiple choice test after the essay')
+    d.screenshot('browse-after-essay')
+
+    # Editing the first test, the editor minimised and restored; a "No" on leaving the
+    # introduction goes back to the stored text.
+    d.click(d.find(editor, 'table cell', 'Which moon is largest?'))
+    expect_marks(d, editor, [False, True], 'the first test shown again')
+    d.key('ctrl+e')
+    d.find(editor, 'label', 'Edit')
+    window = x_window(d, title)
+    d._run(['xdotool', 'windowminimize', '--sync', window])
+    d.wait_for(lambda: 'Iconic' in wm_state(d, window), 'the editor to be minimised')
+    d.pause(0.5)
+    d._run(['xdotool', 'windowactivate', '--sync', window])
+    d.wait_for(lambda: 'Normal' in wm_state(d, window), 'the editor to be restored')
+    d.wait_for(lambda: d.showing(editor), 'the editor to show again')
+    d.pause(0.5)
+    expect(d.find_now(editor, 'label', 'Edit') is not None, 'the editor left Edit when it was restored')
+    menu_item(d, editor, 'Tests', 'Question Introduction...')
+    intro = d.window('Question Introduction')
+    text = d.find(intro, 'text', 'Question Introduction')
+    shown = d.text(text).strip()
+    expect(shown == SHELF_INTRODUCTION, f'the introduction window shows {shown!r}')
+    d.key('ctrl+End')
+    d.type_text(' Dropped.')
+    menu_item(d, intro, 'File', 'Close')
+    box, question = message_box(d)
+    expect(question == 'Apply changes?', f'leaving the introduction asks {question!r}')
+    d.click(d.find(box, 'push button', 'No'))
+    d.wait_for(lambda: not window_showing(d, 'Question Introduction'), 'the introduction window to close')
+    d.key('ctrl+s')
+    d.wait_for(lambda: d.find_now(editor, 'label', 'Browse') is not None, 'the editor to be browsing again')
+    stored = StoredRows(db, ctl).plain_text('tests', 'test_introduction', first)
+    expect(stored == SHELF_INTRODUCTION, f'the introduction is stored as {stored!r} after the restore')
+    expect_marks(d, editor, [False, True], 'the saved test')
+
+
 def run(args):
     def drive(d, _home, _logs):
         db_folder = os.path.join(args.work, 'db')
@@ -164,6 +273,8 @@ def run(args):
         write_test(d, editor, db, ctl)
         print('-- refusals with the keyboard', flush=True)
         keyboard_refusals(d, editor, db)
+        print('-- browsing marks; minimised and restored while editing', flush=True)
+        browse_marks_and_restore(d, editor, db, ctl)
 
         print('-- a test group of the bank, taken at the station', flush=True)
         menu_item(d, editor, 'Application Mode', 'Test Admin')

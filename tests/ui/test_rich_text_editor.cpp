@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QFontComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QMimeData>
 #include <QSet>
 #include <QSpinBox>
@@ -294,6 +296,58 @@ private Q_SLOTS:
         QTextCursor c(&back);
         c.setPosition(6);
         QCOMPARE(c.charFormat().fontFamilies().toStringList(), QStringList{family});
+    }
+
+    // Enter in a font box: a name from the list (in any case) or a whole size applies; any
+    // other text changes nothing and beeps, when the editor is told to beep.
+    void typedFontBoxes_data()
+    {
+        QTest::addColumn<bool>("sizeBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("beeps");
+        QTest::addColumn<bool>("applied");
+
+        QTest::newRow("unknown font name") << false << "No Such Font Family 123" << true << false;
+        QTest::newRow("empty font name") << false << "" << true << false;
+        QTest::newRow("known font name, other case") << false << "*lower" << false << true;
+        QTest::newRow("size in the list") << true << "18" << false << true;
+        QTest::newRow("size not in the list") << true << "13" << false << true;
+        QTest::newRow("size not whole") << true << "2.5" << true << false;
+        QTest::newRow("size text") << true << "big" << true << false;
+        QTest::newRow("size zero") << true << "0" << true << false;
+    }
+    void typedFontBoxes()
+    {
+        QFETCH(bool, sizeBox);
+        QFETCH(QString, typed);
+        QFETCH(bool, beeps);
+        QFETCH(bool, applied);
+        int beepCount = 0;
+        const auto previous = RichTextEditor::SetBeepHook([&beepCount] { ++beepCount; });
+        const auto restore = qScopeGuard([&] { RichTextEditor::SetBeepHook(previous); });
+
+        for (bool beeping : {true, false}) {
+            beepCount = 0;
+            RichTextEditor e;
+            e.setBeepOnRefusedFont(beeping);
+            type(e, QStringLiteral("word"));
+            e.textEdit()->selectAll();
+            const QTextCharFormat before = e.textEdit()->textCursor().charFormat();
+            QString text = typed;
+            if (text == QLatin1String("*lower")) // a family the machine has, typed in lower case
+                text = e.fontBox()->itemText(e.fontBox()->count() > 1 ? 1 : 0).toLower();
+            QComboBox *box = sizeBox ? e.fontSizeBox() : static_cast<QComboBox *>(e.fontBox());
+            box->lineEdit()->setText(text);
+            QTest::keyClick(box, Qt::Key_Return); // the box hands its keys to its line edit
+
+            QCOMPARE(beepCount, beeping && beeps ? 1 : 0);
+            const QTextCharFormat after = e.textEdit()->textCursor().charFormat();
+            QCOMPARE(after != before, applied);
+            if (applied && sizeBox)
+                QCOMPARE(after.fontPointSize(), text.toDouble());
+            if (applied && !sizeBox)
+                QCOMPARE(after.fontFamilies().toStringList().value(0).toLower(), text);
+        }
     }
 
     void formattingStateFollowsTheCursor()

@@ -89,7 +89,7 @@ bool ReadAnswerIds(Sql::WriteUnit &unit, int testId, QList<int> *ids);
 // (the row keeps its stored one otherwise); test_hidden is never written.
 struct TestColumns {
     int type = 1;
-    int points = 1;
+    QVariant points = 1; // a number, or a stored value kept as it was
     QVariant question, introduction, explanationRight;
     int explanationMode = 0;
     std::optional<QVariant> explanationWrong;

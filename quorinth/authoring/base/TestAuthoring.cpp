@@ -172,6 +172,9 @@ LoadedTest FormOf(const TestRow &row, const QList<AnswerRow> &answers, int store
     const bool knownType = typeOk && validType(code);
     f.type = knownType ? TestType(code) : TestType::SingleChoice;
     f.points = row.points.isNull() ? QString() : row.points.toString().trimmed();
+    // The form cannot show these; a save must not turn them into something the author never chose.
+    if (!PointsOf(f.points))
+        f.storedPoints = row.points;
     f.questionRtf = row.question.toString();
     f.introductionRtf = row.introduction.toString();
     const int mode = row.explanationMode.toInt();
@@ -246,7 +249,7 @@ std::optional<Refusal> CheckForm(const TestForm &form)
 {
     if (!CheckRightAnswers(form))
         return Refusal{tr("Select the right answer(s)."), Field::Answers};
-    if (!PointsOf(form.points))
+    if (!form.storedPoints && !PointsOf(form.points))
         return Refusal{tr("Test points must be a whole number from %1 to %2.").arg(MinPoints).arg(MaxPoints),
                        Field::Points};
     if (hasAnswers(form.type) && (form.answers.size() < MinAnswers || form.answers.size() > MaxAnswers))
@@ -257,6 +260,17 @@ std::optional<Refusal> CheckForm(const TestForm &form)
 QString TooManyStoredAnswersMessage()
 {
     return tr("This test has more than %1 answers in the database and cannot be saved here.").arg(MaxAnswers);
+}
+
+QString StoredPointsMessage(const QVariant &stored)
+{
+    const QString text = stored.isNull() ? QString() : stored.toString().trimmed();
+    const QString shown = text.isEmpty() ? tr("none") : QLatin1Char('"') + text + QLatin1Char('"');
+    return tr("The points stored for this test (%1) are not a whole number from %2 to %3.\n"
+              "They are kept as stored unless you change \"Test Points:\".")
+        .arg(shown)
+        .arg(MinPoints)
+        .arg(MaxPoints);
 }
 
 QList<StoredAnswer> AnswersToStore(const TestForm &form)
@@ -275,7 +289,7 @@ TestColumns ColumnsFor(const TestForm &form)
 {
     TestColumns c;
     c.type = int(form.type);
-    c.points = PointsOf(form.points).value_or(MinPoints);
+    c.points = form.storedPoints ? *form.storedPoints : QVariant(PointsOf(form.points).value_or(MinPoints));
     c.question = nullable(form.questionRtf);
     c.introduction = nullable(form.introductionRtf);
     c.explanationRight = nullable(form.explanationRightRtf);
@@ -309,12 +323,15 @@ WriteResult SaveTest(const QSqlDatabase &db, const TestForm &form, int bankId, i
         db,
         [&](Sql::WriteUnit &unit) {
             result.refusal.reset();
+            result.bankGone = false;
             if (editedId == 0) {
                 std::optional<int> bankPosition;
                 if (!ReadBankPosition(unit, bankId, &bankPosition))
                     return false;
-                if (!bankPosition) // the bank another copy removed would hold an orphan
+                if (!bankPosition) { // the bank another copy removed would hold an orphan
+                    result.bankGone = true;
                     return unit.fail(Sql::RowGoneMessage());
+                }
                 return InsertTest(unit, bankId, columns, &result.id, &result.orderNo) &&
                        storeAnswers(unit, result.id, answers);
             }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -47,6 +48,9 @@ struct TestForm {
     QString explanationRightRtf; // the right (or single) explanation
     QString explanationWrongRtf; // written in Extended mode only
     QList<AnswerSlot> answers;   // the shown slots 1..AnswerCount
+    // Points stored outside 1..255 (or none): set by the fill from the database and written
+    // back as they are, unchecked, until the author types new points (then it is reset).
+    std::optional<QVariant> storedPoints;
     bool operator==(const TestForm &) const = default;
 };
 
@@ -82,7 +86,8 @@ struct LoadedTest {
     bool moreAnswersStored = false;
 };
 // The form from a row and its first answers (in ID order). A type outside 1..4 reads as
-// Single Choice with no marks; the explanation mode as stored when 1 or 2, else None.
+// Single Choice with no marks; the explanation mode as stored when 1 or 2, else None; points
+// outside 1..255 (or none) are kept in storedPoints.
 LoadedTest FormOf(const AuthoringQueries::TestRow &row, const QList<AuthoringQueries::AnswerRow> &answers,
                   int storedAnswerCount);
 // `*test` stays empty when another copy removed the test.
@@ -105,6 +110,9 @@ struct Refusal {
 // the points, the number of answers.
 std::optional<Refusal> CheckForm(const TestForm &form);
 QString TooManyStoredAnswersMessage();
+// Warning/OK on opening a test whose stored points the form cannot show (storedPoints set),
+// naming the stored value.
+QString StoredPointsMessage(const QVariant &stored);
 
 // What the answers of a saved test become, slot by slot (none for an essay): the text and
 // the `correct` value (1/0 for choice tests, the position for an ordered set).
@@ -124,6 +132,7 @@ struct WriteResult {
     QString error;                  // DatabaseError: the engine's text, or the row-gone message
     int id = 0;                     // Done: the test's (or bank's) ID
     int orderNo = 0;                // Done: its position afterwards
+    bool bankGone = false;          // DatabaseError: the bank of a new test was removed meanwhile
     bool done() const { return outcome == Outcome::Done; }
 };
 // One write unit for row `id` (0 when the unit makes the row): `body` writes and may set the
@@ -137,8 +146,9 @@ QString DeleteErrorMessage();   // "Error on delete." (delete test)
 // Save as one write unit: the checks, the row (a new test goes after the bank's last test,
 // `editedId` 0; an edited one keeps its bank and position), then its answers: existing rows
 // are rewritten in ID order, missing ones appended, surplus ones (from the end) deleted. A
-// stored test with more than ten answers is refused. Nothing of a failed save stays written;
-// the form is not touched.
+// stored test with more than ten answers is refused. A new test whose bank another copy
+// removed is not written (bankGone). Nothing of a failed save stays written; the form is not
+// touched.
 WriteResult SaveTest(const QSqlDatabase &db, const TestForm &form, int bankId, int editedId);
 
 // "Delete this Test?" with the question's plain text.
