@@ -64,13 +64,12 @@ def run(args):
         d.find(admin, 'label', 'Students')  # the title line of the first page
         d.click(d.find(admin, 'list item', 'Test Groups'))  # a page opened with the mouse
         d.find(admin, 'label', 'Test Groups')
-        # And with the keyboard: the arrow moves to the next item, Enter opens its page.
+        # And with the keyboard: the arrow moves to the next item, Enter opens its page (which
+        # then has the focus).
         d.key('Down')
         d.key('Return')
         d.find(admin, 'label', 'User Management')
-        d.key('Up')
-        d.key('Return')
-        d.find(admin, 'label', 'Test Groups')
+        expect(not window_showing(d, 'Edit User'), 'Enter on the navigation item reached the users page too')
         d.screenshot('test-admin')
         add_user(d, admin, os.path.join(home, 'Quorinth-demo', 'Quorinth.mdb'))
 
