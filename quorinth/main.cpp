@@ -20,13 +20,12 @@ int main(int argc, char **argv)
     SetErrorReportCaption(ProgramNames::AdminCaption());
 
     SingleInstance instance(QString::fromLatin1(ProgramNames::AdminInstanceKey));
-    if (instance.tryActivateRunning()) {
+    if (!instance.claim()) {
         // The running copy has been asked to come to the front.
         ShowMessageDialog(ProgramNames::AdminCaption(), QObject::tr("Quorinth already started."), MessageKind::Warning,
                           mbOK);
         return 0;
     }
-    instance.listen();
 
     InstallWheelAsArrowKeys(app);
     app.setQuitOnLastWindowClosed(false);

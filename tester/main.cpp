@@ -19,9 +19,8 @@ int main(int argc, char **argv)
     SetErrorReportCaption(ProgramNames::StationCaption());
 
     SingleInstance instance(QString::fromLatin1(ProgramNames::StationInstanceKey));
-    if (instance.tryActivateRunning())
+    if (!instance.claim())
         return 0; // the running copy comes to the front
-    instance.listen();
 
     InstallWheelAsArrowKeys(app);
     // The wizard hides while an attempt runs; the station ends only as its windows say.

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPointer>
 #include <QWidget>
 
@@ -86,10 +88,32 @@ bool SingleInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
-bool SingleInstance::listen()
+QString SingleInstance::startLockPath() const
+{
+    // Beside the server file, which QLocalServer puts in the temporary folder.
+    return QDir(QDir::tempPath()).filePath(m_serverName + QStringLiteral(".start.lock"));
+}
+
+bool SingleInstance::claim(int timeoutMs)
+{
+    if (tryActivateRunning(timeoutMs))
+        return false;
+    if (listen(timeoutMs))
+        return true;
+    // A copy started at the same moment listens now: it is the running one.
+    tryActivateRunning(timeoutMs);
+    return false;
+}
+
+bool SingleInstance::listen(int timeoutMs)
 {
     if (isListening())
         return true;
+    // Between the probe and listen() below another copy could remove our fresh server file
+    // (taking it for a stale one) and listen too: the steps run under a lock.
+    QLockFile startLock(startLockPath());
+    if (!startLock.tryLock(timeoutMs))
+        return false;
     if (!m_server) {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -3,9 +3,8 @@
 // the front and ends without a message. Built on a per-user QLocalServer.
 //
 //   SingleInstance instance(QStringLiteral("Corvane.Tester"));
-//   if (instance.tryActivateRunning())
+//   if (!instance.claim())
 //       return 0;                        // the running copy comes to the front
-//   instance.listen();
 //   QObject::connect(&instance, &SingleInstance::activationRequested, &window,
 //                    [&] { BringToFront(&window); });
 
@@ -33,9 +32,19 @@ public:
     bool tryActivateRunning(int timeoutMs = 1000);
 
     // Starts this copy's server; a stale server file left by a crashed copy is removed first.
-    // False when the server cannot be started (for example another copy started listening in
-    // between); the program may still run.
-    bool listen();
+    // False when the server cannot be started: another copy listens, is starting to (it holds
+    // the start lock longer than `timeoutMs`), or the name is taken otherwise.
+    bool listen(int timeoutMs = 1000);
+
+    // The start of a copy: true when it is the only one and listens now. False when another
+    // copy runs, also one that started at the same moment and won, or when this copy cannot
+    // listen (it could not tell a later copy to end): the caller ends as on a second start.
+    // A copy that answers has been asked to come to the front.
+    bool claim(int timeoutMs = 1000);
+
+    // Held while a copy checks for another one and starts listening, so two copies started at
+    // once cannot both remove the server file and listen.
+    QString startLockPath() const;
     bool isListening() const;
 
     // The user's name as used in the server name (never empty).

@@ -242,6 +242,7 @@ void TfrmTestResults::PageShown()
 void TfrmTestResults::PagesClosed()
 {
     frmAdvancedFilter->hide();
+    frmAdvancedFilter->ClearAll(); // the criteria typed for the list just closed
     m_attempts->close();
     m_tests->clear();
     m_essays->clear();

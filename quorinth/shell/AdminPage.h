@@ -52,8 +52,8 @@ public:
     {
     }
 
-    // Each time its navigation entry (or menu item) opens the page, after the permission
-    // check: the page reads its data afresh.
+    // Each time its navigation entry (or menu item) opens the page while another page (or
+    // none) is shown, after the permission check: the page reads its data afresh.
     virtual void PageShown() = 0;
     // The database was closed or another user logs in: forget what was read.
     virtual void PagesClosed() {}

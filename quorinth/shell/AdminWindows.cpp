@@ -233,6 +233,10 @@ void AdminWindows::ChooseFirstPage(bool afterLogin)
                           MessageKind::Error, mbOK);
         endProgram();
         return;
+    case AdminSession::FirstPage::Window::AccountGone:
+        frmLogin->hide(); // shown again, emptied, by the return to the login
+        decide(AdminSession::Check::AccountGone);
+        return;
     case AdminSession::FirstPage::Window::Editor:
         frmEditor->SetStatusText(session.StatusText);
         frmAdmin->SetStatusText(session.StatusText);
@@ -246,17 +250,21 @@ void AdminWindows::ChooseFirstPage(bool afterLogin)
         RestoreWindowLayout(frmAdmin);
         frmEditor->hide();
         frmAdmin->show();
+        // Before the page: its permission check may find the account gone and show the login.
+        frmLogin->hide();
         if (afterLogin)
             frmAdmin->ClosePages();
         if (first.page != AdminSession::Page::None)
             frmAdmin->OpenPage(first.page);
-        break;
+        return;
     }
     frmLogin->hide();
 }
 
 void AdminWindows::backToLogin()
 {
+    // The next user starts with no page, and nothing the previous one read is left in them.
+    frmAdmin->ClosePages();
     resultsPage()->ResetDates(QDate::currentDate());
     frmEditor->SessionEnded();
     session.Logout();

@@ -9,6 +9,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -44,11 +45,12 @@ TfrmAdmin::TfrmAdmin(QWidget *parent) : QMainWindow(parent)
         lbNavigation->addItem(text);
     nbNavigation->addItem(lbNavigation, tr("Navigation"));
     nbNavigation->setMinimumWidth(150);
-    // A click and the keyboard (arrows, Enter) both open the item's page.
-    connect(lbNavigation, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { OpenPage(Pages[lbNavigation->row(item)]); });
+    // A click, or Enter on the item the arrows reached, opens its page. Not itemActivated: a
+    // double click (or a style that activates on one click) sends it besides itemClicked, and
+    // a refused page would be refused twice.
     connect(lbNavigation, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { OpenPage(Pages[lbNavigation->row(item)]); });
+    lbNavigation->installEventFilter(this);
 
     lblTitle = new QLabel;
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -165,6 +167,11 @@ bool TfrmAdmin::OpenPage(Page page)
         selectNavigationItem(m_currentPage);
         return false;
     }
+    if (page == m_currentPage) {
+        // Shown already: nothing is read again, so a filter set on the page stays.
+        selectNavigationItem(page);
+        return true;
+    }
     m_currentPage = page;
     pgPages->setCurrentIndex(indexOf(page));
     selectNavigationItem(page);
@@ -215,6 +222,18 @@ void TfrmAdmin::ApplyDesignations(const Designations &words)
     for (AdminPage *widget : m_pages)
         if (widget)
             widget->ApplyDesignations(words);
+}
+
+bool TfrmAdmin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lbNavigation && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && lbNavigation->currentRow() >= 0) {
+            OpenPage(Pages[lbNavigation->currentRow()]);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmAdmin::showEvent(QShowEvent *event)

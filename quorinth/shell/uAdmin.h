@@ -29,8 +29,8 @@ public:
     void setPermissionCheck(std::function<bool(Permissions::Permission)> check) { m_permit = std::move(check); }
 
     // Opens a page as its navigation item does: permission, then the page, which reads its
-    // data afresh each time. A refused page keeps the previous one shown and selected. True
-    // when the page is shown.
+    // data afresh unless it is the page shown already. A refused page keeps the previous one
+    // shown and selected. True when the page is shown.
     bool OpenPage(Page page);
     Page CurrentPage() const { return m_currentPage; }
     // No page shown (a new login of an account that may view none); every page forgets what
@@ -69,6 +69,7 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

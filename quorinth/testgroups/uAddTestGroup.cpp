@@ -251,6 +251,14 @@ TfrmAddTestGroup::TfrmAddTestGroup(QWidget *parent) : QDialog(parent)
              chbTimeLimitation, rbTestGroupTimeLimitation, rbTestTimeLimitation, chbShowAllQuestions,
              chbNotifyCorrectAnswer, rbFillFromList, rbFillNew})
         connect(b, &QAbstractButton::toggled, this, &TfrmAddTestGroup::applyEnabling);
+    // A changed edit writes what it shows; an untouched one keeps a stored value it cannot show.
+    const std::pair<QSpinBox *, SpinField> spins[] = {{edtTestGroupTimeLimitation, SpinField::Minutes},
+                                                       {edtTestTimeLimitation, SpinField::Seconds},
+                                                       {edtNumberOfQuestions, SpinField::NumberOfQuestions},
+                                                       {edtLimitOfRetakes, SpinField::Retakes}};
+    for (const auto &[spin, field] : spins)
+        connect(spin, &QSpinBox::valueChanged, this,
+                [this, field] { m_unshown.removeIf([field](const UnshownValue &u) { return u.field == field; }); });
     resize(560, 640);
 }
 
@@ -291,6 +299,7 @@ void TfrmAddTestGroup::fill(const TestGroupForm &f)
     m_studentGroups = f.studentGroups;
     showLinks(lbTestBanks, m_testBanks);
     showLinks(lbStudentGroups, m_studentGroups);
+    m_unshown = f.unshown; // after the values above, whose setting is no change by the user
     applyEnabling();
 }
 
@@ -324,6 +333,7 @@ TestGroupForm TfrmAddTestGroup::Form() const
     f.showPoints = chbShowPoints->isChecked();
     f.testBanks = m_testBanks;
     f.studentGroups = m_studentGroups;
+    f.unshown = m_unshown;
     return f;
 }
 

@@ -38,6 +38,9 @@ public:
     bool Adding() const { return m_editedId == 0; }
     // The form as the controls hold it.
     TestGroupRecords::TestGroupForm Form() const;
+    // The stored values of the edited group its spin edits cannot show, still kept (an edit
+    // changed by the administrator drops its value).
+    QList<TestGroupRecords::UnshownValue> Unshown() const { return m_unshown; }
 
     QTabWidget *pcPages = nullptr;
     QWidget *tsGeneral = nullptr, *tsTestBanks = nullptr, *tsStudentGroups = nullptr, *tsOptions = nullptr;
@@ -82,4 +85,5 @@ private:
 
     int m_editedId = 0;
     QList<TestGroupRecords::Link> m_testBanks, m_studentGroups;
+    QList<TestGroupRecords::UnshownValue> m_unshown;
 };

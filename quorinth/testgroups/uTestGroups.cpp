@@ -150,6 +150,9 @@ void TfrmTestGroups::tbtnEditTestGroupClick()
         return;
     }
     showEditor();
+    // Over the editor, so the fields it names are in view.
+    if (const QString warning = UnshownValuesWarning(frmAddTestGroup->Unshown()); !warning.isEmpty())
+        Say(warning, MessageKind::Warning);
 }
 
 void TfrmTestGroups::tbtnDeleteTestGroupClick()

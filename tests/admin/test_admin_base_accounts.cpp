@@ -164,6 +164,30 @@ private Q_SLOTS:
         QCOMPARE(int(first.page), page);
     }
 
+    // Deleted or disabled by another copy after the password was checked: no window is chosen.
+    void firstPageOfAnAccountGoneSinceTheLogin_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QString>("change");
+        const QString disable = QStringLiteral("UPDATE users_admin SET user_active=0 WHERE user_login_name='kim'");
+        const QString remove = QStringLiteral("DELETE FROM users_admin WHERE user_login_name='kim'");
+        QTest::newRow("user disabled") << false << disable;
+        QTest::newRow("user deleted") << false << remove;
+        QTest::newRow("administrator disabled") << true << disable;
+        QTest::newRow("administrator deleted") << true << remove;
+    }
+    void firstPageOfAnAccountGoneSinceTheLogin()
+    {
+        QFETCH(bool, admin);
+        QFETCH(QString, change);
+        db->builder().addAccount({QStringLiteral("kim"), {}, admin, flagsWith({P::ViewUsers}), 0});
+        const AdminSession s = loggedIn(QStringLiteral("kim"));
+        QCOMPARE(s.CurrentLoginName, QStringLiteral("kim"));
+        db->builder().exec(change);
+        for (bool afterLogin : {true, false})
+            QCOMPARE(int(s.ChooseFirstPage(db->db(), afterLogin).window), int(Window::AccountGone));
+    }
+
     void upgradeTouchesOnlyTwentyEightFlagRows()
     {
         ContentBuilder &b = db->builder();

@@ -368,6 +368,98 @@ private Q_SLOTS:
         QCOMPARE(find(perTest, "test_group_time_limit_value"), QStringLiteral("(kept)"));
     }
 
+    // A stored value its spin edit cannot show is shown clamped, named in the warning, and
+    // written back as stored by a save that did not change that edit.
+    void storedValuesTheEditsCannotShowAreKept_data()
+    {
+        QTest::addColumn<QString>("columnName");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("shown");
+        const QVariant none;
+        const int minutes = int(SpinField::Minutes), seconds = int(SpinField::Seconds),
+                  questions = int(SpinField::NumberOfQuestions), retakes = int(SpinField::Retakes);
+        QTest::newRow("retakes above") << "test_group_limit_retakes" << QVariant(1500) << retakes << RetakesMax;
+        QTest::newRow("retakes below") << "test_group_limit_retakes" << QVariant(-3) << retakes << RetakesMin;
+        QTest::newRow("minutes above") << "test_group_time_limit_value" << QVariant(QStringLiteral("1500")) << minutes
+                                       << MinutesMax;
+        QTest::newRow("minutes not a number") << "test_group_time_limit_value" << QVariant(QStringLiteral("abc"))
+                                              << minutes << 120;
+        QTest::newRow("seconds zero") << "test_time_limit_value" << QVariant(QStringLiteral("0")) << seconds << 40;
+        QTest::newRow("questions above") << "max_tests" << QVariant(5000) << questions << QuestionsMax;
+        QTest::newRow("questions zero while used") << "max_tests" << QVariant(0) << questions << QuestionsMin;
+        QTest::newRow("in range: nothing kept") << "test_group_limit_retakes" << QVariant(999) << -1 << RetakesMax;
+    }
+    void storedValuesTheEditsCannotShowAreKept()
+    {
+        QFETCH(QString, columnName);
+        QFETCH(QVariant, stored);
+        QFETCH(int, field);
+        QFETCH(int, shown);
+        TempDatabase db;
+        const int bank = db.addBank(QStringLiteral("B"));
+        const int group = db.builder().addStudentGroup(QStringLiteral("G"));
+        // Every edit in use, so each column is written by a save.
+        QMap<QString, QVariant> columns{{QStringLiteral("time_limit"), 1},
+                                        {QStringLiteral("test_group_time_limit"), 1},
+                                        {QStringLiteral("test_time_limit"), 0},
+                                        {QStringLiteral("show_all_tests"), 0},
+                                        {QStringLiteral("max_tests"), 10},
+                                        {QStringLiteral("fill_students"), 1}};
+        if (columnName == QLatin1String("test_time_limit_value")) {
+            columns[QStringLiteral("test_group_time_limit")] = 0;
+            columns[QStringLiteral("test_time_limit")] = 1;
+        }
+        columns.insert(columnName, stored);
+        const int id = db.builder().addTestGroup(QStringLiteral("Exam"), columns);
+        db.builder().linkBank(id, bank);
+        db.builder().linkStudentGroup(id, group);
+
+        std::optional<TestGroupForm> form;
+        QString error;
+        QVERIFY2(ReadForEdit(db.db(), id, &form, &error), qPrintable(error));
+        const SpinField shownField = field < 0 ? SpinField::Retakes : SpinField(field);
+        const int shownValue = shownField == SpinField::Minutes             ? form->minutes
+                               : shownField == SpinField::Seconds           ? form->seconds
+                               : shownField == SpinField::NumberOfQuestions ? form->numberOfQuestions
+                                                                            : form->retakes;
+        QCOMPARE(shownValue, shown);
+        const QList<UnshownValue> expected =
+            field < 0 ? QList<UnshownValue>{} : QList<UnshownValue>{{SpinField(field), stored, shown}};
+        QCOMPARE(form->unshown, expected);
+        QCOMPARE(UnshownValuesWarning(form->unshown).isEmpty(), field < 0);
+
+        // Saved with another field changed: the stored value stays as it was.
+        form->author = QStringLiteral("Someone");
+        QCOMPARE(Save(db.db(), *form, id).outcome, SaveResult::Outcome::Saved);
+        QCOMPARE(column(db, id, columnName).toString(), stored.toString());
+        QCOMPARE(column(db, id, QStringLiteral("test_group_author")).toString(), QStringLiteral("Someone"));
+    }
+
+    void unshownValuesWarningNamesFieldAndValue()
+    {
+        QCOMPARE(UnshownValuesWarning({}), QString());
+        QCOMPARE(UnshownValuesWarning({{SpinField::Retakes, QVariant(1500), 999},
+                                       {SpinField::Minutes, QVariant(QStringLiteral("abc")), 120}}),
+                 QStringLiteral("Some stored values of this Test Group do not fit their fields:\r\n"
+                                "Limit of retakes: stored value \"1500\", shown as 999 (the field takes 0 to 999)\r\n"
+                                "Test Group time limitation (minutes): stored value \"abc\", shown as 120 (the field "
+                                "takes 1 to 999)\r\n"
+                                "These values are saved unchanged unless you change their fields."));
+    }
+
+    void aGroupThatNeverHadANumberIsNotWarned()
+    {
+        // "Show all questions" with max_tests 0: what every new group stores.
+        TempDatabase db;
+        const int id = db.builder().addTestGroup(QStringLiteral("Plain"));
+        std::optional<TestGroupForm> form;
+        QString error;
+        QVERIFY2(ReadForEdit(db.db(), id, &form, &error), qPrintable(error));
+        QVERIFY(form->showAllQuestions);
+        QCOMPARE(form->unshown, QList<UnshownValue>{});
+    }
+
     void renamedBankIsRelinkedByTheChooser()
     {
         TempDatabase db;

@@ -358,6 +358,59 @@ private Q_SLOTS:
         QCOMPARE(db->count(QStringLiteral("test_group_tests")), 1); // its old link, untouched
     }
 
+    // A retake limit the spin edit cannot show: told when the editor opens, kept by a save that
+    // leaves that edit alone, replaced once the administrator changes it.
+    void storedValueOutsideItsEditIsWarnedAndKept()
+    {
+        const int bank = db->addBank(QStringLiteral("B"));
+        const int group = db->builder().addStudentGroup(QStringLiteral("G"));
+        const int id = db->builder().addTestGroup(QStringLiteral("Exam"),
+                                                  {{QStringLiteral("test_group_limit_retakes"), 1500}});
+        db->builder().linkBank(id, bank);
+        db->builder().linkStudentGroup(id, group);
+        const auto retakes = [&] {
+            return db->scalar(QStringLiteral("select test_group_limit_retakes from test_groups where ID=?"), {id}).toInt();
+        };
+        MessageDialogHook hook;
+        TfrmTestGroups page(context());
+        page.PageShown();
+        page.dbgTestGroups->setCurrentRow(0);
+        TfrmAddTestGroup *editor = page.frmAddTestGroup;
+
+        hook.answer(DialogResult::OK);
+        page.tbtnEditTestGroup->click();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(hook.texts(),
+                 QStringList{QStringLiteral("Some stored values of this Test Group do not fit their fields:\r\n"
+                                            "Limit of retakes: stored value \"1500\", shown as 999 (the field takes 0 "
+                                            "to 999)\r\n"
+                                            "These values are saved unchanged unless you change their fields.")});
+        QCOMPARE(hook.requests().last().kind, MessageKind::Warning);
+        QCOMPARE(editor->edtLimitOfRetakes->value(), 999);
+        editor->edtAuthor->setText(QStringLiteral("Changed"));
+        editor->btnOk->click();
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(retakes(), 1500);
+
+        // Opened again: told again; the edit changed, its value is written.
+        hook.clear();
+        hook.answer(DialogResult::OK);
+        page.tbtnEditTestGroup->click();
+        QCOMPARE(hook.texts().size(), 1);
+        QTest::keyClick(editor->edtLimitOfRetakes, Qt::Key_Down);
+        QCOMPARE(editor->edtLimitOfRetakes->value(), 998);
+        editor->btnOk->click();
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(retakes(), 998);
+
+        // Now in range: no warning.
+        hook.clear();
+        page.tbtnEditTestGroup->click();
+        QVERIFY(editor->isVisible());
+        QVERIFY(hook.texts().isEmpty());
+        editor->btnCancel->click();
+    }
+
     void refusedPermissionsDoNothing()
     {
         db->builder().addTestGroup(QStringLiteral("Exam"), {{QStringLiteral("test_group_active"), 0}});

@@ -15,7 +15,15 @@
 #include "uEditor.h"
 #include "uLogin.h"
 #include "uAdminSettings.h"
+#include "uAdvancedFilter.h"
+#include "uStudents.h"
+#include "uTestGroups.h"
 #include "uTestResults.h"
+#include "uUsers.h"
+#include "ResultsListModels.h"
+#include "StudentRecords.h"
+#include "TestGroupListModel.h"
+#include "UserListModel.h"
 #include "core/Database.h"
 #include "ui/FolderChooser.h"
 #include "ui/MessageDialogs.h"
@@ -44,6 +52,26 @@ void typeLogin(AdminWindows &w, const QString &user, const QString &password = {
     w.frmLogin->edtPassword->setText(password);
     w.frmLogin->btnOK->click();
 }
+
+int addAttempt(TempDatabase &db, const QString &lastName)
+{
+    ContentBuilder::Attempt a;
+    a.date = QDate::currentDate();
+    a.startTime = QTime(9, 0);
+    a.finishTime = QTime(9, 30);
+    a.lastName = lastName;
+    a.firstName = QStringLiteral("Ann");
+    a.testGroupName = QStringLiteral("Final");
+    return db.builder().addAttempt(a);
+}
+
+template <class PageWidget>
+PageWidget *page(AdminWindows &w, AdminSession::Page which)
+{
+    return static_cast<PageWidget *>(w.frmAdmin->PageWidget(which));
+}
+
+const QString AccountGone = QStringLiteral("This username does not exist any more.\r\nContact your administrator.");
 } // namespace
 
 class AdminWindowsTest : public QObject
@@ -203,6 +231,183 @@ private Q_SLOTS:
         QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::UserManagement);
         QCOMPARE(nav->currentRow(), 2);
         QCOMPARE(w.frmAdmin->pgPages->currentWidget()->objectName(), QStringLiteral("pgUserManagement"));
+    }
+
+    // The page shown is not read again when its item or menu entry is chosen again: the list
+    // the advanced filter made stays.
+    void openingTheShownPageAgainKeepsItsList_data()
+    {
+        QTest::addColumn<bool>("throughTheMenu");
+        QTest::newRow("navigation item") << false;
+        QTest::newRow("menu item") << true;
+    }
+    void openingTheShownPageAgainKeepsItsList()
+    {
+        QFETCH(bool, throughTheMenu);
+        addAttempt(*db, QStringLiteral("Adams"));
+        addAttempt(*db, QStringLiteral("Baker"));
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        QListWidget *nav = w.frmAdmin->lbNavigation;
+        const auto openResults = [&] {
+            if (throughTheMenu)
+                w.frmAdmin->mnuPages[3]->trigger();
+            else
+                Q_EMIT nav->itemClicked(nav->item(3));
+        };
+        openResults();
+        auto *results = page<TfrmTestResults>(w, AdminSession::Page::TestResults);
+        QCOMPARE(results->Attempts()->rowCount(), 2);
+        results->btnAdvanced->click();
+        results->frmAdvancedFilter->edtLastName->setText(QStringLiteral("Adams"));
+        results->frmAdvancedFilter->btnApply->click();
+        QCOMPARE(results->Attempts()->rowCount(), 1);
+        addAttempt(*db, QStringLiteral("Adams"));
+
+        openResults();
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::TestResults);
+        QCOMPARE(nav->currentRow(), 3);
+        QCOMPARE(results->Attempts()->rowCount(), 1);
+        QVERIFY(results->frmAdvancedFilter->isVisible());
+
+        // Another page and back: read afresh with the page's own dates.
+        w.frmAdmin->mnuPages[1]->trigger();
+        openResults();
+        QCOMPARE(results->Attempts()->rowCount(), 3);
+    }
+
+    // A double click on an item, or Enter on it, opens its page once: a refused page is told once.
+    void aDoubleClickOrEnterOpensOnce()
+    {
+        db->builder().addAccount({QStringLiteral("kim"), {}, false, flagsWith({P::ViewUsers, P::ViewTestGroups}), 1});
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("kim"));
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::TestGroups);
+        QListWidget *nav = w.frmAdmin->lbNavigation;
+        QVERIFY(QTest::qWaitForWindowExposed(w.frmAdmin));
+
+        hook.answer(DialogResult::OK); // one answer: a second message fails the test
+        // As a mouse sends it: a click, then the second press that makes it a double click.
+        const QPoint resultsItem = nav->visualItemRect(nav->item(3)).center();
+        QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, resultsItem);
+        QTest::mouseDClick(nav->viewport(), Qt::LeftButton, {}, resultsItem);
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("You have not enough rights.")});
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::TestGroups);
+        QCOMPARE(nav->currentRow(), 1);
+
+        hook.clear();
+        hook.answer(DialogResult::OK);
+        nav->setCurrentRow(0); // "Students", refused
+        QTest::keyClick(nav, Qt::Key_Return);
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("You have not enough rights.")});
+        QCOMPARE(nav->currentRow(), 1);
+
+        hook.clear();
+        nav->setCurrentRow(2);
+        QTest::keyClick(nav, Qt::Key_Enter);
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::UserManagement);
+        QCOMPARE(w.frmAdmin->lblTitle->text(), QStringLiteral("User Management"));
+        QVERIFY(hook.texts().isEmpty());
+    }
+
+    // "Switch user..." closes every page: the next user starts with none, and nothing the
+    // previous one read stays in them.
+    void switchingUserClosesThePages()
+    {
+        db->builder().addTestGroup(QStringLiteral("Finals"));
+        const int group = db->builder().addStudentGroup(QStringLiteral("8C"));
+        db->builder().addStudent(group, QStringLiteral("Bo"), QStringLiteral("Ek"), QStringLiteral("1"));
+        addAttempt(*db, QStringLiteral("Adams"));
+        db->builder().addAccount({QStringLiteral("kim"), {}, false, flagsWith({P::ViewTestGroups, P::ViewTestBanks}), 0});
+        MessageDialogHook hook;
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        auto *students = page<TfrmStudents>(w, AdminSession::Page::Students);
+        auto *groups = page<TfrmTestGroups>(w, AdminSession::Page::TestGroups);
+        auto *users = page<TfrmUsers>(w, AdminSession::Page::UserManagement);
+        auto *results = page<TfrmTestResults>(w, AdminSession::Page::TestResults);
+        QCOMPARE(students->students->rowCount(), 1);
+        for (int i = 1; i < 4; ++i)
+            w.frmAdmin->mnuPages[size_t(i)]->trigger();
+        QCOMPARE(groups->Model()->rowCount(), 1);
+        QVERIFY(users->adsUsers->rowCount() > 0);
+        results->btnAdvanced->click();
+        results->frmAdvancedFilter->edtLastName->setText(QStringLiteral("Adams"));
+        results->frmAdvancedFilter->btnApply->click();
+        QCOMPARE(results->Attempts()->rowCount(), 1);
+
+        w.frmAdmin->mnuSwitchUser->trigger();
+        QVERIFY(w.frmLogin->isVisible());
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::None);
+        QCOMPARE(w.frmAdmin->pgPages->currentIndex(), 4); // the empty page
+        QVERIFY(w.frmAdmin->lblTitle->text().isEmpty());
+        QVERIFY(w.frmAdmin->lbNavigation->selectedItems().isEmpty());
+        QCOMPARE(students->students->rowCount(), 0);
+        QCOMPARE(groups->Model()->rowCount(), 0);
+        QCOMPARE(users->adsUsers->rowCount(), 0);
+        QCOMPARE(results->Attempts()->rowCount(), 0);
+        QVERIFY(!results->frmAdvancedFilter->isVisible());
+        QVERIFY(results->frmAdvancedFilter->edtLastName->text().isEmpty());
+
+        // The next user starts in the editor; his first page is read for him.
+        db->builder().addTestGroup(QStringLiteral("Retake"));
+        typeLogin(w, QStringLiteral("kim"));
+        QVERIFY(w.frmEditor->isVisible());
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::None);
+        w.frmEditor->mnuTestAdmin->trigger();
+        QVERIFY(w.frmAdmin->isVisible());
+        QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::TestGroups);
+        QCOMPARE(groups->Model()->rowCount(), 2);
+        QVERIFY(hook.texts().isEmpty());
+    }
+
+    // Another copy disables or deletes the account after its password was accepted and before
+    // the first page is chosen: told so, back at the login, emptied; never no window at all.
+    void anAccountGoneBeforeItsFirstPageReturnsToTheLogin_data()
+    {
+        QTest::addColumn<int>("firstPage");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("administration window, disabled") << 1 << "UPDATE users_admin SET user_active=0 WHERE user_login_name='kim'";
+        QTest::newRow("editor, disabled") << 0 << "UPDATE users_admin SET user_active=0 WHERE user_login_name='kim'";
+        QTest::newRow("administration window, deleted") << 1 << "DELETE FROM users_admin WHERE user_login_name='kim'";
+    }
+    void anAccountGoneBeforeItsFirstPageReturnsToTheLogin()
+    {
+        QFETCH(int, firstPage);
+        QFETCH(QString, change);
+        db->builder().addAccount({QStringLiteral("kim"), {}, false, flagsWith({P::ViewUsers, P::ViewTestBanks}), firstPage});
+        MessageDialogHook hook;
+        AdminWindows w;
+        QSignalSpy end(&w, &AdminWindows::programEndRequested);
+        w.Start();
+        // The login's own steps, with the other copy's change between the check and the page.
+        QString error;
+        QVERIFY2(AdminDatabase::OpenDatabase(db->folder(), &error), qPrintable(error));
+        w.frmLogin->edtUser->setText(QStringLiteral("kim"));
+        QCOMPARE(w.session.CheckLogin(AdminDatabase::Connection(), QStringLiteral("kim"), QString()),
+                 AdminSession::LoginResult::Accepted);
+        db->builder().exec(change);
+        hook.answer(DialogResult::OK);
+        Q_EMIT w.frmLogin->loggedIn();
+
+        QCOMPARE(hook.texts(), QStringList{AccountGone});
+        QCOMPARE(hook.requests().last().kind, MessageKind::Warning);
+        QVERIFY(w.frmLogin->isVisible());
+        QVERIFY(!w.frmAdmin->isVisible());
+        QVERIFY(!w.frmEditor->isVisible());
+        QVERIFY(w.frmLogin->edtUser->text().isEmpty());
+        QVERIFY(w.session.CurrentLoginName.isEmpty());
+        QCOMPARE(end.size(), 0);
+
+        // The administrator logs in next, as usual.
+        typeLogin(w, QStringLiteral("admin"));
+        QVERIFY(w.frmAdmin->isVisible());
+        QVERIFY(!w.frmLogin->isVisible());
     }
 
     void aFailedCheckIsNotALogout()

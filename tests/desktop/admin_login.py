@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """An administrator at a real desktop starts Quorinth with the README's run command, logs in as
-"admin", sees the administration window, adds an account on the users page, switches user back
-to the login, and leaves.
+"admin", sees the administration window, opens its pages with the mouse and the keyboard, adds an
+account on the users page, switches user back to the login, and leaves.
 
 Usage: admin_login.py --root PROJECT --work FOLDER
 The run command builds (a no-op when the build is current), creates the demonstration database
@@ -64,6 +64,12 @@ def run(args):
         d.find(admin, 'label', 'Students')  # the title line of the first page
         d.click(d.find(admin, 'list item', 'Test Groups'))  # a page opened with the mouse
         d.find(admin, 'label', 'Test Groups')
+        # And with the keyboard: the arrow moves to the next item, Enter opens its page (which
+        # then has the focus).
+        d.key('Down')
+        d.key('Return')
+        d.find(admin, 'label', 'User Management')
+        expect(not window_showing(d, 'Edit User'), 'Enter on the navigation item reached the users page too')
         d.screenshot('test-admin')
         add_user(d, admin, os.path.join(home, 'Quorinth-demo', 'Quorinth.mdb'))
 

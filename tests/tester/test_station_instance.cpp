@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 
@@ -81,6 +82,50 @@ private Q_SLOTS:
         QCOMPARE(third.state(), QProcess::Running);
         third.terminate();
         QVERIFY(third.waitForFinished(10000));
+    }
+
+    // A station that cannot start listening ends as a second start does, whether another
+    // station started at the same moment holds the start or the server's name is taken: two
+    // stations started at once never both run.
+    void aStationThatCannotListenEnds_data()
+    {
+        QTest::addColumn<bool>("nameTaken");
+        QTest::newRow("another station is starting") << false;
+        QTest::newRow("the name is taken") << true;
+    }
+    void aStationThatCannotListenEnds()
+    {
+        QFETCH(bool, nameTaken);
+        TempDatabase db;
+        {
+            QSettings s(QStringLiteral("Corvane"), QStringLiteral("Tester"));
+            s.setValue(QStringLiteral("DB"), db.folder());
+        }
+        const SingleInstance instance(QString::fromLatin1(ProgramNames::StationInstanceKey));
+        const QString server = instance.serverName();
+        const QString serverPath = QDir(QDir::tempPath()).filePath(server);
+        QVERIFY2(!serverAnswers(server), "a station is already running with this test's TMPDIR");
+        QLockFile starting(instance.startLockPath());
+        if (nameTaken) {
+            QFile::remove(serverPath); // a server file the stations above left
+            QVERIFY(QDir().mkpath(serverPath)); // nothing can bind there
+        }
+        else
+            QVERIFY(starting.tryLock(0));
+
+        QProcess station;
+        startStation(station);
+        QVERIFY(station.waitForStarted());
+        const bool ended = station.waitForFinished(20000);
+        if (!ended) {
+            station.kill();
+            station.waitForFinished(5000);
+        }
+        if (nameTaken)
+            QDir().rmdir(serverPath);
+        QVERIFY2(ended, "the station runs beside the one that holds the name");
+        QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station.exitCode(), 0);
     }
 };
 

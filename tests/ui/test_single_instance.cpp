@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -116,6 +117,50 @@ private slots:
         SingleInstance later(key("stale"));
         QVERIFY(later.tryActivateRunning());
         QTRY_COMPARE(spy.count(), 1);
+    }
+
+    void claimByTwoCopies()
+    {
+        SingleInstance first(key("claim"));
+        QVERIFY(first.claim());
+        QVERIFY(first.isListening());
+        QSignalSpy spy(&first, &SingleInstance::activationRequested);
+
+        SingleInstance second(key("claim"));
+        QVERIFY(!second.claim());
+        QVERIFY(!second.isListening());
+        QTRY_COMPARE(spy.count(), 1);
+        QVERIFY(first.isListening());
+    }
+
+    // A copy that cannot start listening does not run, as a second start would not: another
+    // copy started at the same moment holds the start, or the server's name is taken.
+    void aCopyThatCannotListenDoesNotRun_data()
+    {
+        QTest::addColumn<bool>("nameTaken");
+        QTest::newRow("another copy is starting") << false;
+        QTest::newRow("the name is taken") << true;
+    }
+    void aCopyThatCannotListenDoesNotRun()
+    {
+        QFETCH(bool, nameTaken);
+        SingleInstance copy(key(nameTaken ? "taken" : "starting"));
+        QLockFile starting(copy.startLockPath());
+        if (nameTaken)
+            QVERIFY(QDir().mkpath(socketPath(copy.serverName()))); // nothing can bind there
+        else
+            QVERIFY(starting.tryLock(0));
+        QVERIFY(!copy.claim(100));
+        QVERIFY(!copy.isListening());
+        if (nameTaken)
+            QVERIFY(QDir().rmdir(socketPath(copy.serverName())));
+        else
+            starting.unlock();
+
+        // Once the way is free, the next copy runs.
+        SingleInstance next(key(nameTaken ? "taken" : "starting"));
+        QVERIFY(next.claim(100));
+        QVERIFY(next.isListening());
     }
 
     void bringToFront()

@@ -55,11 +55,16 @@ AdminSession::FirstPage AdminSession::ChooseFirstPage(const QSqlDatabase &db, bo
 {
     FirstPage result;
     std::optional<AccountQueries::Account> account;
-    if (!AccountQueries::Find(db, CurrentLoginName, &account, error)) {
+    if (!AccountQueries::FindActive(db, CurrentLoginName, &account, error)) {
         result.window = FirstPage::Window::DatabaseError;
         return result;
     }
-    const QString flags = account ? UnscrambledFlags(*account) : QString();
+    // Another copy may have disabled or deleted it after the password was checked.
+    if (!account) {
+        result.window = FirstPage::Window::AccountGone;
+        return result;
+    }
+    const QString flags = UnscrambledFlags(*account);
     if (Permissions::FlagsDamagedFor(CurrentUserIsAdmin, flags)) {
         result.window = FirstPage::Window::Damaged;
         return result;
@@ -71,7 +76,7 @@ AdminSession::FirstPage AdminSession::ChooseFirstPage(const QSqlDatabase &db, bo
             break;
         }
     }
-    const int firstPage = account ? account->firstPage : 1;
+    const int firstPage = account->firstPage;
     if (!afterLogin || firstPage == 1)
         result.window = FirstPage::Window::Admin;
     else if (firstPage == 0)

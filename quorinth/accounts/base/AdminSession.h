@@ -32,13 +32,14 @@ public:
     static Permissions::Permission PagePermission(Page page);
 
     struct FirstPage {
-        enum class Window { Editor, Admin, Damaged, DatabaseError } window = Window::Admin;
+        enum class Window { Editor, Admin, Damaged, AccountGone, DatabaseError } window = Window::Admin;
         Page page = Page::None; // the first page the account may view (Admin only)
     };
     // After a login (`afterLogin`), the window the account chose (user_first_page 0: the
     // editor, 1: the administration window). Any other stored value opens the administration
     // window when the account may view one of its pages, else the editor, so the login never
-    // hides with no main window. Not after a login: the administration window.
+    // hides with no main window. Not after a login: the administration window. AccountGone
+    // when the account was deleted or disabled since its password was checked.
     FirstPage ChooseFirstPage(const QSqlDatabase &db, bool afterLogin, QString *error = nullptr) const;
 
     enum class Check { Granted, Refused, AccountGone, FlagsDamaged, DatabaseError };

@@ -28,14 +28,45 @@ bool isEmpty(const std::optional<QSqlRecord> &stored, const QString &column)
     return !stored || stored->value(column).isNull() || stored->value(column).toString().trimmed().isEmpty();
 }
 
-// A stored number brought into a spin edit's range; `fallback` when it is no whole number.
-int spinValue(const QVariant &stored, int fallback, int min, int max, bool positiveOnly)
+struct SpinRange {
+    int min, max;
+};
+
+SpinRange rangeOf(SpinField field)
 {
+    switch (field) {
+    case SpinField::Minutes: return {MinutesMin, MinutesMax};
+    case SpinField::Seconds: return {SecondsMin, SecondsMax};
+    case SpinField::NumberOfQuestions: return {QuestionsMin, QuestionsMax};
+    case SpinField::Retakes: break;
+    }
+    return {RetakesMin, RetakesMax};
+}
+
+// A stored number brought into a spin edit's range; `fallback` when it is no whole number.
+// A value the edit cannot show as stored is added to `unshown`, an empty one never.
+int spinValue(const QVariant &stored, SpinField field, int fallback, bool positiveOnly, QList<UnshownValue> *unshown)
+{
+    const SpinRange range = rangeOf(field);
+    const QString text = stored.isNull() ? QString() : stored.toString().trimmed();
     bool ok = false;
-    int value = stored.toString().trimmed().toInt(&ok);
+    int value = text.toInt(&ok);
+    const bool fits = ok && value >= range.min && value <= range.max;
     if (!ok || (positiveOnly && value <= 0))
         value = fallback;
-    return std::clamp(value, min, max);
+    value = std::clamp(value, range.min, range.max);
+    if (!fits && !text.isEmpty())
+        unshown->append({field, stored, value});
+    return value;
+}
+
+// The stored value while the form keeps it, else the edit's.
+QVariant spinColumn(const TestGroupForm &form, SpinField field, const QVariant &edited)
+{
+    for (const UnshownValue &u : form.unshown)
+        if (u.field == field)
+            return u.stored;
+    return edited;
 }
 
 QDateTime storedMoment(const QVariant &value)
@@ -118,15 +149,23 @@ TestGroupForm FillForEdit(const QSqlRecord &row, const QList<Link> &testBanks, c
     // is the one the station applies.
     form.wholeAttemptLimit = flag("test_group_time_limit");
     form.perTestLimit = flag("test_time_limit") && !form.wholeAttemptLimit;
-    form.minutes = spinValue(row.value(QStringLiteral("test_group_time_limit_value")),
-                             TestGroupDefaults::WholeAttemptMinutes, MinutesMin, MinutesMax, true);
-    form.seconds = spinValue(row.value(QStringLiteral("test_time_limit_value")), TestGroupDefaults::PerTestSeconds,
-                             SecondsMin, SecondsMax, true);
+    QList<UnshownValue> unshown;
+    form.minutes = spinValue(row.value(QStringLiteral("test_group_time_limit_value")), SpinField::Minutes,
+                             TestGroupDefaults::WholeAttemptMinutes, true, &unshown);
+    form.seconds = spinValue(row.value(QStringLiteral("test_time_limit_value")), SpinField::Seconds,
+                             TestGroupDefaults::PerTestSeconds, true, &unshown);
     form.fillFromList = flag("fill_students");
-    form.retakes = spinValue(row.value(QStringLiteral("test_group_limit_retakes")), 0, RetakesMin, RetakesMax, false);
+    form.retakes = spinValue(row.value(QStringLiteral("test_group_limit_retakes")), SpinField::Retakes, 0, false,
+                             &unshown);
     form.showAllQuestions = flag("show_all_tests");
     form.numberOfQuestions =
-        spinValue(row.value(QStringLiteral("max_tests")), QuestionsMin, QuestionsMin, QuestionsMax, false);
+        spinValue(row.value(QStringLiteral("max_tests")), SpinField::NumberOfQuestions, QuestionsMin, false, &unshown);
+    // 0 is what a group stores that never had a number; it counts only when the number is used.
+    if (form.showAllQuestions)
+        unshown.removeIf([](const UnshownValue &u) {
+            return u.field == SpinField::NumberOfQuestions && u.stored.toString().trimmed() == QLatin1String("0");
+        });
+    form.unshown = unshown;
     form.notifyCorrectAnswer = flag("notify_correct_answer");
     form.showCorrectAnswer = flag("show_correct_answer");
     form.showQuestionIntroduction = flag("show_question_introduction");
@@ -160,6 +199,33 @@ bool ReadForEdit(const QSqlDatabase &db, int id, std::optional<TestGroupForm> *f
     };
     *form = FillForEdit(*row, links(banks), links(groups));
     return true;
+}
+
+QString SpinFieldName(SpinField field)
+{
+    switch (field) {
+    case SpinField::Minutes: return tr("Test Group time limitation (minutes)");
+    case SpinField::Seconds: return tr("Test time limitation (seconds)");
+    case SpinField::NumberOfQuestions: return tr("Number of questions");
+    case SpinField::Retakes: break;
+    }
+    return tr("Limit of retakes");
+}
+
+QString UnshownValuesWarning(const QList<UnshownValue> &values)
+{
+    if (values.isEmpty())
+        return {};
+    QString text = tr("Some stored values of this Test Group do not fit their fields:");
+    for (const UnshownValue &u : values) {
+        const SpinRange range = rangeOf(u.field);
+        text += QStringLiteral("\r\n") + tr("%1: stored value \"%2\", shown as %3 (the field takes %4 to %5)")
+                                           .arg(SpinFieldName(u.field), u.stored.toString())
+                                           .arg(u.shown)
+                                           .arg(range.min)
+                                           .arg(range.max);
+    }
+    return text + QStringLiteral("\r\n") + tr("These values are saved unchanged unless you change their fields.");
 }
 
 Enabling EnablingOf(const TestGroupForm &form)
@@ -208,7 +274,7 @@ TestGroupQueries::ColumnValues ColumnsFor(const TestGroupForm &form, const std::
         c.set(QStringLiteral("time_limit"), 1);
         if (form.wholeAttemptLimit) {
             c.set(QStringLiteral("test_group_time_limit"), 1);
-            c.set(QStringLiteral("test_group_time_limit_value"), minutes);
+            c.set(QStringLiteral("test_group_time_limit_value"), spinColumn(form, SpinField::Minutes, minutes));
             if (isEmpty(stored, QStringLiteral("test_time_limit_value")))
                 c.set(QStringLiteral("test_time_limit_value"), defaultSeconds);
         } else {
@@ -216,7 +282,7 @@ TestGroupQueries::ColumnValues ColumnsFor(const TestGroupForm &form, const std::
         }
         if (form.perTestLimit) {
             c.set(QStringLiteral("test_time_limit"), 1);
-            c.set(QStringLiteral("test_time_limit_value"), seconds);
+            c.set(QStringLiteral("test_time_limit_value"), spinColumn(form, SpinField::Seconds, seconds));
             if (isEmpty(stored, QStringLiteral("test_group_time_limit_value")))
                 c.set(QStringLiteral("test_group_time_limit_value"), defaultMinutes);
         } else {
@@ -235,11 +301,13 @@ TestGroupQueries::ColumnValues ColumnsFor(const TestGroupForm &form, const std::
 
     c.set(QStringLiteral("fill_students"), bit(form.fillFromList));
     if (form.fillFromList)
-        c.set(QStringLiteral("test_group_limit_retakes"), std::clamp(form.retakes, RetakesMin, RetakesMax));
+        c.set(QStringLiteral("test_group_limit_retakes"),
+              spinColumn(form, SpinField::Retakes, std::clamp(form.retakes, RetakesMin, RetakesMax)));
 
     c.set(QStringLiteral("show_all_tests"), bit(form.showAllQuestions));
     if (!form.showAllQuestions)
-        c.set(QStringLiteral("max_tests"), std::clamp(form.numberOfQuestions, QuestionsMin, QuestionsMax));
+        c.set(QStringLiteral("max_tests"), spinColumn(form, SpinField::NumberOfQuestions,
+                                                      std::clamp(form.numberOfQuestions, QuestionsMin, QuestionsMax)));
     else if (isEmpty(stored, QStringLiteral("max_tests")))
         c.set(QStringLiteral("max_tests"), 0);
 

@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QTime>
+#include <QVariant>
 
 #include <optional>
 
@@ -25,6 +26,19 @@ inline constexpr int MinutesMin = 1, MinutesMax = 999;
 inline constexpr int SecondsMin = 1, SecondsMax = 999;
 inline constexpr int QuestionsMin = 1, QuestionsMax = 999;
 inline constexpr int RetakesMin = 0, RetakesMax = 999;
+
+// The editor's four spin edits.
+enum class SpinField { Minutes, Seconds, NumberOfQuestions, Retakes };
+
+// A stored value its spin edit cannot show: not a whole number, or outside the edit's range.
+// The edit shows `shown`, the nearest value it can; a save writes `stored` back unchanged for
+// as long as the administrator leaves that edit alone.
+struct UnshownValue {
+    SpinField field = SpinField::Minutes;
+    QVariant stored;
+    int shown = 0;
+    bool operator==(const UnshownValue &) const = default;
+};
 
 // The editor as filled in.
 struct TestGroupForm {
@@ -51,6 +65,8 @@ struct TestGroupForm {
     bool showPoints = false;
     QList<Link> testBanks;
     QList<Link> studentGroups;
+    // Edit: the stored values the spin edits cannot show, each kept until its edit is changed.
+    QList<UnshownValue> unshown;
 };
 
 // What "Add" puts into the editor at `now`: the period runs from now for the number of days
@@ -59,10 +75,16 @@ struct TestGroupForm {
 TestGroupForm DefaultForAdd(const QDateTime &now);
 
 // What "Edit" puts into the editor from a stored row and its links. Stored numbers that do
-// not fit a spin edit are brought into its range (limits that do not parse read as the
-// defaults 120 and 40, as the station reads them).
+// not fit a spin edit are shown brought into its range (limits that do not parse read as the
+// defaults 120 and 40, as the station reads them) and listed in `unshown`; a `max_tests` of 0
+// while "Show all questions" is on is the value of a group that never had a number, not one.
 TestGroupForm FillForEdit(const QSqlRecord &row, const QList<Link> &testBanks, const QList<Link> &studentGroups);
 bool ReadForEdit(const QSqlDatabase &db, int id, std::optional<TestGroupForm> *form, QString *error);
+
+// The name of a spin edit's field in messages.
+QString SpinFieldName(SpinField field);
+// The warning given when the editor opens a test group with such values; empty when none.
+QString UnshownValuesWarning(const QList<UnshownValue> &values);
 
 // The editor's controls that may be enabled, from the state of their switches.
 struct Enabling {
@@ -86,7 +108,8 @@ struct Refusal {
 std::optional<Refusal> CheckForm(const TestGroupForm &form, bool adding, bool nameTaken);
 
 // The columns a save writes. `stored`: the row as it is now (edit mode); in add mode there is
-// none and every column "kept" stays empty.
+// none and every column "kept" stays empty. A spin edit's column written while its value is in
+// `form.unshown` gets that stored value back.
 TestGroupQueries::ColumnValues ColumnsFor(const TestGroupForm &form, const std::optional<QSqlRecord> &stored);
 
 // The link update of an edit: the stored rows to delete, and the entries to append, in order.
