@@ -17,8 +17,10 @@ work="$(mktemp -d)"
 cleanup() { kill "${wm:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY=:77
+# A free display number, as Xvfb reports it: another run (or a test stage) may hold :77.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & xvfb=$!
+until [[ -s "$work/display" ]]; do sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
 sleep 1
 openbox --sm-disable >/dev/null 2>&1 & wm=$!
 sleep 1
@@ -32,7 +34,8 @@ now() { date +%s%N; }
 # Milliseconds from START until a visible window is titled exactly NAME.
 until_shown() {
   local start=$1 name=$2
-  xdotool search --sync --onlyvisible --name "^${name}\$" >/dev/null
+  # A window closing while the search walks the tree fails it (BadWindow): search again.
+  until xdotool search --sync --onlyvisible --name "^${name}\$" >/dev/null 2>&1; do :; done
   echo $(( ($(now) - start) / 1000000 ))
 }
 stats() { sort -n | awk '{a[NR]=$1} END {printf "min %d  median %d  max %d ms\n", a[1], a[int((NR+1)/2)], a[NR]}'; }
