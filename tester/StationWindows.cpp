@@ -14,53 +14,72 @@
 #include "uTester.h"
 #include "ui/SingleInstance.h"
 
-#include <QPointer>
 
-StationWindows::StationWindows(QObject *parent) : QObject(parent)
+StationWindows::StationWindows(QObject *parent)
+    : QObject(parent), frmTester([this] { return makeTester(); }), frmResult([this] { return makeResult(); }),
+      frmAbout([] { return new TfrmAbout; }), frmSettings([this] { return makeSettings(); }),
+      frmAdminLogin([this] { return makeAdminLogin(); }), frmChangePassword([] { return new TfrmChangePassword; }),
+      frmDefaultTestGroup([] { return new TfrmDefaultTestGroup; })
 {
     dm = new Tdm(this);
     frmPrepare = new TfrmPrepare(dm);
-    frmTester = new TfrmTester;
-    frmResult = new TfrmResult;
-    frmAbout = new TfrmAbout;
-    frmSettings = new TfrmStationSettings(dm);
-    frmAdminLogin = new TfrmAdminLogin;
-    frmChangePassword = new TfrmChangePassword;
-    frmDefaultTestGroup = new TfrmDefaultTestGroup;
-
-    frmTester->setResultWindow(frmResult);
-    Sql::SetConnectionNotice([tester = QPointer<TfrmTester>(frmTester)](bool reconnecting) {
-        if (tester)
+    // Before the first attempt there is no testing window to tell.
+    Sql::SetConnectionNotice([this](bool reconnecting) {
+        if (TfrmTester *tester = frmTester.made())
             tester->ShowReconnecting(reconnecting);
     });
     frmPrepare->setAttemptStarter([this](const TestGroupRow &group, const StudentIdentity &student, int retakeCount) {
         return frmTester->BeginAttempt(group, student, retakeCount);
     });
-    frmPrepare->setLoginWindow(frmAdminLogin);
-    frmPrepare->setAboutWindow(frmAbout);
-    frmAdminLogin->setSettingsWindow(frmSettings);
-    frmSettings->setChangePasswordWindow(frmChangePassword);
-    frmSettings->setDefaultTestGroupWindow(frmDefaultTestGroup);
-    frmSettings->setRestartWizard([this] { frmPrepare->FormShow(); });
-
-    connect(frmTester, &TfrmTester::aboutRequested, this, [this] { ShowModalWindow(frmAbout); });
-    connect(frmResult, &TfrmResult::chooseNewTestRequested, frmPrepare, &TfrmPrepare::ReturnToChoose);
-    connect(frmResult, &TfrmResult::stationEndRequested, this, &StationWindows::stationEndRequested);
+    frmPrepare->setLoginWindow([this] { return frmAdminLogin.get(); });
+    frmPrepare->setAboutWindow([this] { return frmAbout.get(); });
     connect(frmPrepare, &TfrmPrepare::stationEndRequested, this, &StationWindows::stationEndRequested);
-    connect(frmAdminLogin, &TfrmAdminLogin::stationEndRequested, this, &StationWindows::stationEndRequested);
+}
+
+TfrmTester *StationWindows::makeTester()
+{
+    auto *tester = new TfrmTester;
+    tester->setResultWindow(frmResult);
+    connect(tester, &TfrmTester::aboutRequested, this, [this] { ShowModalWindow(frmAbout.get()); });
+    return tester;
+}
+
+TfrmResult *StationWindows::makeResult()
+{
+    auto *result = new TfrmResult;
+    connect(result, &TfrmResult::chooseNewTestRequested, frmPrepare, &TfrmPrepare::ReturnToChoose);
+    connect(result, &TfrmResult::stationEndRequested, this, &StationWindows::stationEndRequested);
+    return result;
+}
+
+TfrmStationSettings *StationWindows::makeSettings()
+{
+    auto *settings = new TfrmStationSettings(dm);
+    settings->setChangePasswordWindow(frmChangePassword);
+    settings->setDefaultTestGroupWindow(frmDefaultTestGroup);
+    settings->setRestartWizard([this] { frmPrepare->FormShow(); });
+    return settings;
+}
+
+TfrmAdminLogin *StationWindows::makeAdminLogin()
+{
+    auto *login = new TfrmAdminLogin;
+    login->setSettingsWindow(frmSettings);
+    connect(login, &TfrmAdminLogin::stationEndRequested, this, &StationWindows::stationEndRequested);
+    return login;
 }
 
 StationWindows::~StationWindows()
 {
     Sql::SetConnectionNotice({});
     // Dialogs first, then the windows that use them, the data module last (it is a child).
-    delete frmDefaultTestGroup;
-    delete frmChangePassword;
-    delete frmAdminLogin;
-    delete frmSettings;
-    delete frmAbout;
-    delete frmTester; // it refers to the result window
-    delete frmResult;
+    frmDefaultTestGroup.destroy();
+    frmChangePassword.destroy();
+    frmAdminLogin.destroy();
+    frmSettings.destroy();
+    frmAbout.destroy();
+    frmTester.destroy(); // it refers to the result window
+    frmResult.destroy();
     delete frmPrepare;
 }
 
@@ -72,9 +91,11 @@ void StationWindows::Start()
 void StationWindows::BringRunningWindowToFront()
 {
     // A dialog in front belongs to the window in use; otherwise the window the student sees.
-    for (QWidget *w : std::initializer_list<QWidget *>{frmDefaultTestGroup, frmChangePassword, frmSettings,
-                                                         frmAdminLogin, frmAbout, frmResult, frmTester, frmPrepare})
-        if (w->isVisible()) {
+    // Windows not made yet cannot be showing.
+    for (QWidget *w : std::initializer_list<QWidget *>{frmDefaultTestGroup.made(), frmChangePassword.made(),
+                                                         frmSettings.made(), frmAdminLogin.made(), frmAbout.made(),
+                                                         frmResult.made(), frmTester.made(), frmPrepare})
+        if (w && w->isVisible()) {
             BringToFront(w);
             return;
         }

@@ -1,6 +1,10 @@
 #pragma once
-// The station's windows and data module, created once at start and reused until the station
-// ends, wired to each other. main.cpp and the whole-station tests both start the station here.
+// The station's windows and data module, wired to each other and reused until the station
+// ends. The data module and the wizard are made at start; every other window is made when
+// first used, so the wizard shows quickly. main.cpp and the whole-station tests both start the
+// station here.
+
+#include "ui/LazyWindow.h"
 
 #include <QObject>
 
@@ -28,13 +32,19 @@ public:
 
     Tdm *dm;
     TfrmPrepare *frmPrepare;
-    TfrmTester *frmTester;
-    TfrmResult *frmResult;
-    TfrmAbout *frmAbout;
-    TfrmStationSettings *frmSettings;
-    TfrmAdminLogin *frmAdminLogin;
-    TfrmChangePassword *frmChangePassword;
-    TfrmDefaultTestGroup *frmDefaultTestGroup;
+    LazyWindow<TfrmTester> frmTester;
+    LazyWindow<TfrmResult> frmResult;
+    LazyWindow<TfrmAbout> frmAbout;
+    LazyWindow<TfrmStationSettings> frmSettings;
+    LazyWindow<TfrmAdminLogin> frmAdminLogin;
+    LazyWindow<TfrmChangePassword> frmChangePassword;
+    LazyWindow<TfrmDefaultTestGroup> frmDefaultTestGroup;
+
+private:
+    TfrmTester *makeTester();
+    TfrmResult *makeResult();
+    TfrmStationSettings *makeSettings();
+    TfrmAdminLogin *makeAdminLogin();
 
 Q_SIGNALS:
     // Exit in the wizard, the wizard or result window closed, the third wrong password.

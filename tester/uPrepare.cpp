@@ -587,13 +587,13 @@ void TfrmPrepare::mnuExitClick()
 void TfrmPrepare::mnuProgramSettingsClick()
 {
     if (m_login)
-        m_login->ShowFromWizard();
+        m_login()->ShowFromWizard();
 }
 
 void TfrmPrepare::mnuAboutClick()
 {
     if (m_about)
-        ShowModalWindow(m_about);
+        ShowModalWindow(m_about());
 }
 
 void TfrmPrepare::ReturnToChoose()

@@ -33,8 +33,10 @@ public:
     explicit TfrmPrepare(Tdm *dm, QWidget *parent = nullptr);
 
     void setAttemptStarter(AttemptStarter starter) { m_startAttempt = std::move(starter); }
-    void setLoginWindow(TfrmAdminLogin *login) { m_login = login; }
-    void setAboutWindow(TfrmAbout *about) { m_about = about; }
+    // The administrator login and About windows, asked for when their commands are chosen
+    // (so they need not exist before).
+    void setLoginWindow(std::function<TfrmAdminLogin *()> login) { m_login = std::move(login); }
+    void setAboutWindow(std::function<TfrmAbout *()> about) { m_about = std::move(about); }
     // The folder whose "Data" subfolder holds the database shipped with the program.
     void setProgramFolder(const QString &folder) { m_programFolder = folder; }
 
@@ -86,8 +88,8 @@ private:
 
     Tdm *m_dm;
     AttemptStarter m_startAttempt;
-    TfrmAdminLogin *m_login = nullptr;
-    TfrmAbout *m_about = nullptr;
+    std::function<TfrmAdminLogin *()> m_login;
+    std::function<TfrmAbout *()> m_about;
     QString m_programFolder;
 
     bool m_pageEnabled[3] = {true, true, true};

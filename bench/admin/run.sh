@@ -2,12 +2,14 @@
 # Start-up of the administrator program beside the station's, as a user sees them, on a
 # virtual desktop (Xvfb + openbox) with the demonstration database:
 #   quorinth: process start -> login window shown; login as admin -> "Test Admin" shown;
-#   tester:   process start -> wizard ("Tester") shown.
-# Each is measured RUNS times (default 7) in the same run; the script prints min/median/max
-# in milliseconds. Usage: bench/admin/run.sh BUILD_DIR [RUNS]
+#   tester:   process start -> wizard ("Tester") shown;
+#   bench_bare_window: process start -> a bare Qt window shown, the yardstick.
+# Each is measured RUNS times (default 9) in the same run, interleaved, so a busy machine weighs
+# on all alike; the script prints min/median/max in milliseconds and each program's start
+# against the bare window's (ratio of the medians). Usage: bench/admin/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
 bin="$(cd "${1:?usage: run.sh BUILD_DIR [RUNS]}" && pwd)/bin"
-runs="${2:-7}"
+runs="${2:-9}"
 for tool in Xvfb openbox xdotool; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is needed (scripts/install-deps.sh --test)" >&2; exit 1; }
 done
@@ -15,8 +17,10 @@ work="$(mktemp -d)"
 cleanup() { kill "${wm:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY=:77
+# A free display number, as Xvfb reports it: another run (or a test stage) may hold :77.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & xvfb=$!
+until [[ -s "$work/display" ]]; do sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
 sleep 1
 openbox --sm-disable >/dev/null 2>&1 & wm=$!
 sleep 1
@@ -30,13 +34,20 @@ now() { date +%s%N; }
 # Milliseconds from START until a visible window is titled exactly NAME.
 until_shown() {
   local start=$1 name=$2
-  xdotool search --sync --onlyvisible --name "^${name}\$" >/dev/null
+  # A window closing while the search walks the tree fails it (BadWindow): search again.
+  until xdotool search --sync --onlyvisible --name "^${name}\$" >/dev/null 2>&1; do :; done
   echo $(( ($(now) - start) / 1000000 ))
 }
 stats() { sort -n | awk '{a[NR]=$1} END {printf "min %d  median %d  max %d ms\n", a[1], a[int((NR+1)/2)], a[NR]}'; }
+median() { sort -n "$1" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ratio() { awk -v a="$(median "$1")" -v b="$(median "$2")" 'BEGIN {printf "%.2fx\n", a / b}'; }
 
-: >"$work/login" ; : >"$work/main" ; : >"$work/station"
+: >"$work/bare" ; : >"$work/login" ; : >"$work/main" ; : >"$work/station"
 for ((i = 0; i < runs; i++)); do
+  t=$(now); "$bin/bench_bare_window" >/dev/null 2>&1 & pid=$!
+  until_shown "$t" "Bare Window" >>"$work/bare"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+
   t=$(now); "$bin/quorinth" >/dev/null 2>&1 & pid=$!
   until_shown "$t" Login >>"$work/login"
   sleep 0.3
@@ -50,6 +61,9 @@ for ((i = 0; i < runs; i++)); do
   until_shown "$t" Tester >>"$work/station"
   kill "$pid"; wait "$pid" 2>/dev/null || true
 done
+echo "bare Qt window start to shown:   $(stats <"$work/bare")"
 echo "quorinth start to login window:  $(stats <"$work/login")"
 echo "login to administration window:  $(stats <"$work/main")"
 echo "tester start to wizard:          $(stats <"$work/station")"
+echo "quorinth / bare window (medians): $(ratio "$work/login" "$work/bare")"
+echo "tester / bare window (medians):   $(ratio "$work/station" "$work/bare")"

@@ -51,15 +51,12 @@ QList<QRect> screenAreas()
 }
 } // namespace
 
-AdminWindows::AdminWindows(QObject *parent) : QObject(parent)
+AdminWindows::AdminWindows(QObject *parent)
+    : QObject(parent), frmAdmin([this] { return makeAdminWindow(); }), frmEditor([this] { return makeEditor(); }),
+      frmSettings([this] { return makeSettings(); }), frmHelp([] { return new TfrmHelp; }),
+      frmAbout([] { return new TfrmAbout(QStringLiteral("Quorinth")); })
 {
     frmLogin = new TfrmLogin(&session);
-    frmAdmin = new TfrmAdmin;
-    frmEditor = new TfrmEditor;
-    frmSettings = new TfrmAdminSettings;
-    frmHelp = new TfrmHelp;
-    frmAbout = new TfrmAbout(QStringLiteral("Quorinth"));
-
     frmLogin->setDatabaseFolderSource([] { return AdminSettings::DatabaseFolder(); });
     frmLogin->setFirstStartMarker([] {
         if (!AdminSettings::IsFirstStart())
@@ -67,53 +64,79 @@ AdminWindows::AdminWindows(QObject *parent) : QObject(parent)
         AdminSettings::MarkFirstStart();
         return true;
     });
-    frmSettings->setDatabaseFolderStore([] { return AdminSettings::DatabaseFolder(); },
-                                        [](const QString &folder, QString *error) {
-                                            return AdminSettings::WriteDatabaseFolder(folder, error);
-                                        });
-    frmAdmin->setPermissionCheck([this](Permissions::Permission p) { return Permit(p); });
-    frmEditor->setPermissionCheck([this](Permissions::Permission p) { return Permit(p); });
-    addPages();
-
     connect(frmLogin, &TfrmLogin::loggedIn, this, [this] {
-        frmEditor->SessionStarted();
+        m_loggedIn = true;
+        if (TfrmEditor *editor = frmEditor.made())
+            editor->SessionStarted();
         ChooseFirstPage(true);
     });
     connect(frmLogin, &TfrmLogin::databaseSettingsRequested, this, [this] { frmSettings->ShowSettings(nullptr); });
     connect(frmLogin, &TfrmLogin::programEndRequested, this, &AdminWindows::endProgram);
+}
 
-    connect(frmAdmin, &TfrmAdmin::switchUserRequested, this, &AdminWindows::SwitchUser);
-    connect(frmAdmin, &TfrmAdmin::testEditorRequested, this, &AdminWindows::ShowTestEditor);
-    connect(frmAdmin, &TfrmAdmin::settingsRequested, this, &AdminWindows::OpenSettings);
-    connect(frmAdmin, &TfrmAdmin::backupRequested, this, &AdminWindows::BackupDatabase);
-    connect(frmAdmin, &TfrmAdmin::compactRequested, this, &AdminWindows::CompactDatabase);
-    connect(frmAdmin, &TfrmAdmin::helpRequested, frmHelp, &TfrmHelp::ShowContents);
-    connect(frmAdmin, &TfrmAdmin::aboutRequested, this, [this] { ShowModalWindow(frmAbout); });
-    connect(frmAdmin, &TfrmAdmin::closed, this, [this] {
+TfrmAdmin *AdminWindows::makeAdminWindow()
+{
+    auto *admin = new TfrmAdmin;
+    admin->setPermissionCheck([this](Permissions::Permission p) { return Permit(p); });
+    admin->SetStatusText(session.StatusText);
+    addPages(admin);
+    connect(admin, &TfrmAdmin::switchUserRequested, this, &AdminWindows::SwitchUser);
+    connect(admin, &TfrmAdmin::testEditorRequested, this, &AdminWindows::ShowTestEditor);
+    connect(admin, &TfrmAdmin::settingsRequested, this, &AdminWindows::OpenSettings);
+    connect(admin, &TfrmAdmin::backupRequested, this, &AdminWindows::BackupDatabase);
+    connect(admin, &TfrmAdmin::compactRequested, this, &AdminWindows::CompactDatabase);
+    connect(admin, &TfrmAdmin::helpRequested, this, [this] { frmHelp->ShowContents(); });
+    connect(admin, &TfrmAdmin::aboutRequested, this, [this] { ShowModalWindow(frmAbout.get()); });
+    connect(admin, &TfrmAdmin::closed, this, [this] {
         SaveWindowLayout();
         endProgram();
     });
+    return admin;
+}
 
-    connect(frmEditor, &TfrmEditor::switchUserRequested, this, &AdminWindows::SwitchUser);
-    connect(frmEditor, &TfrmEditor::testAdminRequested, this, &AdminWindows::ShowTestAdmin);
-    connect(frmEditor, &TfrmEditor::helpRequested, frmHelp, &TfrmHelp::ShowContents);
-    connect(frmEditor, &TfrmEditor::aboutRequested, this, [this] { ShowModalWindow(frmAbout); });
-    connect(frmEditor, &TfrmEditor::closed, this, [this] {
+TfrmEditor *AdminWindows::makeEditor()
+{
+    auto *editor = new TfrmEditor;
+    editor->setPermissionCheck([this](Permissions::Permission p) { return Permit(p); });
+    editor->SetStatusText(session.StatusText);
+    editor->RestoreLayout(AdminSettings::RestoreLayout());
+    if (m_loggedIn)
+        editor->SessionStarted();
+    connect(editor, &TfrmEditor::switchUserRequested, this, &AdminWindows::SwitchUser);
+    connect(editor, &TfrmEditor::testAdminRequested, this, &AdminWindows::ShowTestAdmin);
+    connect(editor, &TfrmEditor::helpRequested, this, [this] { frmHelp->ShowContents(); });
+    connect(editor, &TfrmEditor::aboutRequested, this, [this] { ShowModalWindow(frmAbout.get()); });
+    connect(editor, &TfrmEditor::closed, this, [this] {
         SaveWindowLayout();
         endProgram();
     });
-    connect(frmSettings, &TfrmAdminSettings::designationsSaved, frmAdmin, &TfrmAdmin::ApplyDesignations);
+    return editor;
+}
+
+TfrmAdminSettings *AdminWindows::makeSettings()
+{
+    auto *settings = new TfrmAdminSettings;
+    settings->setDatabaseFolderStore([] { return AdminSettings::DatabaseFolder(); },
+                                     [](const QString &folder, QString *error) {
+                                         return AdminSettings::WriteDatabaseFolder(folder, error);
+                                     });
+    // An administration window not made yet reads the designations when it first shows.
+    connect(settings, &TfrmAdminSettings::designationsSaved, this, [this](const Designations &words) {
+        if (TfrmAdmin *admin = frmAdmin.made())
+            admin->ApplyDesignations(words);
+    });
+    return settings;
 }
 
 AdminWindows::~AdminWindows()
 {
     m_ending = true;
     delete frmLogin;
-    delete frmAdmin;
-    delete frmEditor;
-    delete frmSettings;
-    delete frmHelp;
-    delete frmAbout;
+    frmAdmin.destroy();
+    frmEditor.destroy();
+    frmSettings.destroy();
+    frmHelp.destroy();
+    frmAbout.destroy();
     AdminDatabase::CloseDatabase();
 }
 
@@ -124,24 +147,35 @@ AdminPageContext AdminWindows::pageContext()
     c.permit = [this](Permissions::Permission p) { return Permit(p); };
     c.setStatusText = [this](const QString &text) {
         session.StatusText = text;
-        frmAdmin->SetStatusText(text);
-        frmEditor->SetStatusText(text);
+        // A window made later takes the session's text.
+        if (TfrmAdmin *admin = frmAdmin.made())
+            admin->SetStatusText(text);
+        if (TfrmEditor *editor = frmEditor.made())
+            editor->SetStatusText(text);
     };
     return c;
 }
 
-void AdminWindows::addPages()
+void AdminWindows::addPages(TfrmAdmin *admin)
 {
+    // Each page is made when first opened.
     using Page = AdminSession::Page;
-    frmAdmin->SetPage(Page::Students, new TfrmStudents(pageContext()));
-    frmAdmin->SetPage(Page::TestGroups, new TfrmTestGroups(pageContext()));
-    frmAdmin->SetPage(Page::UserManagement, new TfrmUsers(pageContext()));
-    frmAdmin->SetPage(Page::TestResults, new TfrmTestResults(pageContext()));
+    admin->SetPageMaker(Page::Students, [this] { return new TfrmStudents(pageContext()); });
+    admin->SetPageMaker(Page::TestGroups, [this] { return new TfrmTestGroups(pageContext()); });
+    admin->SetPageMaker(Page::UserManagement, [this] { return new TfrmUsers(pageContext()); });
+    admin->SetPageMaker(Page::TestResults, [this] {
+        auto *page = new TfrmTestResults(pageContext());
+        page->RestoreLayout(AdminSettings::RestoreLayout());
+        if (m_resultsDay)
+            page->ResetDates(*m_resultsDay);
+        return page;
+    });
 }
 
 TfrmTestResults *AdminWindows::resultsPage() const
 {
-    return static_cast<TfrmTestResults *>(frmAdmin->PageWidget(AdminSession::Page::TestResults));
+    const TfrmAdmin *admin = frmAdmin.made();
+    return admin ? static_cast<TfrmTestResults *>(admin->MadePage(AdminSession::Page::TestResults)) : nullptr;
 }
 
 void AdminWindows::Start()
@@ -151,10 +185,10 @@ void AdminWindows::Start()
 
 QWidget *AdminWindows::mainWindow() const
 {
-    if (frmAdmin->isVisible())
-        return frmAdmin;
-    if (frmEditor->isVisible())
-        return frmEditor;
+    if (frmAdmin.made() && frmAdmin.made()->isVisible())
+        return frmAdmin.made();
+    if (frmEditor.made() && frmEditor.made()->isVisible())
+        return frmEditor.made();
     return frmLogin;
 }
 
@@ -183,8 +217,7 @@ bool AdminWindows::decide(AdminSession::Check check)
     case AdminSession::Check::AccountGone:
         ShowMessageDialog(caption(), text("This username does not exist any more.\r\nContact your administrator."),
                           MessageKind::Warning, mbOK);
-        frmAdmin->hide();
-        frmEditor->hide();
+        hideMainWindows();
         backToLogin();
         return false;
     case AdminSession::Check::FlagsDamaged:
@@ -239,16 +272,19 @@ void AdminWindows::ChooseFirstPage(bool afterLogin)
         return;
     case AdminSession::FirstPage::Window::Editor:
         frmEditor->SetStatusText(session.StatusText);
-        frmAdmin->SetStatusText(session.StatusText);
+        if (TfrmAdmin *admin = frmAdmin.made())
+            admin->SetStatusText(session.StatusText);
         RestoreWindowLayout(frmEditor);
         frmEditor->show();
         break;
     case AdminSession::FirstPage::Window::Admin:
-        frmEditor->SetStatusText(session.StatusText);
+        if (TfrmEditor *editor = frmEditor.made())
+            editor->SetStatusText(session.StatusText);
         frmAdmin->SetStatusText(session.StatusText);
         applyDesignations();
         RestoreWindowLayout(frmAdmin);
-        frmEditor->hide();
+        if (TfrmEditor *editor = frmEditor.made())
+            editor->hide();
         frmAdmin->show();
         // Before the page: its permission check may find the account gone and show the login.
         frmLogin->hide();
@@ -261,12 +297,25 @@ void AdminWindows::ChooseFirstPage(bool afterLogin)
     frmLogin->hide();
 }
 
+void AdminWindows::hideMainWindows()
+{
+    if (TfrmAdmin *admin = frmAdmin.made())
+        admin->hide();
+    if (TfrmEditor *editor = frmEditor.made())
+        editor->hide();
+}
+
 void AdminWindows::backToLogin()
 {
     // The next user starts with no page, and nothing the previous one read is left in them.
-    frmAdmin->ClosePages();
-    resultsPage()->ResetDates(QDate::currentDate());
-    frmEditor->SessionEnded();
+    if (TfrmAdmin *admin = frmAdmin.made())
+        admin->ClosePages();
+    m_resultsDay = QDate::currentDate();
+    if (TfrmTestResults *results = resultsPage())
+        results->ResetDates(*m_resultsDay);
+    m_loggedIn = false;
+    if (TfrmEditor *editor = frmEditor.made())
+        editor->SessionEnded();
     session.Logout();
     frmLogin->ShowLogin();
 }
@@ -274,8 +323,7 @@ void AdminWindows::backToLogin()
 void AdminWindows::SwitchUser()
 {
     SaveWindowLayout();
-    frmAdmin->hide();
-    frmEditor->hide();
+    hideMainWindows();
     backToLogin();
 }
 
@@ -285,7 +333,8 @@ void AdminWindows::ShowTestEditor()
         return;
     SaveWindowLayout();
     RestoreWindowLayout(frmEditor);
-    frmAdmin->hide();
+    if (TfrmAdmin *admin = frmAdmin.made())
+        admin->hide();
     frmEditor->show();
 }
 
@@ -423,11 +472,14 @@ void AdminWindows::RestoreWindowLayout(QWidget *into)
         into->resize(bounds.size());
         into->move(bounds.topLeft());
     }
-    frmEditor->RestoreLayout(layout);
-    resultsPage()->RestoreLayout(layout);
-    if (layout.adminStatusBar) {
-        frmAdmin->statusBar()->setVisible(*layout.adminStatusBar);
-        frmAdmin->mnuStatusBar->setChecked(*layout.adminStatusBar);
+    // Windows and pages not made yet take the stored layout when they are made.
+    if (TfrmEditor *editor = frmEditor.made())
+        editor->RestoreLayout(layout);
+    if (TfrmTestResults *results = resultsPage())
+        results->RestoreLayout(layout);
+    if (TfrmAdmin *admin = frmAdmin.made(); admin && layout.adminStatusBar) {
+        admin->statusBar()->setVisible(*layout.adminStatusBar);
+        admin->mnuStatusBar->setChecked(*layout.adminStatusBar);
     }
 }
 
@@ -440,12 +492,31 @@ void AdminWindows::SaveWindowLayout()
         p.bounds = QRect(w->frameGeometry().topLeft(), w->size());
         return p;
     };
-    if (frmEditor->isVisible())
-        layout.editorWindow = place(frmEditor);
-    if (frmAdmin->isVisible())
-        layout.adminWindow = place(frmAdmin);
-    layout.adminStatusBar = frmAdmin->mnuStatusBar->isChecked();
-    frmEditor->StoreLayout(&layout);
-    resultsPage()->StoreLayout(&layout);
+    // A window or page never made in this run keeps its stored values. Only when there are
+    // none yet is it made to give its own, so that a restore, which stops at the first
+    // missing value, reads as far as before.
+    const AdminSettings::RestoredLayout stored = AdminSettings::RestoreLayout();
+    TfrmAdmin *admin = frmAdmin.made();
+    if (!admin && !stored.adminStatusBar)
+        admin = frmAdmin;
+    TfrmEditor *editor = frmEditor.made();
+    if (!editor && !stored.editorLeftPane)
+        editor = frmEditor;
+    TfrmTestResults *results = resultsPage();
+    if (!results && !stored.resultsSplitter)
+        results = static_cast<TfrmTestResults *>(frmAdmin->PageWidget(AdminSession::Page::TestResults));
+    if (editor && editor->isVisible())
+        layout.editorWindow = place(editor);
+    if (admin && admin->isVisible())
+        layout.adminWindow = place(admin);
+    layout.withAdmin = admin;
+    if (admin)
+        layout.adminStatusBar = admin->mnuStatusBar->isChecked();
+    layout.withEditor = editor;
+    if (editor)
+        editor->StoreLayout(&layout);
+    layout.withResults = results;
+    if (results)
+        results->StoreLayout(&layout);
     AdminSettings::SaveLayout(layout); // a convenience: failures are silent
 }

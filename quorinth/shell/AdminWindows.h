@@ -1,12 +1,17 @@
 #pragma once
-// The administrator program's windows, created once at start and reused until it ends, wired
-// to each other: login, the two mode windows, settings, help, about. main.cpp and the
-// window tests start the program here.
+// The administrator program's windows, wired to each other and reused until it ends: login,
+// the two mode windows, settings, help, about. Only the login window is made at start; each
+// other window (and each page of the administration window) is made when first used, so the
+// program shows its login quickly. main.cpp and the window tests start the program here.
 
 #include "AdminPage.h"
 #include "AdminSession.h"
+#include "ui/LazyWindow.h"
 
+#include <QDate>
 #include <QObject>
+
+#include <optional>
 
 class TfrmAbout;
 class TfrmAdmin;
@@ -50,11 +55,11 @@ public:
 
     AdminSession session;
     TfrmLogin *frmLogin;
-    TfrmAdmin *frmAdmin;
-    TfrmEditor *frmEditor;
-    TfrmAdminSettings *frmSettings;
-    TfrmHelp *frmHelp;
-    TfrmAbout *frmAbout;
+    LazyWindow<TfrmAdmin> frmAdmin;
+    LazyWindow<TfrmEditor> frmEditor;
+    LazyWindow<TfrmAdminSettings> frmSettings;
+    LazyWindow<TfrmHelp> frmHelp;
+    LazyWindow<TfrmAbout> frmAbout;
 
 Q_SIGNALS:
     // Cancel at login, three wrong logins, damaged permissions, a main window closed.
@@ -63,7 +68,11 @@ Q_SIGNALS:
 private:
     // What the pages of the administration window are given.
     AdminPageContext pageContext();
-    void addPages();
+    TfrmAdmin *makeAdminWindow();
+    TfrmEditor *makeEditor();
+    TfrmAdminSettings *makeSettings();
+    void addPages(TfrmAdmin *admin);
+    // The results page when it has been made, else null.
     TfrmTestResults *resultsPage() const;
     bool decide(AdminSession::Check check);
     // What backup and compaction do before touching the file: the permission (asked only
@@ -71,8 +80,15 @@ private:
     // file that is open now; our connection is closed. False when the command stops there.
     bool prepareFileCommand(Permissions::Permission permission, const char *confirmation, QString *file);
     void backToLogin();
+    void hideMainWindows();
     QWidget *mainWindow() const;
     void applyDesignations();
     void endProgram();
     bool m_ending = false;
+    // Between a login and the return to the login window: an editor made then starts the
+    // session as one made at the login would have.
+    bool m_loggedIn = false;
+    // The day the results page's dates were last set to, at a return to the login window; a
+    // results page made later starts with it, as a page made at start would have been reset.
+    std::optional<QDate> m_resultsDay;
 };

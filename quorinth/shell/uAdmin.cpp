@@ -172,6 +172,7 @@ bool TfrmAdmin::OpenPage(Page page)
         selectNavigationItem(page);
         return true;
     }
+    PageWidget(page); // made on its first opening, before it becomes the page shown
     m_currentPage = page;
     pgPages->setCurrentIndex(indexOf(page));
     selectNavigationItem(page);
@@ -203,7 +204,25 @@ void TfrmAdmin::SetPage(Page page, AdminPage *widget)
     m_pages[size_t(index)] = widget;
 }
 
-AdminPage *TfrmAdmin::PageWidget(Page page) const
+void TfrmAdmin::SetPageMaker(Page page, std::function<AdminPage *()> make)
+{
+    m_pageMakers[size_t(indexOf(page))] = std::move(make);
+}
+
+AdminPage *TfrmAdmin::PageWidget(Page page)
+{
+    if (page == Page::None)
+        return nullptr;
+    const size_t index = size_t(indexOf(page));
+    if (!m_pages[index] && m_pageMakers[index]) {
+        SetPage(page, m_pageMakers[index]());
+        if (m_words)
+            m_pages[index]->ApplyDesignations(*m_words);
+    }
+    return m_pages[index];
+}
+
+AdminPage *TfrmAdmin::MadePage(Page page) const
 {
     return page == Page::None ? nullptr : m_pages[size_t(indexOf(page))];
 }
@@ -215,6 +234,7 @@ void TfrmAdmin::SetStatusText(const QString &text)
 
 void TfrmAdmin::ApplyDesignations(const Designations &words)
 {
+    m_words = words;
     lbNavigation->item(0)->setText(words.studentPlural);
     mnuPages[0]->setText(words.studentPlural);
     if (m_currentPage == Page::Students)

@@ -3,11 +3,13 @@
 // time, menus to the other mode, the database tools, the settings and the station.
 
 #include "AdminSession.h"
+#include "Designations.h"
 
 #include <QMainWindow>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class AdminPage;
 class QAction;
@@ -39,7 +41,12 @@ public:
 
     // Puts the page's widget in place of its empty placeholder; the window owns it then.
     void SetPage(Page page, AdminPage *widget);
-    AdminPage *PageWidget(Page page) const;
+    // How the page is made when first wanted (opened, or asked for by PageWidget).
+    void SetPageMaker(Page page, std::function<AdminPage *()> make);
+    // The page's widget, made now if it has a maker and was not made yet.
+    AdminPage *PageWidget(Page page);
+    // The page's widget when it has been made, else null.
+    AdminPage *MadePage(Page page) const;
 
     void SetStatusText(const QString &text);
     // The designations in the captions of this window.
@@ -80,5 +87,8 @@ private:
 
     std::function<bool(Permissions::Permission)> m_permit;
     std::array<AdminPage *, 4> m_pages{};
+    std::array<std::function<AdminPage *()>, 4> m_pageMakers;
+    // The designations applied last: a page made later takes them.
+    std::optional<Designations> m_words;
     Page m_currentPage = Page::None;
 };

@@ -217,6 +217,45 @@ private Q_SLOTS:
         QCOMPARE(describe(RestoreLayout()), QStringLiteral("MWState=1 MWLeft=30 MWTop=40 MWHeight=700 MWWidth=1000 EHSpl=210"));
     }
 
+    // A part whose window was never made in a run keeps the values stored before.
+    void aPartLeftOutKeepsItsStoredValues_data()
+    {
+        QTest::addColumn<bool>("withAdmin");
+        QTest::addColumn<bool>("withEditor");
+        QTest::addColumn<bool>("withResults");
+        QTest::addColumn<QString>("expected");
+        const QString window = QStringLiteral("MWState=1 MWLeft=30 MWTop=40 MWHeight=700 MWWidth=1000 ");
+        QTest::newRow("all") << true << true << true
+                             << window + QStringLiteral("EHSpl=210 EVSpl=330 ESB=false ELP=true ATRHSpl=90 ASB=false complete");
+        QTest::newRow("no editor") << true << false << true
+                                   << window + QStringLiteral("EHSpl=150 EVSpl=250 ESB=true ELP=false ATRHSpl=90 ASB=false complete");
+        QTest::newRow("no results page") << true << true << false
+                                         << window + QStringLiteral("EHSpl=210 EVSpl=330 ESB=false ELP=true ATRHSpl=120 ASB=false complete");
+        QTest::newRow("editor alone") << false << true << false
+                                      << window + QStringLiteral("EHSpl=210 EVSpl=330 ESB=false ELP=true ATRHSpl=120 ASB=true complete");
+    }
+    void aPartLeftOutKeepsItsStoredValues()
+    {
+        QFETCH(bool, withAdmin);
+        QFETCH(bool, withEditor);
+        QFETCH(bool, withResults);
+        QFETCH(QString, expected);
+        writeFile(FullLayout);
+        LayoutToSave layout;
+        layout.adminWindow = WindowPlace{false, QRect(30, 40, 1000, 700)};
+        layout.editorHorizontalSplitter = 210;
+        layout.editorVerticalSplitter = 330;
+        layout.editorStatusBar = false;
+        layout.editorLeftPane = true;
+        layout.resultsSplitter = 90;
+        layout.adminStatusBar = false;
+        layout.withAdmin = withAdmin;
+        layout.withEditor = withEditor;
+        layout.withResults = withResults;
+        QVERIFY(SaveLayout(layout));
+        QCOMPARE(describe(RestoreLayout()), expected);
+    }
+
     void partialBoundsReplaceOnlyWhatWasRead()
     {
         writeFile(QByteArray(FullLayout).replace("MWHeight=300\n", ""));

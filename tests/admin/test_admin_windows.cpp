@@ -31,6 +31,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -549,6 +550,95 @@ private Q_SLOTS:
         auto *page = static_cast<TfrmTestResults *>(w.frmAdmin->PageWidget(AdminSession::Page::TestResults));
         QVERIFY(w.frmAdmin->OpenPage(AdminSession::Page::TestResults));
         QCOMPARE(page->splResults->sizes().value(0), upper);
+    }
+
+    // The start makes the login window alone and opens no database; after the login the
+    // administration window holds only the page it opened, and other windows wait for their
+    // commands.
+    void theStartMakesOnlyTheLoginWindow()
+    {
+        MessageDialogHook hook;
+        const int before = int(QApplication::topLevelWidgets().size());
+        AdminWindows w;
+        w.Start();
+        QVERIFY(w.frmLogin->isVisible());
+        QCOMPARE(int(QApplication::topLevelWidgets().size()) - before, 1);
+        QVERIFY(!AdminDatabase::IsOpen());
+
+        typeLogin(w, QStringLiteral("admin"));
+        QVERIFY(w.frmAdmin.made() && w.frmAdmin.made()->isVisible());
+        QVERIFY(!w.frmEditor.made() && !w.frmSettings.made() && !w.frmHelp.made() && !w.frmAbout.made());
+        QVERIFY(w.frmAdmin->MadePage(AdminSession::Page::Students));
+        for (auto page : {AdminSession::Page::TestGroups, AdminSession::Page::UserManagement, AdminSession::Page::TestResults})
+            QVERIFY(!w.frmAdmin->MadePage(page));
+        QVERIFY(w.frmAdmin->OpenPage(AdminSession::Page::UserManagement));
+        QCOMPARE(w.frmAdmin->pgPages->currentWidget(), w.frmAdmin->MadePage(AdminSession::Page::UserManagement));
+        QCOMPARE(w.frmAdmin->pgPages->currentWidget()->objectName(), QStringLiteral("pgUserManagement"));
+        QVERIFY(w.frmAdmin->pgPages->currentWidget()->isVisible());
+    }
+
+    // A page first opened late is as one made at the start would be: the designations saved
+    // meanwhile, and after a return to the login its dates on the day of that return.
+    void aPageOpenedLateIsAsIfMadeAtTheStart()
+    {
+        MessageDialogHook hook;
+        {
+            AdminWindows w;
+            w.Start();
+            typeLogin(w, QStringLiteral("admin"));
+            w.frmAdmin->mnuSettings->trigger();
+            w.frmSettings->edtStudentP->setText(QStringLiteral("Pupils"));
+            w.frmSettings->btnOK->click();
+            QVERIFY(!w.frmSettings->isVisible());
+            QVERIFY(!w.frmAdmin->MadePage(AdminSession::Page::TestResults));
+            QVERIFY(w.frmAdmin->OpenPage(AdminSession::Page::TestResults));
+            auto *page = static_cast<TfrmTestResults *>(w.frmAdmin->PageWidget(AdminSession::Page::TestResults));
+            QCOMPARE(page->grpStudents->title(), QStringLiteral("Pupils"));
+            QVERIFY(!page->edtFrom->date().isValid() && !page->edtTo->date().isValid());
+            w.SwitchUser(); // stores the layout, the page's part too
+        }
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        w.SwitchUser();
+        typeLogin(w, QStringLiteral("admin"));
+        QVERIFY(!w.frmAdmin->MadePage(AdminSession::Page::TestResults));
+        QVERIFY(w.frmAdmin->OpenPage(AdminSession::Page::TestResults));
+        auto *page = static_cast<TfrmTestResults *>(w.frmAdmin->PageWidget(AdminSession::Page::TestResults));
+        QCOMPARE(page->edtFrom->date(), QDate::currentDate());
+        QCOMPARE(page->edtTo->date(), QDate::currentDate());
+        QCOMPARE(page->grpStudents->title(), QStringLiteral("Pupils"));
+    }
+
+    // A run that never opens the editor leaves its remembered panes as they were.
+    void theEditorsPanesOutliveARunWithoutTheEditor()
+    {
+        MessageDialogHook hook;
+        {
+            AdminWindows w;
+            w.Start();
+            typeLogin(w, QStringLiteral("admin"));
+            w.frmAdmin->mnuTestEditor->trigger();
+            w.frmEditor->resize(900, 600);
+            w.frmEditor->splEditor->setSizes({230, 600});
+            w.frmEditor->mnuStatusBar->trigger();
+            w.frmEditor->mnuSwitchUser->trigger();
+        }
+        {
+            AdminWindows w;
+            w.Start();
+            typeLogin(w, QStringLiteral("admin"));
+            w.frmAdmin->mnuStatusBar->trigger(); // the administration window's own part is stored
+            w.SwitchUser();
+            QVERIFY(!w.frmEditor.made());
+        }
+        AdminWindows w;
+        w.Start();
+        typeLogin(w, QStringLiteral("admin"));
+        QVERIFY(!w.frmAdmin->mnuStatusBar->isChecked());
+        w.frmAdmin->mnuTestEditor->trigger();
+        QCOMPARE(w.frmEditor->splEditor->sizes().value(0), 230);
+        QVERIFY(!w.frmEditor->mnuStatusBar->isChecked());
     }
 
     // Calculator starts the first calculator on the path and quietly does nothing without one.

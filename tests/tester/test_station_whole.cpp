@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -207,6 +208,39 @@ private Q_SLOTS:
                                         {attempt1}).toString();
         QVERIFY2(RichText::RichFieldPlainText(essay).contains(QStringLiteral("It is round; \"quoted\" and 'single'.")),
                  qPrintable(essay));
+    }
+
+    // The start makes the wizard alone; the testing and result windows wait for the first
+    // attempt, the settings windows for their command.
+    void theStartMakesOnlyTheWizard()
+    {
+        TempDatabase db(QStringLiteral("fixture"));
+        db.builder().addTestGroup(QStringLiteral("Quiz"));
+        {
+            QSettings s(QStringLiteral("Corvane"), QStringLiteral("Tester"));
+            s.clear();
+            s.setValue(QStringLiteral("DB"), db.folder());
+        }
+        MessageDialogHook hook;
+        // Windows, not the menus of the wizard's menu bar.
+        const auto windows = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += !qobject_cast<QMenu *>(w);
+            return n;
+        };
+        const int before = windows();
+        StationWindows station;
+        station.Start();
+        QVERIFY(station.frmPrepare->isVisible());
+        QCOMPARE(station.dm->adsTestGroups.size(), 1);
+        QCOMPARE(windows() - before, 1);
+        QVERIFY(!station.frmTester.made() && !station.frmResult.made() && !station.frmAbout.made());
+        QVERIFY(!station.frmAdminLogin.made() && !station.frmSettings.made());
+        // Another copy started: the wizard comes forward, nothing else is made for it.
+        station.BringRunningWindowToFront();
+        QVERIFY(!station.frmTester.made() && !station.frmAdminLogin.made());
+        QVERIFY(hook.requests().isEmpty());
     }
 
     void aboutFromTheWizardAndTheTestingWindow()

@@ -219,13 +219,17 @@ bool SaveLayout(const LayoutToSave &layout, QString *error)
         writePlace(s, *layout.editorWindow);
     if (layout.adminWindow)
         writePlace(s, *layout.adminWindow);
-    s.setValue(KeyName(Key::EHSpl), layout.editorHorizontalSplitter);
-    s.setValue(KeyName(Key::ELP), layout.editorLeftPane);
-    s.setValue(KeyName(Key::ESB), layout.editorStatusBar);
-    if (layout.editorVerticalSplitter)
-        s.setValue(KeyName(Key::EVSpl), *layout.editorVerticalSplitter);
-    s.setValue(KeyName(Key::ATRHSpl), layout.resultsSplitter);
-    s.setValue(KeyName(Key::ASB), layout.adminStatusBar);
+    if (layout.withEditor) {
+        s.setValue(KeyName(Key::EHSpl), layout.editorHorizontalSplitter);
+        s.setValue(KeyName(Key::ELP), layout.editorLeftPane);
+        s.setValue(KeyName(Key::ESB), layout.editorStatusBar);
+        if (layout.editorVerticalSplitter)
+            s.setValue(KeyName(Key::EVSpl), *layout.editorVerticalSplitter);
+    }
+    if (layout.withResults)
+        s.setValue(KeyName(Key::ATRHSpl), layout.resultsSplitter);
+    if (layout.withAdmin)
+        s.setValue(KeyName(Key::ASB), layout.adminStatusBar);
     return flush(s, error);
 }
 

@@ -114,6 +114,11 @@ struct LayoutToSave {
     bool editorStatusBar = true;
     int resultsSplitter = 0;
     bool adminStatusBar = true;
+    // False for a part whose window (or page) was never made in this run: its stored values
+    // (ASB; EHSpl, EVSpl, ESB, ELP; ATRHSpl) are left as they are.
+    bool withAdmin = true;
+    bool withEditor = true;
+    bool withResults = true;
 };
 
 // Writes the layout. The windows ignore a failure (the layout is a convenience); `error`
