@@ -2,6 +2,7 @@
 // explanations, bypass and stop, the clocks, and what lands in the database.
 
 #include "AttemptFixture.h"
+#include "ui/ErrorReport.h"
 #include "core/Database.h"
 #include "core/SqlDates.h"
 #include "fixtures/TestEnvironment.h"
@@ -750,8 +751,10 @@ private Q_SLOTS:
         // The attempt row cannot take its end values.
         f.db.refuseWrites(QStringLiteral("update"), QStringLiteral("results_students"), QStringLiteral("refused"));
         f.frm.row(0).rbAns->click();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("refused")));
         f.answer(1);
         QCOMPARE(f.hook.requests().last().kind, MessageKind::Error);
+        QCOMPARE(f.hook.texts().last(), DatabaseErrorText()); // not the engine's words
         QVERIFY(f.result.isVisible());
         QVERIFY(!f.frm.isVisible());
         QCOMPARE(f.attemptValue("result_test_finished").toInt(), 0);
