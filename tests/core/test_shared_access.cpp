@@ -78,6 +78,11 @@ private slots:
             QVERIFY2(q.exec(QStringLiteral("UPDATE system_settings SET Student_S = 'half-written'")), qPrintable(q.lastError().text()));
             QVERIFY(QFile::copy(t.filePath(), file));
             QVERIFY(QFile::copy(Database::JournalFile(t.filePath()), Database::JournalFile(file)));
+            // The engine writes the journal's magic number when it syncs the journal, before it
+            // changes the database; a write stopped after that point leaves it there.
+            QFile copied(Database::JournalFile(file));
+            QVERIFY(copied.open(QIODevice::ReadWrite));
+            QVERIFY(copied.write(QByteArray::fromHex("d9d505f920a163d7")) == 8);
             QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
             q.finish();
             writer.close();
