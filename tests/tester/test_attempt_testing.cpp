@@ -724,9 +724,10 @@ private Q_SLOTS:
         QVERIFY(f.begin(f.addGroup({bank}, {{on("notify_correct_answer"), 1}})));
         f.db.builder().exec(QStringLiteral("ALTER TABLE results_tests RENAME TO results_tests_away"));
         f.frm.row(0).rbAns->click();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("results_tests"))); // logged
         f.answer(2); // the feedback, then the error report
         QCOMPARE(f.hook.requests().last().kind, MessageKind::Error);
-        QVERIFY(f.hook.texts().last().contains(QStringLiteral("results_tests")));
+        QCOMPARE(f.hook.texts().last(), DatabaseErrorText()); // not the engine's words
         QCOMPARE(f.question(), QStringLiteral("Q"));
         QVERIFY(f.frm.row(0).rbAns->isChecked());
         QCOMPARE(f.frm.session().correctCount, 0);
