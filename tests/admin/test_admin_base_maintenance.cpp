@@ -316,9 +316,13 @@ private Q_SLOTS:
         // wait for that connection to go or find it in use, never rename a new file over the
         // one the connection holds (a replaced file is read-only to it).
         std::optional<Result> compaction;
-        Database::SetOpenStepHookForTests([&] {
-            Database::SetOpenStepHookForTests({}); // the compaction opens the file too
-            compaction = CompactDatabase(db.filePath(), nullptr);
+        bool compacting = false;
+        const QString file = db.filePath();
+        Database::SetOpenStepHookForTests([&compaction, &compacting, file] {
+            if (compacting)
+                return; // the compaction opens the file too
+            compacting = true;
+            compaction = CompactDatabase(file, nullptr);
         });
         const auto noHook = qScopeGuard([] { Database::SetOpenStepHookForTests({}); });
         const QString station = QStringLiteral("station-connecting");
