@@ -444,7 +444,7 @@ void TfrmPrepare::wzTesterNextButtonClick()
             m_studentsModel->reload();
             if (!read) {
                 // Not an empty list: the student would be told there are no students.
-                ReportUnhandledError(error);
+                ReportDatabaseError(error);
                 m_pageEnabled[wpDefinedStudent] = m_pageEnabled[wpEnterStudent] = false;
                 updateButtons();
                 return;
@@ -514,7 +514,7 @@ void TfrmPrepare::wzTesterFinishButtonClick()
         const int sid = m_dm->adsStudents.currentRecord().value(Columns::Id).toInt();
         QString error;
         if (!m_dm->CountAttempts(group.id, sid, &retakeCount, &error)) {
-            ReportUnhandledError(error);
+            ReportDatabaseError(error);
             return;
         }
         if (PrepareRules::RetakeLimitReached(group, retakeCount)) {

@@ -329,7 +329,7 @@ bool TfrmTester::BeginAttempt(const TestGroupRow &group, const StudentIdentity &
     m_session.retakeCount = retakeCount;
     QString error;
     if (!m_session.DrawTests(db(), &error)) {
-        ReportUnhandledError(error);
+        ReportDatabaseError(error);
         return false;
     }
     return BeginTesting();
@@ -344,7 +344,7 @@ bool TfrmTester::BeginTesting()
     }
     QString error;
     if (!TotalPoints(s.drawnTests, db(), &error)) {
-        ReportUnhandledError(error);
+        ReportDatabaseError(error);
         return false;
     }
 
@@ -370,7 +370,7 @@ bool TfrmTester::BeginTesting()
                       s.student.lastName);
     s.ResetForStart();
     if (!s.CreateAttempt(db(), &error)) {
-        ReportUnhandledError(error);
+        ReportDatabaseError(error);
         return false;
     }
     s.running = true;
@@ -429,7 +429,7 @@ void TfrmTester::ShowNextTest()
             s.currentIndex = 0;
         QString error;
         if (!StationQueries::ReadTest(db(), s.testsLeft[s.currentIndex], &test, &error)) {
-            ReportUnhandledError(error);
+            ReportDatabaseError(error);
             return; // Answer or Bypass reads again
         }
         if (test)
@@ -451,7 +451,7 @@ void TfrmTester::ShowNextTest()
         QList<StationQueries::AnswerRow> stored;
         QString error;
         if (!StationQueries::ReadAnswers(db(), m_test.id, MaxAnswerRows, &stored, &error)) {
-            ReportUnhandledError(error);
+            ReportDatabaseError(error);
             return;
         }
         s.answerCount = int(stored.size());
@@ -672,7 +672,7 @@ void TfrmTester::tbtnAnswerClick()
     if (!recordAnswer(correct, &error)) {
         // Nothing was counted and the test stays on screen with what the student gave, so
         // Answer can store it once the database is back.
-        ReportUnhandledError(error);
+        ReportDatabaseError(error);
         s.timedOut = timedOut;
         startClock(tmrSpentTest);
         if (s.timeMode != TimeMode::None && !timedOut)
@@ -823,7 +823,7 @@ void TfrmTester::FinishAttempt(bool stopped)
 
     QString error;
     if (!s.FinishAttemptRow(db(), stopped, &error))
-        ReportUnhandledError(error);
+        ReportDatabaseError(error);
 }
 
 void TfrmTester::endAttemptAndShowResult(bool stopped)

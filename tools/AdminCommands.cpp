@@ -9,7 +9,6 @@
 #include "DatabaseMaintenance.h"
 #include "FolderSettingCommand.h"
 #include "core/Database.h"
-#include "core/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,21 +17,11 @@ namespace AdminCommands {
 
 namespace {
 
-const QString CheckConnection = QStringLiteral("quorinthctl-admin");
-
 // The test the program's login makes of its folder: the database opens and has the
 // current schema.
 bool usableFolder(const QString &folder, QString *error)
 {
-    const QString file = Database::Locate(folder);
-    if (!Database::Open(CheckConnection, file, error))
-        return false;
-    const QString version = Schema::VersionOf(QSqlDatabase::database(CheckConnection));
-    Database::Close(CheckConnection);
-    if (version == QLatin1String(Schema::CurrentVersion))
-        return true;
-    *error = QStringLiteral("the database is of version %1, not %2.").arg(version, QLatin1String(Schema::CurrentVersion));
-    return false;
+    return FolderHoldsCurrentSchema(folder, error);
 }
 
 // The database file of FOLDER (or the server URL given instead), or an empty string after

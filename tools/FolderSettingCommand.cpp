@@ -1,9 +1,23 @@
 #include "FolderSettingCommand.h"
 
 #include "core/Database.h"
+#include "core/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+bool FolderHoldsCurrentSchema(const QString &folder, QString *error)
+{
+    const QString connection = QStringLiteral("quorinthctl-folder-check");
+    if (!Database::Open(connection, Database::Locate(folder), error))
+        return false;
+    const QString version = Schema::VersionOf(QSqlDatabase::database(connection, false));
+    Database::Close(connection);
+    if (version == QLatin1String(Schema::CurrentVersion))
+        return true;
+    *error = QStringLiteral("the database is of version %1, not %2.").arg(version, QLatin1String(Schema::CurrentVersion));
+    return false;
+}
 
 int FolderSettingCommand(const FolderSetting &setting, const QStringList &args, QTextStream &out, QTextStream &err)
 {

@@ -17,3 +17,8 @@ struct FolderSetting {
 };
 
 int FolderSettingCommand(const FolderSetting &setting, const QStringList &args, QTextStream &out, QTextStream &err);
+
+// True when the database at `folder` opens and holds the current schema; otherwise `error`
+// says why ("the database is of version Unknown, not 2.5."). Both programs refuse any other
+// version, so neither setting takes such a folder.
+bool FolderHoldsCurrentSchema(const QString &folder, QString *error);

@@ -137,7 +137,10 @@ int SimulateCommand(const QStringList &a, QTextStream &out, QTextStream &err)
         << QString::number(r.loginSeconds, 'f', 1) << " s)" << Qt::endl
         << "  attempts written: " << r.attemptsStarted << " (" << r.attemptsFinished << " finished)" << Qt::endl
         << "  answers written: " << r.answersWritten << Qt::endl;
-    printComparison(r.comparison, out);
+    if (r.comparisonError.isEmpty())
+        printComparison(r.comparison, out);
+    else
+        out << "  lost and duplicated rows: not known, the database could not be compared" << Qt::endl;
     out << "  errors shown to a student: " << r.errorsShown << Qt::endl
         << "  reconnect notices: " << r.reconnectNotices << Qt::endl
         << "  answer write latency: p50 " << QString::number(r.LatencyPercentile(50), 'f', 1) << " ms, p99 "
@@ -146,5 +149,7 @@ int SimulateCommand(const QStringList &a, QTextStream &out, QTextStream &err)
         << Qt::endl;
     for (const QString &sample : std::as_const(r.errorSamples))
         err << "  error: " << sample << Qt::endl;
+    if (!r.comparisonError.isEmpty())
+        err << "The database could not be compared with what the stations wrote: " << r.comparisonError << Qt::endl;
     return r.Clean() ? 0 : 1;
 }

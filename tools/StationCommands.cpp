@@ -8,10 +8,13 @@
 
 namespace {
 
-// The same test the station runs on a folder: the file opens as a writable database and its
+// The database of the current schema (the station reads tables of that schema only), and
+// the same test the station runs on a folder: the file opens as a writable database and its
 // test groups can be read.
 bool usableFolder(const QString &folder, QString *error)
 {
+    if (!FolderHoldsCurrentSchema(folder, error))
+        return false;
     Tdm dm;
     if (dm.TestDatabaseFolder(folder))
         return true;

@@ -411,6 +411,14 @@ double Report::LatencyPercentile(double p) const
     return answerLatencyMs.at(qBound<qsizetype>(0, rank - 1, answerLatencyMs.size() - 1));
 }
 
+namespace {
+std::function<void(const QSqlDatabase &)> &beforeCompareHook()
+{
+    static std::function<void(const QSqlDatabase &)> hook;
+    return hook;
+}
+} // namespace
+
 bool Run(const Options &options, Report *report, QString *error, const std::function<void(qint64)> &progress)
 {
     *report = {};
@@ -486,7 +494,19 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         }
     }
     std::sort(report->answerLatencyMs.begin(), report->answerLatencyMs.end());
-    return Compare(setup, beliefs, false, &report->comparison, error);
+    if (beforeCompareHook())
+        beforeCompareHook()(setup);
+    if (!Compare(setup, beliefs, false, &report->comparison, &report->comparisonError)) {
+        report->comparison = {};
+        if (report->comparisonError.isEmpty())
+            report->comparisonError = QStringLiteral("the database gave no reason.");
+    }
+    return true;
+}
+
+void SetBeforeCompareHookForTests(std::function<void(const QSqlDatabase &)> hook)
+{
+    beforeCompareHook() = std::move(hook);
 }
 
 } // namespace StationSimulator

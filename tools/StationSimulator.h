@@ -66,17 +66,24 @@ struct Report {
     double loginSeconds = 0;   // until every station had logged in (or failed to)
     double elapsedSeconds = 0; // from then on
     Comparison comparison;
+    QString comparisonError; // why the database could not be compared (then `comparison` is empty)
 
     double LatencyPercentile(double p) const;
     bool Clean() const
     {
-        return comparison.lostRows == 0 && comparison.duplicatedRows == 0 && errorsShown == 0;
+        return comparisonError.isEmpty() && comparison.lostRows == 0 && comparison.duplicatedRows == 0 &&
+               errorsShown == 0;
     }
 };
 
 // Runs the stations until the time is up, then compares. False when the run could not start
-// (no database, no usable content), with `error` saying why. `progress` is called about every
-// ten seconds with the answers written so far.
+// (no database, no usable content), with `error` saying why. A run that took place is reported
+// even when the final comparison fails (Report::comparisonError). `progress` is called about
+// every ten seconds with the answers written so far.
 bool Run(const Options &options, Report *report, QString *error, const std::function<void(qint64)> &progress = {});
+
+// For tests: called with the run's own connection after the stations have stopped, just before
+// the comparison.
+void SetBeforeCompareHookForTests(std::function<void(const QSqlDatabase &)> hook);
 
 } // namespace StationSimulator

@@ -2,9 +2,11 @@
 
 #include "core/DatabaseLocation.h"
 #include "core/DatabaseLock.h"
+#include "core/Schema.h"
 #include "core/SqlDialect.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSqlError>
@@ -44,19 +46,39 @@ void releaseSharedLock(const QString &connectionName)
     connectionLocks().erase(connectionName);
 }
 
+std::function<void()> &openStepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 bool openWith(const QString &connectionName, const QString &filePath, bool create, bool sharedLock, QString *error)
 {
     Close(connectionName);
+    // The lock first: a compaction renames a new file over the database while it holds the
+    // exclusive lock, and a file opened before the shared lock is granted could be the one
+    // replaced, read-only from then on. Held for as long as the connection is open, so backup
+    // and compaction see it in use.
+    if (sharedLock && !holdSharedLock(connectionName, filePath, error))
+        return false;
+    if (openStepHook())
+        openStepHook()();
     QSqlDatabase db = SqlDialect::AddConnection(connectionName, filePath, create, BusyTimeoutMs);
     bool ok = db.open();
     if (!ok && error)
         *error = db.lastError().text();
     ok = ok && SqlDialect::PrepareConnection(db, error);
-    // Held for as long as the connection is open, so backup and compaction see it in use.
-    ok = ok && (!sharedLock || holdSharedLock(connectionName, filePath, error));
+    // The journal mode is stored in the file: another program's database is read, never
+    // changed, before the caller refuses it.
+    const bool ours = create || (ok && Schema::VersionOf(db) == QLatin1String(Schema::CurrentVersion));
+    ok = ok && (!ours || SqlDialect::UseSharedJournal(db, error));
     if (!ok) {
         db = QSqlDatabase(); // release the handle before removing the connection
         Close(connectionName);
+        // The engine says no more than "unable to open database file".
+        const QString journal = create ? QString() : BlockingJournalExplanation(filePath);
+        if (!journal.isEmpty() && error)
+            *error = journal;
     }
     return ok;
 }
@@ -128,6 +150,30 @@ bool openExisting(const QString &connectionName, const QString &filePath, bool s
 }
 } // namespace
 
+QString JournalFile(const QString &filePath)
+{
+    return filePath + QStringLiteral("-journal");
+}
+
+QString BlockingJournalExplanation(const QString &filePath)
+{
+    const QString journal = JournalFile(filePath);
+    if (IsServerAddress(filePath) || !QFileInfo::exists(journal) || !SqlDialect::JournalBlocksReading(filePath))
+        return {};
+    QFile probe(journal);
+    const QString reason = probe.open(QIODevice::ReadWrite) ? QStringLiteral("the database engine cannot open it for writing")
+                                                             : probe.errorString();
+    const QString native = QDir::toNativeSeparators(journal);
+    return QStringLiteral("The database \"%1\" cannot be opened: a write that stopped half-way left the rollback "
+                          "journal \"%2\", which this program cannot open for writing (%3), so the write cannot be "
+                          "rolled back. To recover, give the users of the programs write permission on \"%2\" and "
+                          "on the folder \"%4\" again, then open the database: the database engine rolls the "
+                          "unfinished write back and removes the journal itself. Do not delete or rename the "
+                          "journal: the database would be left half-written.")
+        .arg(QDir::toNativeSeparators(filePath), native, reason,
+             QDir::toNativeSeparators(QFileInfo(filePath).absolutePath()));
+}
+
 bool Open(const QString &connectionName, const QString &filePath, QString *error)
 {
     return openExisting(connectionName, filePath, true, error);
@@ -149,10 +195,17 @@ bool Create(const QString &connectionName, const QString &filePath, QString *err
     return openWith(connectionName, filePath, true, true, error);
 }
 
+void SetOpenStepHookForTests(std::function<void()> hook)
+{
+    openStepHook() = std::move(hook);
+}
+
 void Close(const QString &connectionName)
 {
-    if (!QSqlDatabase::contains(connectionName))
+    if (!QSqlDatabase::contains(connectionName)) {
+        releaseSharedLock(connectionName); // taken before the connection was added
         return;
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         if (db.isOpen())

@@ -3,6 +3,7 @@
 #include "core/SqlDialectServer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -75,15 +76,40 @@ bool PrepareConnection(QSqlDatabase &db, QString *error)
         return false;
     }
     QSqlQuery q(db);
-    // Reading the catalogue proves the file is a database, not just any file.
-    for (const char *sql : {"PRAGMA journal_mode=DELETE", "PRAGMA foreign_keys=OFF",
-                            "SELECT count(*) FROM sqlite_master"}) {
+    // Reading the catalogue proves the file is a database, not just any file. Nothing here
+    // changes the file: it may turn out to belong to another program (UseSharedJournal).
+    for (const char *sql : {"PRAGMA foreign_keys=OFF", "SELECT count(*) FROM sqlite_master"}) {
         if (!q.exec(QString::fromLatin1(sql))) {
             if (error) *error = q.lastError().text();
             return false;
         }
     }
     return true;
+}
+
+bool UseSharedJournal(QSqlDatabase &db, QString *error)
+{
+    if (IsServer(db))
+        return true;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool JournalBlocksReading(const QString &filePath)
+{
+    sqlite3 *raw = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // The engine looks at the journal at the first read, and refuses to go on (CANTOPEN) when
+    // it can open a hot journal for reading only.
+    const bool opened = rc == SQLITE_OK;
+    if (opened)
+        rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    return opened && (rc & 0xff) == SQLITE_CANTOPEN;
 }
 
 bool ExecBound(QSqlQuery &query, const QString &sql, const QVariantList &values)

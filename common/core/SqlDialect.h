@@ -31,11 +31,20 @@ QSqlDatabase AddConnection(const QString &connectionName, const QString &filePat
 // never set here: the client library reads it from ~/.pgpass or PGPASSWORD.
 QSqlDatabase AddServerConnection(const QString &connectionName, const DatabaseLocation &location);
 
-// Makes an opened connection ready for both programs. File: the case-folding function, the
-// rollback journal (the file may be on a network share), and proof that the file is a
-// writable database. Server: the session settings and the key that marks the attempts this
+// Makes an opened connection ready for both programs without changing the database. File:
+// the case-folding function and proof that the file is a writable database. Server: the session settings and the key that marks the attempts this
 // program writes as its own. `error` says why not.
 bool PrepareConnection(QSqlDatabase &db, QString *error);
+
+// Puts a file into the rollback journal mode every copy of the programs shares (no WAL: the
+// file may be on a network share). The mode is stored in the file, so only for a file known
+// to be ours (the current schema, or a new file). A server: nothing to do.
+bool UseSharedJournal(QSqlDatabase &db, QString *error);
+
+// True when the file at `filePath` opens but the engine cannot read it because a rollback
+// journal beside it (left by a write that stopped half-way) cannot be opened for writing, so
+// the unfinished write cannot be rolled back. Files only.
+bool JournalBlocksReading(const QString &filePath);
 
 // Runs `sql` on `query` with `values` bound in order. A statement without values runs as it
 // is: a server cannot prepare every statement (CREATE, ALTER, SET), and there is nothing to bind.

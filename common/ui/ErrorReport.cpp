@@ -44,14 +44,14 @@ QString ErrorReportText(const QString &details)
     return QCoreApplication::translate("ErrorReport", "An unexpected error occurred:") + QLatin1Char('\n') + details;
 }
 
-void ReportUnhandledError(const QString &details)
+namespace {
+void showReport(const QString &text, const QString &logged)
 {
-    const QString text = ErrorReportText(details);
     if (reporting()) {
-        qCritical("%s (not shown: another error report is open)", qPrintable(text));
+        qCritical("%s (not shown: another error report is open)", qPrintable(logged));
         return;
     }
-    qCritical("%s", qPrintable(text));
+    qCritical("%s", qPrintable(logged));
     reporting() = true;
     struct Reset {
         ~Reset() { reporting() = false; }
@@ -61,6 +61,23 @@ void ReportUnhandledError(const QString &details)
     } catch (...) {
         qCritical("the error report itself failed");
     }
+}
+} // namespace
+
+void ReportUnhandledError(const QString &details)
+{
+    const QString text = ErrorReportText(details);
+    showReport(text, text);
+}
+
+QString DatabaseErrorText()
+{
+    return QCoreApplication::translate("ErrorReport", "Could not connect to the database.");
+}
+
+void ReportDatabaseError(const QString &engineText)
+{
+    showReport(DatabaseErrorText(), DatabaseErrorText() + QLatin1Char(' ') + engineText);
 }
 
 bool GuardedCall(const std::function<void()> &handler)

@@ -21,6 +21,12 @@ QString ErrorReportText(const QString &details);
 // logged, so reports never pile up.
 void ReportUnhandledError(const QString &details);
 
+// A database failure that no handler of the step deals with: the user is shown the programs'
+// own words (DatabaseErrorText, "Could not connect to the database."), never the engine's text,
+// which is logged with them. Shown as the report is (one at a time).
+QString DatabaseErrorText();
+void ReportDatabaseError(const QString &engineText);
+
 // Runs a handler; an exception escaping it is reported (std::exception with its what(), any
 // other as "Unknown exception.") and false is returned. True when the handler returned normally.
 bool GuardedCall(const std::function<void()> &handler);

@@ -146,8 +146,12 @@ void TfrmLogin::btnLoginClick()
     QString error;
     const QString folder = m_databaseFolder ? m_databaseFolder() : QString();
     if (!AdminDatabase::OpenDatabase(folder, &error)) {
-        if (ShowMessageDialog(caption(), tr("Could not connect to the database.\r\nDo you want change database location?"),
-                              MessageKind::Error, mbOKCancel) == DialogResult::OK)
+        const QString journal = AdminDatabase::BlockingJournal(folder);
+        const QString text = journal.isEmpty()
+                                 ? tr("Could not connect to the database.\r\nDo you want change database location?")
+                                 : tr("Could not connect to the database.") + QStringLiteral("\r\n\r\n") + journal +
+                                       QStringLiteral("\r\n\r\n") + tr("Do you want change database location?");
+        if (ShowMessageDialog(caption(), text, MessageKind::Error, mbOKCancel) == DialogResult::OK)
             Q_EMIT databaseSettingsRequested();
         return;
     }

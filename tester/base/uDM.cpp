@@ -3,6 +3,7 @@
 #include "StationConnection.h"
 #include "StationQueries.h"
 #include "core/Database.h"
+#include "core/SqlAccess.h"
 
 namespace {
 const QString TestConnectionName = QStringLiteral("station-test");
@@ -41,6 +42,8 @@ bool Tdm::ActiveTestGroupNames(const QString &folder, QStringList *names)
     }
     Database::Close(TestConnectionName);
     m_lastError = error;
+    if (!ok) // the student is told only that there is no database; the reason is for the log
+        Sql::Fail(nullptr, error, QStringLiteral("station database test"));
     return ok;
 }
 
@@ -52,8 +55,10 @@ bool Tdm::ConnectDatabase(const QString &folder)
     ok = ok && StationQueries::ActiveTestGroups(Station::Connection(), &adsTestGroups, &error);
     ok = ok && StationQueries::SystemSettings(Station::Connection(), &adsSystem, &error);
     m_lastError = error;
-    if (!ok)
+    if (!ok) {
+        Sql::Fail(nullptr, error, QStringLiteral("station connection"));
         CloseConnection();
+    }
     return ok;
 }
 

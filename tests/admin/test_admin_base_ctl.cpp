@@ -1,8 +1,10 @@
 // quorinthctl admin-db, backup and compact, run as the real program a script would run:
 // exit codes 0 (done), 1 (failed or refused), 3 (the database is in use).
 
+#include "AdminDatabase.h"
 #include "AdminSettings.h"
 #include "DatabaseMaintenance.h"
+#include "uDM.h"
 #include "core/Database.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestServer.h"
@@ -10,7 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -34,6 +40,29 @@ Run ctl(const QStringList &args, const QString &workingFolder = {})
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Another program's SQLite database in write-ahead-log mode, under our file name, made with
+// the engine directly (not through Database::Create).
+void makeForeignWalDatabase(const QString &file)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char *sql : {"PRAGMA journal_mode=WAL", "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)",
+                                "INSERT INTO notes (text) VALUES ('kept')"})
+            QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
 }
 
 } // namespace
@@ -76,6 +105,65 @@ private Q_SLOTS:
         // The folder stored, but its database gone: --show says it is unusable.
         QVERIFY(QFile::remove(db.filePath()));
         QCOMPARE(ctl({QStringLiteral("admin-db"), QStringLiteral("--show")}).code, 1);
+    }
+
+    void aDatabaseOfAnotherSchemaIsNotTaken_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("admin-db") << QStringLiteral("admin-db");
+        QTest::newRow("station-db") << QStringLiteral("station-db");
+    }
+
+    void aDatabaseOfAnotherSchemaIsNotTaken()
+    {
+        QUORINTH_FILE_ENGINE_ONLY("database folders");
+        QFETCH(QString, command);
+        TempDatabase good(QStringLiteral("good"));
+        Database::Close(good.connectionName());
+        QCOMPARE(ctl({command, good.folder()}).code, 0);
+
+        // Test groups readable, but not the current schema: the programs would refuse it later.
+        TempDatabase old(QStringLiteral("old"));
+        old.builder().exec(QStringLiteral("ALTER TABLE tests ADD COLUMN extra INTEGER"));
+        Database::Close(old.connectionName());
+        Run r = ctl({command, old.folder()});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QLatin1String("the database is of version Unknown, not 2.5.")), qPrintable(r.err));
+        r = ctl({command, QStringLiteral("--show")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QDir::toNativeSeparators(QFileInfo(good.folder()).absoluteFilePath()));
+    }
+
+    void anotherProgramsDatabaseIsRefusedUnchanged()
+    {
+        QUORINTH_FILE_ENGINE_ONLY("another program's database file");
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("Quorinth.mdb"));
+        makeForeignWalDatabase(file);
+        const QByteArray before = contentOf(file);
+        QCOMPARE(before.at(18), char(2)); // write-ahead log
+        const auto unchanged = [&](const char *after) {
+            QVERIFY2(contentOf(file) == before, after);
+            QVERIFY2(!QFileInfo::exists(file + QStringLiteral("-wal")), after);
+        };
+
+        QString error;
+        QVERIFY(!AdminDatabase::OpenDatabase(folder.path(), &error));
+        AdminDatabase::CloseDatabase();
+        unchanged("the administrator program's open");
+        {
+            Tdm dm;
+            QVERIFY(!dm.TestDatabaseFolder(folder.path()));
+            QVERIFY(!dm.ConnectDatabase(folder.path()));
+        }
+        unchanged("the station's open");
+        for (const QString &command : {QStringLiteral("version"), QStringLiteral("admin-db"), QStringLiteral("station-db"),
+                                       QStringLiteral("compact")}) {
+            const Run r = ctl({command, folder.path()});
+            QVERIFY2(command == QLatin1String("version") ? r.out.trimmed() == QLatin1String("Unknown") : r.code == 1,
+                     qPrintable(command + r.out + r.err));
+            unchanged(qPrintable(QStringLiteral("quorinthctl ") + command));
+        }
     }
 
     void backup()

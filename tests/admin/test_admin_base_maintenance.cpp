@@ -7,6 +7,7 @@
 #include "core/DatabaseCopy.h"
 #include "core/DatabaseLock.h"
 #include "core/Schema.h"
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/StationProcess.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
@@ -16,9 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 using namespace DatabaseMaintenance;
@@ -251,6 +256,30 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(other.path()), QStringList{QStringLiteral("Quorinth.mdb")});
     }
 
+    void aBackupThatRunsOutOfRoomSaysWhy()
+    {
+        QUORINTH_FILE_ENGINE_ONLY("a byte copy of the file");
+#ifndef QUORINTH_HAS_FILE_SIZE_LIMIT
+        QSKIP("needs a file size limit (POSIX)");
+#else
+        TempDatabase db;
+        fillBank(db, 40);
+        Database::Close(db.connectionName());
+        QTemporaryDir target;
+        QString error;
+        {
+            // Room for part of the first chunk only: the write is cut short, the next one fails.
+            const FileSizeLimit room(16 * 1024);
+            QVERIFY(room.isSet());
+            QCOMPARE(BackupDatabase(db.filePath(), target.path(), false, &error), R::Failed);
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("\"%1\" could not be written: ").arg(BackupFilePath(target.path()))),
+                 qPrintable(error));
+        QVERIFY2(error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+        QVERIFY(entriesOf(target.path()).isEmpty());
+#endif
+    }
+
     void backupIntoAMissingFolderFails()
     {
         TempDatabase db;
@@ -275,6 +304,38 @@ private Q_SLOTS:
         QVERIFY(!sizes.before && !sizes.after);
         Database::Close(db.connectionName());
         QCOMPARE(hashOf(db.filePath()), before);
+    }
+
+    void aCompactionWhileAConnectionOpensLeavesItOnTheFileInPlace()
+    {
+        QUORINTH_FILE_ENGINE_ONLY("the lock file beside the database");
+        TempDatabase db;
+        fillBank(db, 10);
+        Database::Close(db.connectionName());
+        // A compaction starts just as a station's connection is being opened: it must either
+        // wait for that connection to go or find it in use, never rename a new file over the
+        // one the connection holds (a replaced file is read-only to it).
+        std::optional<Result> compaction;
+        bool compacting = false;
+        const QString file = db.filePath();
+        Database::SetOpenStepHookForTests([&compaction, &compacting, file] {
+            if (compacting)
+                return; // the compaction opens the file too
+            compacting = true;
+            compaction = CompactDatabase(file, nullptr);
+        });
+        const auto noHook = qScopeGuard([] { Database::SetOpenStepHookForTests({}); });
+        const QString station = QStringLiteral("station-connecting");
+        QString error;
+        QVERIFY2(Database::Open(station, db.filePath(), &error), qPrintable(error));
+        QVERIFY(compaction.has_value());
+        QCOMPARE(*compaction, R::InUse);
+        {
+            QSqlQuery q(QSqlDatabase::database(station));
+            QVERIFY2(q.exec(QStringLiteral("UPDATE tests SET test_point = test_point + 1")), qPrintable(q.lastError().text()));
+            QVERIFY(q.numRowsAffected() > 0);
+        }
+        Database::Close(station);
     }
 
     void compactionShrinksAndKeepsIds()

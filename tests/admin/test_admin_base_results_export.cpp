@@ -8,6 +8,7 @@
 
 #include "ResultsExport.h"
 #include "ResultsFilter.h"
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "richtext/RichText.h"
@@ -17,6 +18,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 using ResultsExport::Format;
 using Table = QList<QStringList>;
@@ -509,6 +513,31 @@ private Q_SLOTS:
                  qPrintable(error));
         QVERIFY(summary.files.isEmpty());
         QCOMPARE(folderEntries(out.path()), before);
+    }
+
+    // The disk fills up while the file is written: the system's reason, and nothing left.
+    void aFileThatRunsOutOfRoomSaysWhy()
+    {
+#ifndef QUORINTH_HAS_FILE_SIZE_LIMIT
+        QSKIP("needs a file size limit (POSIX)");
+#else
+        ThreeAttempts data;
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("results.csv"));
+        ResultsExport::Summary summary;
+        QString error;
+        {
+            const FileSizeLimit room(100); // the headings fit, the rows do not
+            QVERIFY(room.isSet());
+            QVERIFY(!ResultsExport::ExportResults(data.db.db(), {}, path, Format::Csv, RichText::RichFieldPlainText, {},
+                                                  &summary, &error));
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Could not write \"%1\": ").arg(QDir::toNativeSeparators(path))),
+                 qPrintable(error));
+        QVERIFY2(error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+        QVERIFY(summary.files.isEmpty());
+        QVERIFY(folderEntries(out.path()).isEmpty());
+#endif
     }
 
     // Cancelled from the progress callback: the file that was there stays as it was.

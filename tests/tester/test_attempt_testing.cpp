@@ -2,6 +2,7 @@
 // explanations, bypass and stop, the clocks, and what lands in the database.
 
 #include "AttemptFixture.h"
+#include "ui/ErrorReport.h"
 #include "core/Database.h"
 #include "core/SqlDates.h"
 #include "fixtures/TestEnvironment.h"
@@ -723,9 +724,10 @@ private Q_SLOTS:
         QVERIFY(f.begin(f.addGroup({bank}, {{on("notify_correct_answer"), 1}})));
         f.db.builder().exec(QStringLiteral("ALTER TABLE results_tests RENAME TO results_tests_away"));
         f.frm.row(0).rbAns->click();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("results_tests"))); // logged
         f.answer(2); // the feedback, then the error report
         QCOMPARE(f.hook.requests().last().kind, MessageKind::Error);
-        QVERIFY(f.hook.texts().last().contains(QStringLiteral("results_tests")));
+        QCOMPARE(f.hook.texts().last(), DatabaseErrorText()); // not the engine's words
         QCOMPARE(f.question(), QStringLiteral("Q"));
         QVERIFY(f.frm.row(0).rbAns->isChecked());
         QCOMPARE(f.frm.session().correctCount, 0);
@@ -750,8 +752,10 @@ private Q_SLOTS:
         // The attempt row cannot take its end values.
         f.db.refuseWrites(QStringLiteral("update"), QStringLiteral("results_students"), QStringLiteral("refused"));
         f.frm.row(0).rbAns->click();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("refused")));
         f.answer(1);
         QCOMPARE(f.hook.requests().last().kind, MessageKind::Error);
+        QCOMPARE(f.hook.texts().last(), DatabaseErrorText()); // not the engine's words
         QVERIFY(f.result.isVisible());
         QVERIFY(!f.frm.isVisible());
         QCOMPARE(f.attemptValue("result_test_finished").toInt(), 0);

@@ -359,11 +359,12 @@ private Q_SLOTS:
         // Another program breaks the table the next step reads.
         db->builder().exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(broken));
         hook.answer(DialogResult::OK);
+        // The engine's own words go to the log; the student is shown the station's message.
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(broken)));
         z.button(atNext ? "btnNext" : "btnFinish")->click();
         QCOMPARE(hook.requests().size(), 1);
         QCOMPARE(hook.requests()[0].kind, MessageKind::Error);
-        QVERIFY2(hook.texts()[0].startsWith(ErrorReportText(QString()).chopped(1)), qPrintable(hook.texts()[0]));
-        QVERIFY2(hook.texts()[0].contains(broken), qPrintable(hook.texts()[0])); // the engine's own words
+        QCOMPARE(hook.texts()[0], DatabaseErrorText());
         QVERIFY(z.starts.isEmpty());
         if (atNext)
             QVERIFY(!z.usable("btnFinish"));

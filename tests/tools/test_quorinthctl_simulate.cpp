@@ -4,6 +4,8 @@
 
 #include "CtlRun.h"
 #include "PrivateCluster.h"
+#include "SimulateCommands.h"
+#include "StationSimulator.h"
 #include "core/Database.h"
 #include "core/DatabaseLocation.h"
 #include "core/SqlAccess.h"
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -110,6 +113,34 @@ private Q_SLOTS:
                            QStringLiteral("0.1")});
         verifyCleanRun(r, dir.path());
         QVERIFY2(figure(r.out, QStringLiteral("attempts written")) > 0, qPrintable(r.out));
+    }
+
+    // The run took place but the database cannot be compared at the end: the report of the run
+    // is printed all the same, with the reason, and the exit code says something is wrong.
+    void aFailedComparisonKeepsTheReport()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ctl({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+        StationSimulator::SetBeforeCompareHookForTests([](const QSqlDatabase &db) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(QStringLiteral("ALTER TABLE results_essay RENAME TO results_essay_elsewhere")),
+                     qPrintable(q.lastError().text()));
+        });
+        const auto noHook = qScopeGuard([] { StationSimulator::SetBeforeCompareHookForTests({}); });
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        const int code = SimulateCommand({dir.path(), QStringLiteral("--stations"), QStringLiteral("3"),
+                                          QStringLiteral("--minutes"), QStringLiteral("0.05"),
+                                          QStringLiteral("--answer-every"), QStringLiteral("0.1")},
+                                         outStream, errStream);
+        QCOMPARE(code, 1);
+        QVERIFY2(figure(out, QStringLiteral("attempts written")) > 0, qPrintable(out + err));
+        QVERIFY2(figure(out, QStringLiteral("answers written")) > 0, qPrintable(out + err));
+        QCOMPARE(figure(out, QStringLiteral("errors shown to a student")), 0);
+        QVERIFY2(out.contains(QLatin1String("answer write latency: p50 ")), qPrintable(out));
+        QCOMPARE(figure(out, QStringLiteral("lost rows")), -1); // not known, so not given as 0
+        QVERIFY2(err.contains(QLatin1String("could not be compared")) && err.contains(QLatin1String("results_essay")),
+                 qPrintable(err));
     }
 
     void aShortRunOnTheServerLosesNothing()

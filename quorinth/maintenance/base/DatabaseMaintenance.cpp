@@ -99,24 +99,32 @@ bool settleUnfinishedWrite(const QString &databaseFile, QString *error)
 
 bool copyInto(const QString &databaseFile, const QString &targetFile, QString *error)
 {
+    const auto cannotWrite = [&](const QString &reason) {
+        return fail(error, QStringLiteral("\"%1\" could not be written: %2").arg(targetFile, reason), "backup");
+    };
     QFile source(databaseFile);
     if (!source.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("\"%1\" could not be read: %2").arg(databaseFile, source.errorString()), "backup");
     QSaveFile target(targetFile); // a temporary file in the target folder until commit()
-    if (!target.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("\"%1\" could not be written: %2").arg(targetFile, target.errorString()), "backup");
+    // Unbuffered: a disk that fills up is reported at the write that meets it, with its reason.
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return cannotWrite(target.errorString());
     constexpr qint64 Chunk = 1 << 20;
+    QString reason;
     while (!source.atEnd()) {
         const QByteArray bytes = source.read(Chunk);
         if (bytes.isEmpty() && source.error() != QFileDevice::NoError)
             return fail(error, QStringLiteral("\"%1\" could not be read: %2").arg(databaseFile, source.errorString()), "backup");
-        if (target.write(bytes) != bytes.size())
-            return fail(error, QStringLiteral("\"%1\" could not be written: %2").arg(targetFile, target.errorString()), "backup");
+        if (!FileReplace::WriteAll(target, bytes, &reason))
+            return cannotWrite(reason);
     }
+    // The last place the system can refuse the data (a network share, a delayed allocation).
+    if (!FileReplace::SyncOpen(target, &reason))
+        return cannotWrite(reason);
     if (!passStep(Step::BackupWritten, error, "backup"))
         return false;
     if (!target.commit())
-        return fail(error, QStringLiteral("\"%1\" could not be written: %2").arg(targetFile, target.errorString()), "backup");
+        return cannotWrite(target.errorString());
     return true;
 }
 

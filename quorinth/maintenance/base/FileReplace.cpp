@@ -1,10 +1,13 @@
 #include "FileReplace.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
 #else
 #include <cerrno>
@@ -15,6 +18,20 @@
 #endif
 
 namespace FileReplace {
+
+bool WriteAll(QFileDevice &file, const QByteArray &bytes, QString *reason)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            if (reason) *reason = file.errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
 
 #ifdef Q_OS_WIN
 
@@ -51,6 +68,14 @@ bool Sync(const QString &path, QString *error)
     return true;
 }
 
+bool SyncOpen(QFileDevice &file, QString *reason)
+{
+    if (file.flush() && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()))))
+        return true;
+    if (reason) *reason = file.error() != QFileDevice::NoError ? file.errorString() : systemMessage(GetLastError());
+    return false;
+}
+
 bool Replace(const QString &source, const QString &target, QString *error)
 {
     const QString from = QDir::toNativeSeparators(source);
@@ -83,6 +108,19 @@ bool Sync(const QString &path, QString *error)
         return false;
     }
     ::close(fd);
+    return true;
+}
+
+bool SyncOpen(QFileDevice &file, QString *reason)
+{
+    if (!file.flush()) {
+        if (reason) *reason = file.errorString();
+        return false;
+    }
+    if (::fsync(file.handle()) != 0) {
+        if (reason) *reason = systemMessage(errno);
+        return false;
+    }
     return true;
 }
 

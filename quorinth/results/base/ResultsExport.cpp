@@ -313,32 +313,37 @@ public:
         if (!m_pending.create(error))
             return false;
         m_file.setFileName(m_pending.temp());
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Unbuffered, with a buffer of our own written whole (FileReplace::WriteAll): a disk
+        // that fills up is reported with its reason, not as a short write without one.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             *error = writeError(m_pending.target(), m_file.errorString());
             return false;
         }
         Row row;
         for (const QString &h : headings)
             row << Cell::label(h);
-        return write(QByteArrayLiteral("\xEF\xBB\xBF"), error) && this->row(row, error);
+        m_buffer = QByteArrayLiteral("\xEF\xBB\xBF");
+        return this->row(row, error);
     }
 
     bool row(const Row &cells, QString *error)
     {
-        QByteArray line;
         for (qsizetype i = 0; i < cells.size(); ++i) {
             if (i > 0)
-                line += ',';
-            line += csvField(cells[i]);
+                m_buffer += ',';
+            m_buffer += csvField(cells[i]);
         }
-        line += "\r\n";
-        return write(line, error);
+        m_buffer += "\r\n";
+        return m_buffer.size() < BufferSize || writeBuffer(error);
     }
 
     bool close(QString *error)
     {
-        if (!m_file.flush()) {
-            *error = writeError(m_pending.target(), m_file.errorString());
+        QString reason;
+        if (!writeBuffer(error))
+            return false;
+        if (!FileReplace::SyncOpen(m_file, &reason)) {
+            *error = writeError(m_pending.target(), reason);
             return false;
         }
         m_file.close();
@@ -348,16 +353,22 @@ public:
     PendingFile &pending() { return m_pending; }
 
 private:
-    bool write(const QByteArray &bytes, QString *error)
+    static constexpr qsizetype BufferSize = 1 << 16;
+
+    bool writeBuffer(QString *error)
     {
-        if (m_file.write(bytes) == bytes.size())
-            return true;
-        *error = writeError(m_pending.target(), m_file.errorString());
-        return false;
+        QString reason;
+        if (!FileReplace::WriteAll(m_file, m_buffer, &reason)) {
+            *error = writeError(m_pending.target(), reason);
+            return false;
+        }
+        m_buffer.clear();
+        return true;
     }
 
     PendingFile m_pending; // declared first: the file closes before its temporary is removed
     QFile m_file;
+    QByteArray m_buffer;
 };
 
 class CsvSink : public Sink

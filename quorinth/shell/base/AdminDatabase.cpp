@@ -31,8 +31,11 @@ bool OpenDatabase(const QString &folder, QString *error)
 {
     CloseDatabase();
     const QString file = DatabaseFile(folder);
+    QString reason;
+    if (!error)
+        error = &reason;
     if (!Database::Open(QString::fromLatin1(ConnectionName), file, error))
-        return false;
+        return Sql::Fail(error, *error, QStringLiteral("opening the database"));
     int upgraded = 0;
     if (!UpgradePermissionFlags(Connection(), &upgraded, error)) {
         CloseDatabase();
@@ -58,6 +61,11 @@ bool EnsureIndexes(const QSqlDatabase &db, QString *error)
             return true;
         },
         error);
+}
+
+QString BlockingJournal(const QString &folder)
+{
+    return Database::BlockingJournalExplanation(DatabaseFile(folder));
 }
 
 void CloseDatabase()

@@ -18,6 +18,10 @@ QString DatabaseFile(const QString &folder);
 // any failure but the indexes; `error` holds the engine's text.
 // The pages open their own data when they are shown, so nothing else is read here.
 bool OpenDatabase(const QString &folder, QString *error = nullptr);
+// Why the database in `folder` cannot be opened when a rollback journal left by an interrupted
+// write blocks it, with the way to recover (Database::BlockingJournalExplanation); empty
+// otherwise. The login adds it to its message, since choosing another folder is not the cure.
+QString BlockingJournal(const QString &folder);
 void CloseDatabase();
 bool IsOpen();
 // The file the connection has open (empty when none): backup and compaction work on this
