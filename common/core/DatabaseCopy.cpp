@@ -234,7 +234,7 @@ bool Copy(const QSqlDatabase &source, const QSqlDatabase &target, bool createSch
                     },
                     &readError);
                 if (!tableCopied)
-                    return readError.isEmpty() ? false : unit.fail(readError);
+                    return readError.isEmpty() ? false : unit.fail(Sql::Failure{Sql::Failure::Kind::Engine, readError});
                 summary.checksum = hash.result().toHex();
                 // Never behind the rows copied, whatever the source's sequence said.
                 std::optional<qint64> last = sequences[t];

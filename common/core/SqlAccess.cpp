@@ -210,6 +210,16 @@ QString Placeholders(qsizetype count)
     return marks;
 }
 
+namespace {
+// A failed statement of a unit: busy when another copy holds the database, which another try
+// of the whole unit may get past.
+Failure failureOf(const QSqlDatabase &db, const QSqlQuery &query)
+{
+    return {SqlDialect::IsBusy(db, query.lastError()) ? Failure::Kind::Busy : Failure::Kind::Engine,
+            query.lastError().text()};
+}
+} // namespace
+
 QString RowGoneMessage()
 {
     return QStringLiteral("The row was deleted or changed by another user.");
@@ -217,8 +227,17 @@ QString RowGoneMessage()
 
 bool WriteUnit::fail(const QString &message)
 {
-    m_error = message;
-    m_busy = false;
+    return fail(Failure{Failure::Kind::Refused, message});
+}
+
+bool WriteUnit::rowGone()
+{
+    return fail(Failure{Failure::Kind::RowGone, RowGoneMessage()});
+}
+
+bool WriteUnit::fail(Failure failure)
+{
+    m_failure = std::move(failure);
     return false;
 }
 
@@ -226,8 +245,7 @@ bool WriteUnit::exec(const QString &sql, const QVariantList &values, Rows expect
 {
     QSqlQuery q(m_db);
     if (!SqlDialect::ExecBound(q, sql, values)) {
-        m_busy = SqlDialect::IsBusy(m_db, q.lastError());
-        m_error = q.lastError().text();
+        m_failure = failureOf(m_db, q);
         return Fail(nullptr, q, sql);
     }
     const int changed = q.numRowsAffected();
@@ -237,7 +255,7 @@ bool WriteUnit::exec(const QString &sql, const QVariantList &values, Rows expect
         *insertedId = SqlDialect::LastInsertId(m_db, q);
     if (expected == Rows::One && changed != 1) {
         Fail(nullptr, RowGoneMessage(), sql);
-        return fail(RowGoneMessage());
+        return rowGone();
     }
     return true;
 }
@@ -248,8 +266,7 @@ bool WriteUnit::read(const QString &sql, const QVariantList &values, QList<QSqlR
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!SqlDialect::ExecBound(q, sql, values)) {
-        m_busy = SqlDialect::IsBusy(m_db, q.lastError());
-        m_error = q.lastError().text();
+        m_failure = failureOf(m_db, q);
         return Fail(nullptr, q, sql);
     }
     while (q.next())
@@ -272,8 +289,7 @@ struct UnitRun {
 
     static void noteFailure(WriteUnit &unit, const QSqlDatabase &db, const QSqlQuery &query)
     {
-        unit.m_busy = SqlDialect::IsBusy(db, query.lastError());
-        unit.m_error = query.lastError().text();
+        unit.m_failure = failureOf(db, query);
         Fail(nullptr, query);
     }
 
@@ -340,8 +356,11 @@ struct UnitRun {
 
 namespace {
 // `oneStatement`: the unit is a single statement, which needs no isolation beyond its own.
-bool runUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, QString *error, bool oneStatement)
+bool runUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, Failure *failure, bool oneStatement)
 {
+    // A connection that is not there, or not made again, fails as the engine's error.
+    *failure = {};
+    QString *const error = &failure->text;
     ReconnectBudget budget;
     if (!usable(db, budget, error, QStringLiteral("write unit")))
         return false;
@@ -370,9 +389,9 @@ bool runUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &bod
         // already); a server reports a conflict between two units at once, which another try
         // after a pause of its own settles.
         const bool server = SqlDialect::IsServer(db);
-        if (!unit.busy() || attempt >= (server ? ServerWriteUnitTries : WriteUnitTries)) {
-            if (error)
-                *error = unit.error();
+        if (unit.failure().kind != Failure::Kind::Busy ||
+            attempt >= (server ? ServerWriteUnitTries : WriteUnitTries)) {
+            *failure = unit.failure();
             return false;
         }
         ++attempt;
@@ -384,16 +403,38 @@ bool runUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &bod
 
 } // namespace
 
+bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, Failure *failure)
+{
+    Failure unused;
+    return runUnit(db, body, failure ? failure : &unused, false);
+}
+
 bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, QString *error)
 {
-    return runUnit(db, body, error, false);
+    Failure failure;
+    const bool ok = runUnit(db, body, &failure, false);
+    if (!ok && error)
+        *error = failure.text;
+    return ok;
+}
+
+bool WriteOne(const QSqlDatabase &db, const QString &sql, const QVariantList &values, Failure *failure, Rows expected,
+              QVariant *insertedId)
+{
+    Failure unused;
+    return runUnit(
+        db, [&](WriteUnit &unit) { return unit.exec(sql, values, expected, insertedId); }, failure ? failure : &unused,
+        true);
 }
 
 bool WriteOne(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error, Rows expected,
               QVariant *insertedId)
 {
-    return runUnit(
-        db, [&](WriteUnit &unit) { return unit.exec(sql, values, expected, insertedId); }, error, true);
+    Failure failure;
+    const bool ok = WriteOne(db, sql, values, &failure, expected, insertedId);
+    if (!ok && error)
+        *error = failure.text;
+    return ok;
 }
 
 } // namespace Sql

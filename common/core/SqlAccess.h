@@ -4,7 +4,9 @@
 // database."), and changes that span rows in one write unit.
 //
 // Error convention at every boundary: `bool f(..., QString *error)`; on false, `error` (when
-// given) holds the engine's message.
+// given) holds the engine's message. Where a caller must know what happened (a row another
+// copy deleted, a refusal, a database kept busy), write units and single writes also give a
+// Failure, whose kind tells it.
 //
 // A server connection that is lost (server restarted, network gone) is made again here, with
 // growing pauses, for up to ReconnectWaitMs in all; the read or the whole write unit then runs
@@ -45,6 +47,20 @@ QString Placeholders(qsizetype count);
 // How many rows a write inside a unit must change.
 enum class Rows { Any, One };
 
+// Why a write unit (or a long run such as an export) did not complete. `text` is the engine's
+// message (or the rule's, the row-gone message, ...): what is logged, never what is compared.
+struct Failure {
+    enum class Kind {
+        Engine,    // a statement failed, the connection could not be made again, a file was not written
+        Busy,      // another copy kept the database busy through every try
+        RowGone,   // a row the unit writes or needs was deleted by another copy meanwhile
+        Refused,   // a rule the unit checks itself (WriteUnit::fail)
+        Cancelled, // the user stopped it
+    };
+    Kind kind = Kind::Engine;
+    QString text;
+};
+
 // The statements of one write unit. Each runs with bound values; a statement that fails, or
 // that changes another number of rows than asked, fails the unit.
 class WriteUnit
@@ -53,26 +69,28 @@ public:
     explicit WriteUnit(const QSqlDatabase &db) : m_db(db) {}
 
     // `insertedId`, when given, receives the new row's ID. A write expected to change one row
-    // that changes none means another copy deleted the row meanwhile: the unit fails with
-    // RowGoneMessage().
+    // that changes none means another copy deleted the row meanwhile: the unit fails as RowGone.
     bool exec(const QString &sql, const QVariantList &values = {}, Rows expected = Rows::Any,
               QVariant *insertedId = nullptr, int *affected = nullptr);
     bool read(const QString &sql, const QVariantList &values, QList<QSqlRecord> *rows);
     bool readValue(const QString &sql, const QVariantList &values, QVariant *value);
 
     const QSqlDatabase &database() const { return m_db; }
-    QString error() const { return m_error; }
-    bool busy() const { return m_busy; }
-    // A failure of the unit's own making (a rule it checks), as opposed to the engine's.
+    const Failure &failure() const { return m_failure; }
+    // A failure of the unit's own making (a rule it checks), as opposed to the engine's: Refused.
     bool fail(const QString &message);
+    // A row the unit needs (read before writing) is gone: RowGone, as a write to it would say.
+    bool rowGone();
+    // Any other failure, e.g. the engine's text from another connection the unit reads.
+    bool fail(Failure failure);
 
 private:
     friend struct UnitRun;
     QSqlDatabase m_db;
-    QString m_error;
-    bool m_busy = false;
+    Failure m_failure;
 };
 
+// The text of a RowGone failure; also what a window shows when a row it lists has gone.
 QString RowGoneMessage();
 
 // Runs `body` as one unit: BEGIN IMMEDIATE, the statements, COMMIT. Any failure rolls the
@@ -81,9 +99,14 @@ QString RowGoneMessage();
 // times) from the start; `body` must therefore not keep state from an earlier try. A lost
 // server connection runs the unit again once connected (unless its COMMIT is found to have
 // been done), so the values `body` hands out are those of the try that was stored.
+// On false, `failure` says what happened: the body's own refusal or its row gone, Busy when
+// every try met a busy database, else the engine's error.
+bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, Failure *failure);
 bool RunWriteUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, QString *error);
 
 // One write statement as its own unit (the station's answer rows, single updates).
+bool WriteOne(const QSqlDatabase &db, const QString &sql, const QVariantList &values, Failure *failure,
+              Rows expected = Rows::Any, QVariant *insertedId = nullptr);
 bool WriteOne(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error,
               Rows expected = Rows::Any, QVariant *insertedId = nullptr);
 

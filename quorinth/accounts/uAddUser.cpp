@@ -323,19 +323,17 @@ QWidget *TfrmAddUser::fieldOf(Field field) const
 void TfrmAddUser::okClicked()
 {
     const UserAccounts::UserForm form = TypedForm();
-    const UserAccounts::SaveResult result =
+    const UserAccounts::WriteResult result =
         UserAccounts::Save(AdminDatabase::Connection(), form, m_editedId, m_loggedInIsAdmin);
-    switch (result.outcome) {
-    case UserAccounts::SaveResult::Outcome::Refused:
+    if (result.refusal) {
         AdminPage::Say(result.refusal->message, MessageKind::Warning);
         fieldOf(result.refusal->focus)->setFocus();
         return;
-    case UserAccounts::SaveResult::Outcome::DatabaseError:
+    }
+    if (!result.done()) {
         AdminPage::SayDatabaseError(); // the engine's text is in the log
         return;
-    case UserAccounts::SaveResult::Outcome::Saved:
-        accept();
-        Q_EMIT saved(result.id, form);
-        return;
     }
+    accept();
+    Q_EMIT saved(result.id, form);
 }

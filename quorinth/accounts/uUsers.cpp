@@ -141,11 +141,11 @@ void TfrmUsers::RemoveUser()
     }
     if (Say(tr("Remove this user?"), MessageKind::Confirmation, mbOKCancel) != DialogResult::OK)
         return;
-    const UserAccounts::SaveResult result =
+    const UserAccounts::WriteResult result =
         UserAccounts::Remove(AdminDatabase::Connection(), id, session.CurrentLoginName, session.CurrentUserIsAdmin);
-    if (result.outcome == UserAccounts::SaveResult::Outcome::Refused)
+    if (result.refusal)
         Say(result.refusal->message, MessageKind::Warning);
-    else if (result.outcome == UserAccounts::SaveResult::Outcome::DatabaseError)
+    else if (!result.done())
         SayDatabaseError();
     reload();
 }

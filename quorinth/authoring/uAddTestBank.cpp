@@ -73,18 +73,15 @@ void TfrmAddTestBank::btnOkClick()
     const TestBankAuthoring::BankForm form{edtTestBankName->text(), edtTestBankAuthor->text(),
                                            memTestBankDescription->toPlainText()};
     const WriteResult result = TestBankAuthoring::SaveBank(AdminDatabase::Connection(), form, m_editedId);
-    switch (result.outcome) {
-    case WriteResult::Outcome::Refused:
+    if (result.refusal) {
         AdminPage::Say(result.refusal->message, MessageKind::Warning);
         edtTestBankName->setFocus();
         return;
-    case WriteResult::Outcome::DatabaseError:
-    case WriteResult::Outcome::NotMoved:
+    }
+    if (!result.done()) {
         AdminPage::SayDatabaseError(); // the input stays for another try
         return;
-    case WriteResult::Outcome::Done:
-        accept();
-        Q_EMIT saved(result.id);
-        return;
     }
+    accept();
+    Q_EMIT saved(result.id);
 }

@@ -715,19 +715,18 @@ void TfrmEditor::SaveTest()
     form.explanationRightRtf = frmExplanation->RightExplanation();
     form.explanationWrongRtf = frmExplanation->WrongExplanation(); // written in Extended mode only
     const WriteResult result = TestAuthoring::SaveTest(AdminDatabase::Connection(), form, m_bankId, m_editedId);
-    switch (result.outcome) {
-    case WriteResult::Outcome::Refused:
+    if (result.refusal) {
         AdminPage::Say(result.refusal->message, MessageKind::Warning);
         if (result.refusal->focus == TestAuthoring::Field::Points)
             frmTestForm->edtTestPointsEdit->setFocus();
         return;
-    case WriteResult::Outcome::DatabaseError:
-    case WriteResult::Outcome::NotMoved:
-        if (result.bankGone) {
-            bankGone();
+    }
+    if (!result.done()) {
+        if (result.failedAs(Sql::Failure::Kind::RowGone) && m_editedId == 0) {
+            bankGone(); // a new test has no row of its own yet: the bank is what is gone
             return;
         }
-        if (result.error == Sql::RowGoneMessage() && m_editedId != 0) {
+        if (result.failedAs(Sql::Failure::Kind::RowGone) && m_editedId != 0) {
             // Another copy removed the test while it was edited: the text stays, and a
             // second Save adds it to the bank as a new test.
             AdminPage::Say(Sql::RowGoneMessage(), MessageKind::Warning);
@@ -738,8 +737,6 @@ void TfrmEditor::SaveTest()
         }
         AdminPage::Say(TestAuthoring::DatabaseErrorMessage(), MessageKind::Error);
         return; // still writing: the author's input stays
-    case WriteResult::Outcome::Done:
-        break;
     }
     m_editedId = 0;
     m_bankTaken = false;
@@ -818,7 +815,7 @@ void TfrmEditor::move(bool up)
     const int row = currentRow();
     const WriteResult result = TestAuthoring::MoveTest(AdminDatabase::Connection(), m_tests->row(row).id,
                                                        up ? TestAuthoring::Direction::Up : TestAuthoring::Direction::Down);
-    if (result.outcome == WriteResult::Outcome::NotMoved)
+    if (result.notMoved)
         return;
     if (!result.done())
         AdminPage::SayDatabaseError();

@@ -173,7 +173,7 @@ void TfrmTestBanks::move(bool up)
         return;
     const int id = m_model->row(row).id;
     const WriteResult result = MoveBank(AdminDatabase::Connection(), id, up ? Direction::Up : Direction::Down);
-    if (result.outcome == WriteResult::Outcome::NotMoved)
+    if (result.notMoved)
         return;
     if (result.done())
         m_changed = true;

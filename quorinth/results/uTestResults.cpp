@@ -453,14 +453,14 @@ void TfrmTestResults::btnExportClick()
         return !progress.wasCanceled();
     };
     ResultsExport::Summary summary;
-    QString error;
+    Sql::Failure failure;
     const bool written = ResultsExport::ExportResults(
         AdminDatabase::Connection(), m_attempts->where(), path, *ResultsExport::FormatOfPath(path),
-        [](const QVariant &stored) { return RichText::RichFieldPlainText(stored); }, options, &summary, &error);
+        [](const QVariant &stored) { return RichText::RichFieldPlainText(stored); }, options, &summary, &failure);
     progress.reset();
     if (!written) {
-        if (error != ResultsExport::CancelledMessage())
-            Say(error, MessageKind::Error);
+        if (failure.kind != Sql::Failure::Kind::Cancelled)
+            Say(failure.text, MessageKind::Error);
         return;
     }
     Say(tr("Attempts exported: %1\nAnswers exported: %2\n\n%3")

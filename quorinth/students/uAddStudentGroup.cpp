@@ -73,17 +73,15 @@ void TfrmAddStudentGroup::btnOKClick()
 {
     const StudentRecords::GroupForm form{edtGroup->text(), memDesc->toPlainText()};
     const StudentRecords::WriteResult result = StudentRecords::SaveGroup(AdminDatabase::Connection(), form, m_editedId);
-    switch (result.outcome) {
-    case StudentRecords::WriteResult::Outcome::Refused:
+    if (result.refusal) {
         AdminPage::Say(result.refusal->message, MessageKind::Warning);
         edtGroup->setFocus();
         return;
-    case StudentRecords::WriteResult::Outcome::DatabaseError:
+    }
+    if (!result.done()) {
         AdminPage::SayDatabaseError(); // the input stays for another try
         return;
-    case StudentRecords::WriteResult::Outcome::Done:
-        m_savedId = result.id;
-        accept();
-        return;
     }
+    m_savedId = result.id;
+    accept();
 }

@@ -150,16 +150,14 @@ void TfrmAddStudents::btnOKClick()
 {
     const StudentRecords::WriteResult result =
         StudentRecords::SaveStudent(AdminDatabase::Connection(), TypedForm(), m_editedId);
-    switch (result.outcome) {
-    case StudentRecords::WriteResult::Outcome::Refused:
+    if (result.refusal) {
         AdminPage::Say(result.refusal->message, MessageKind::Warning);
         (result.refusal->focus == StudentRecords::Field::LastName ? edtLastName : edtFirstName)->setFocus();
         return;
-    case StudentRecords::WriteResult::Outcome::DatabaseError:
+    }
+    if (!result.done()) {
         AdminPage::SayDatabaseError(); // the input stays for another try
         return;
-    case StudentRecords::WriteResult::Outcome::Done:
-        accept();
-        return;
     }
+    accept();
 }

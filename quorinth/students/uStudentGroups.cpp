@@ -141,9 +141,9 @@ void TfrmStudentGroups::DeleteGroup()
         return;
     // Checked again with the delete: a student may have been added since the question.
     const WriteResult result = StudentRecords::DeleteGroup(AdminDatabase::Connection(), group.id, group.name);
-    if (result.outcome == WriteResult::Outcome::Refused)
+    if (result.refusal)
         AdminPage::Say(result.refusal->message, MessageKind::Warning);
-    else if (result.outcome == WriteResult::Outcome::DatabaseError)
+    else if (!result.done())
         AdminPage::SayDatabaseError();
     reload(0);
 }

@@ -391,11 +391,14 @@ void TfrmAddTestGroup::showRefusal(const Refusal &refusal)
 
 void TfrmAddTestGroup::btnOkClick()
 {
-    const SaveResult result = Save(AdminDatabase::Connection(), Form(), m_editedId);
-    switch (result.outcome) {
-    case SaveResult::Outcome::Refused: showRefusal(*result.refusal); return;
-    case SaveResult::Outcome::DatabaseError: AdminPage::SayDatabaseError(); return; // the editor stays open
-    case SaveResult::Outcome::Saved: break;
+    const WriteResult result = Save(AdminDatabase::Connection(), Form(), m_editedId);
+    if (result.refusal) {
+        showRefusal(*result.refusal);
+        return;
+    }
+    if (!result.done()) {
+        AdminPage::SayDatabaseError(); // the editor stays open
+        return;
     }
     accept();
     Q_EMIT saved(result.id);

@@ -27,7 +27,7 @@ using TestAuthoring::Direction;
 using TestAuthoring::TestForm;
 using TestAuthoring::WriteResult;
 using Type = TestAuthoring::TestType;
-using Outcome = TestAuthoring::WriteResult::Outcome;
+using Kind = Sql::Failure::Kind;
 
 namespace {
 const QString SelectRight = QStringLiteral("Select the right answer(s).");
@@ -110,7 +110,7 @@ int saveNew(TempDatabase &db, int bankId, const TestForm &f)
 {
     const WriteResult r = TestAuthoring::SaveTest(db.db(), f, bankId, 0);
     if (!r.done())
-        qFatal("save failed: %s", qPrintable(r.refusal ? r.refusal->message : r.error));
+        qFatal("save failed: %s", qPrintable(r.failure ? r.failure->text : QString()));
     return r.id;
 }
 
@@ -303,7 +303,7 @@ private Q_SLOTS:
         const int bank = db.addBank(QStringLiteral("B"));
         for (const QString &points : {QString(), QStringLiteral("-1"), QStringLiteral("300")}) {
             const WriteResult r = TestAuthoring::SaveTest(db.db(), form(Type::SingleChoice, {1, 0}, points), bank, 0);
-            QCOMPARE(r.outcome, Outcome::Refused);
+            QVERIFY(r.failedAs(Kind::Refused));
             QCOMPARE(r.refusal->message, PointsMessage);
         }
         QCOMPARE(TestAuthoring::SaveTest(db.db(), form(Type::OrderedSet, {1, 1}), bank, 0).refusal->message, SelectRight);
@@ -342,7 +342,7 @@ private Q_SLOTS:
         f.explanationRightRtf = rtf(QStringLiteral("Well done"));
         f.explanationWrongRtf = rtf(QStringLiteral("No"));
         const WriteResult r = TestAuthoring::SaveTest(db.db(), f, bank, 0);
-        QVERIFY2(r.done(), qPrintable(r.error));
+        QVERIFY2(r.done(), qPrintable(r.failure ? r.failure->text : QString()));
         QCOMPARE(r.orderNo, 4);
 
         std::optional<TestAuthoring::LoadedTest> loaded;
@@ -387,7 +387,7 @@ private Q_SLOTS:
         for (AnswerSlot &s : edited.answers)
             s.rtf = rtf(QStringLiteral("new ") + RichText::RichFieldPlainText(s.rtf));
         const WriteResult r = TestAuthoring::SaveTest(db.db(), edited, bank, id);
-        QVERIFY2(r.done(), qPrintable(r.error));
+        QVERIFY2(r.done(), qPrintable(r.failure ? r.failure->text : QString()));
         QCOMPARE(r.orderNo, 1);
 
         QList<QPair<QString, int>> expected;
@@ -448,7 +448,7 @@ private Q_SLOTS:
         for (Type type : {Type::SingleChoice, Type::Essay}) {
             f.type = type;
             const WriteResult r = TestAuthoring::SaveTest(db.db(), f, bank, id);
-            QCOMPARE(r.outcome, Outcome::Refused);
+            QVERIFY(r.failedAs(Kind::Refused));
             QCOMPARE(r.refusal->message, TestAuthoring::TooManyStoredAnswersMessage());
         }
         QCOMPARE(db.count(QStringLiteral("answers"), QStringLiteral("No_ID=%1").arg(id)), 12);
@@ -529,8 +529,8 @@ private Q_SLOTS:
         const TestForm newTest = form(Type::SingleChoice, {0, 1}, QStringLiteral("2"), QStringLiteral("New"));
         const TestForm copy = newTest;
         const WriteResult added = TestAuthoring::SaveTest(db.db(), newTest, bank, 0);
-        QCOMPARE(added.outcome, Outcome::DatabaseError);
-        QVERIFY(added.error.contains(QStringLiteral("refused")));
+        QVERIFY(added.failedAs(Kind::Engine));
+        QVERIFY(added.failure->text.contains(QStringLiteral("refused")));
         QCOMPARE(added.id, 0);
         QCOMPARE(newTest, copy);
         QCOMPARE(db.count(QStringLiteral("tests")), 1);
@@ -538,7 +538,7 @@ private Q_SLOTS:
 
         // Editing to three answers needs an insert: the row update is undone with it.
         const TestForm edit = form(Type::MultipleChoice, {1, 1, 1}, QStringLiteral("9"), QStringLiteral("Changed"));
-        QCOMPARE(TestAuthoring::SaveTest(db.db(), edit, bank, id).outcome, Outcome::DatabaseError);
+        QVERIFY(TestAuthoring::SaveTest(db.db(), edit, bank, id).failedAs(Kind::Engine));
         QCOMPARE(RichText::RichFieldPlainText(db.scalar(QStringLiteral("select test_name from tests where ID=?"), {id})),
                  QStringLiteral("Old"));
         QCOMPARE(db.scalar(QStringLiteral("select test_point from tests where ID=?"), {id}).toInt(), 5);
@@ -564,16 +564,14 @@ private Q_SLOTS:
             TestBankAuthoring::MoveBank(db.db(), 999, Direction::Up),
         };
         for (const WriteResult &r : results) {
-            QCOMPARE(r.outcome, Outcome::DatabaseError);
-            QCOMPARE(r.error, Sql::RowGoneMessage());
-            QVERIFY(!r.bankGone);
+            QVERIFY(r.failedAs(Kind::RowGone));
+            QCOMPARE(r.failure->text, Sql::RowGoneMessage());
         }
         // A new test into a bank another copy removed would be an orphan.
         db.builder().exec(QStringLiteral("delete from test_banks where ID=?"), {other});
         const WriteResult orphan = TestAuthoring::SaveTest(db.db(), form(Type::SingleChoice, {1, 0}), other, 0);
-        QCOMPARE(orphan.outcome, Outcome::DatabaseError);
-        QCOMPARE(orphan.error, Sql::RowGoneMessage());
-        QVERIFY(orphan.bankGone);
+        QVERIFY(orphan.failedAs(Kind::RowGone));
+        QCOMPARE(orphan.failure->text, Sql::RowGoneMessage());
         QCOMPARE(db.count(QStringLiteral("tests")), 1);
         QCOMPARE(db.count(QStringLiteral("answers")), 2);
     }
@@ -624,7 +622,7 @@ private Q_SLOTS:
 
         // A failure in the renumbering keeps the test and its answers.
         db.refuseWrites(QStringLiteral("update"), QStringLiteral("tests"), QStringLiteral("refused"));
-        QCOMPARE(TestAuthoring::DeleteTest(db.db(), ids.at(1)).outcome, Outcome::DatabaseError);
+        QVERIFY(TestAuthoring::DeleteTest(db.db(), ids.at(1)).failedAs(Kind::Engine));
         QCOMPARE(db.count(QStringLiteral("answers"), QStringLiteral("No_ID=%1").arg(ids.at(1))), 2);
         QCOMPARE(testIds(db, bank), ids);
         db.allowWrites(QStringLiteral("tests"), QStringLiteral("refuse_update_tests"));
@@ -662,7 +660,8 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             ids << saveNew(db, bank, form(Type::SingleChoice, {1, 0}));
         const WriteResult r = TestAuthoring::MoveTest(db.db(), ids.at(position - 1), up ? Direction::Up : Direction::Down);
-        QCOMPARE(r.outcome, newPosition ? Outcome::Done : Outcome::NotMoved);
+        QCOMPARE(r.done(), newPosition != 0);
+        QCOMPARE(r.notMoved, newPosition == 0);
         if (newPosition)
             QCOMPARE(r.orderNo, newPosition);
         QList<int> expected;
@@ -680,7 +679,7 @@ private Q_SLOTS:
         const int b = saveNew(db, bank, form(Type::SingleChoice, {1, 0}));
         const int c = saveNew(db, bank, form(Type::SingleChoice, {1, 0}));
         db.builder().exec(QStringLiteral("update tests set order_no=2 where ID=?"), {c}); // positions 1, 2, 2
-        QCOMPARE(TestAuthoring::MoveTest(db.db(), a, Direction::Down).outcome, Outcome::NotMoved);
+        QVERIFY(TestAuthoring::MoveTest(db.db(), a, Direction::Down).notMoved);
         QCOMPARE(positions(db, bank), (QList<int>{1, 2, 2}));
         QCOMPARE(testIds(db, bank), (QList<int>{a, b, c}));
     }
@@ -702,7 +701,7 @@ private Q_SLOTS:
         QCOMPARE(choices.at(0).id, target);
 
         const WriteResult r = TestAuthoring::MoveTestToBank(db.db(), ids.at(1), target);
-        QVERIFY2(r.done(), qPrintable(r.error));
+        QVERIFY2(r.done(), qPrintable(r.failure ? r.failure->text : QString()));
         QCOMPARE(r.orderNo, 5);
         QCOMPARE(positions(db, source), (QList<int>{1, 2}));
         QCOMPARE(testIds(db, source), (QList<int>{ids.at(0), ids.at(2)}));
@@ -713,7 +712,9 @@ private Q_SLOTS:
         QCOMPARE(TestAuthoring::RowAfterMoveTo(3, 2), 2);
 
         // Into its own bank is no move; with one bank there is nothing to offer.
-        QCOMPARE(TestAuthoring::MoveTestToBank(db.db(), ids.at(0), source).outcome, Outcome::DatabaseError);
+        const WriteResult own = TestAuthoring::MoveTestToBank(db.db(), ids.at(0), source);
+        QVERIFY(own.failedAs(Kind::Refused));
+        QVERIFY(!own.refusal); // no field to show it at: the window says the database error
         TempDatabase lone(QStringLiteral("lone"));
         QVERIFY(TestAuthoring::MoveToChoices(lone.db(), lone.addBank(QStringLiteral("Only")), &choices, &error));
         QVERIFY(choices.isEmpty());
@@ -752,7 +753,7 @@ private Q_SLOTS:
         using TestBankAuthoring::SaveBank;
         for (const QString &blank : {QString(), QStringLiteral("   ")}) {
             const WriteResult r = SaveBank(db.db(), {blank, QStringLiteral("A"), {}}, 0);
-            QCOMPARE(r.outcome, Outcome::Refused);
+            QVERIFY(r.failedAs(Kind::Refused));
             QCOMPARE(r.refusal->message, QStringLiteral("Please enter Test Bank name."));
         }
         QCOMPARE(db.count(QStringLiteral("test_banks")), 0);
@@ -776,7 +777,7 @@ private Q_SLOTS:
         QCOMPARE(banks.at(1).orderNo, 2);
 
         // A name too long for its column is a database error, nothing written.
-        QCOMPARE(SaveBank(db.db(), {QString(256, QLatin1Char('n')), {}, {}}, 0).outcome, Outcome::DatabaseError);
+        QVERIFY(SaveBank(db.db(), {QString(256, QLatin1Char('n')), {}, {}}, 0).failedAs(Kind::Engine));
         QCOMPARE(db.count(QStringLiteral("test_banks")), 2);
     }
 
@@ -796,7 +797,7 @@ private Q_SLOTS:
         // A failure at the last step (the bank row) undoes the answers and tests deleted before it.
         db.refuseWrites(QStringLiteral("delete"), QStringLiteral("test_banks"), QStringLiteral("refused"));
         const WriteResult refused = TestBankAuthoring::DeleteBank(db.db(), big);
-        QCOMPARE(refused.outcome, Outcome::DatabaseError);
+        QVERIFY(refused.failedAs(Kind::Engine));
         QCOMPARE(db.count(QStringLiteral("tests"), QStringLiteral("No_ID=%1").arg(big)), 2000);
         QCOMPARE(db.count(QStringLiteral("answers")), 4002);
         QCOMPARE(bankIds(db), banks);
@@ -812,7 +813,7 @@ private Q_SLOTS:
         QCOMPARE(TestBankAuthoring::DeleteQuestion(QStringLiteral("Big")), QStringLiteral("Delete Test Bank?\n\rBig"));
         QCOMPARE(TestBankAuthoring::DeleteErrorMessage(), QStringLiteral("Error on deleting."));
         // Deleting it again (another copy was first) is a failure.
-        QCOMPARE(TestBankAuthoring::DeleteBank(db.db(), big).outcome, Outcome::DatabaseError);
+        QVERIFY(TestBankAuthoring::DeleteBank(db.db(), big).failedAs(Kind::RowGone));
     }
 
     void bankMoves()
@@ -823,8 +824,8 @@ private Q_SLOTS:
         QVERIFY(r.done());
         QCOMPARE(r.orderNo, 2);
         QCOMPARE(bankIds(db), (QList<int>{a, c, b}));
-        QCOMPARE(TestBankAuthoring::MoveBank(db.db(), a, Direction::Up).outcome, Outcome::NotMoved);
-        QCOMPARE(TestBankAuthoring::MoveBank(db.db(), b, Direction::Down).outcome, Outcome::NotMoved);
+        QVERIFY(TestBankAuthoring::MoveBank(db.db(), a, Direction::Up).notMoved);
+        QVERIFY(TestBankAuthoring::MoveBank(db.db(), b, Direction::Down).notMoved);
         QVERIFY(TestBankAuthoring::MoveBank(db.db(), a, Direction::Down).done());
         QCOMPARE(bankIds(db), (QList<int>{c, a, b}));
         QCOMPARE(bankPositions(db), oneTo(3));

@@ -561,10 +561,11 @@ private Q_SLOTS:
         ResultsExport::Options options;
         options.progress = [](qint64) { return false; };
         ResultsExport::Summary summary;
-        QString error;
+        Sql::Failure failure;
         QVERIFY(!ResultsExport::ExportResults(data.db.db(), {}, path, Format(format), RichText::RichFieldPlainText,
-                                              options, &summary, &error));
-        QCOMPARE(error, ResultsExport::CancelledMessage());
+                                              options, &summary, &failure));
+        // Told by its kind: the page says nothing of a cancel it was asked for.
+        QCOMPARE(int(failure.kind), int(Sql::Failure::Kind::Cancelled));
         QCOMPARE(folderEntries(out.path()), QStringList{QFileInfo(path).fileName()});
         QCOMPARE(fileBytes(path), QByteArray("old"));
     }

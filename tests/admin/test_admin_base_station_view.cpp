@@ -68,9 +68,9 @@ class StationViewTest : public QObject
 
     int save(const TestGroupForm &form, int editedId = 0)
     {
-        const SaveResult r = Save(db->db(), form, editedId);
-        if (r.outcome != SaveResult::Outcome::Saved)
-            qFatal("save failed: %s", qPrintable(r.refusal ? r.refusal->message : r.error));
+        const WriteResult r = Save(db->db(), form, editedId);
+        if (!r.done())
+            qFatal("save failed: %s", qPrintable(r.failure ? r.failure->text : QString()));
         return r.id;
     }
     void enable(int id, bool on)

@@ -17,7 +17,7 @@
 
 using namespace StudentRecords;
 using StudentQueries::Group;
-using Outcome = WriteResult::Outcome;
+using Kind = Sql::Failure::Kind;
 
 namespace {
 StudentForm validStudent(std::optional<int> groupId)
@@ -85,11 +85,11 @@ private Q_SLOTS:
         f.lastName = last;
         const WriteResult r = SaveStudent(db->db(), f, 0);
         if (message.isEmpty()) {
-            QCOMPARE(r.outcome, Outcome::Done);
+            QVERIFY(r.done());
             QCOMPARE(students(), 1);
             return;
         }
-        QCOMPARE(r.outcome, Outcome::Refused);
+        QVERIFY(r.failedAs(Kind::Refused));
         QCOMPARE(r.refusal->message, message);
         QCOMPARE(int(r.refusal->focus), focus);
         QCOMPARE(students(), 0);
@@ -139,16 +139,17 @@ private Q_SLOTS:
     {
         // No group selected (the editor's list was empty): nothing to point No_ID at.
         WriteResult r = SaveStudent(db->db(), validStudent(std::nullopt), 0);
-        QCOMPARE(r.outcome, Outcome::DatabaseError);
-        QVERIFY(!r.error.isEmpty());
+        QVERIFY(r.failedAs(Kind::Refused));
+        QVERIFY(!r.refusal); // no field to show it at: the editor says the database error
+        QVERIFY(!r.failure->text.isEmpty());
         QCOMPARE(students(), 0);
 
         // The selected group was removed by another copy while the editor was open.
         const int group = db->builder().addStudentGroup(QStringLiteral("A"));
         QVERIFY(otherCopy(db->filePath(), QStringLiteral("delete from student_groups where ID=?"), {group}));
         r = SaveStudent(db->db(), validStudent(group), 0);
-        QCOMPARE(r.outcome, Outcome::DatabaseError);
-        QCOMPARE(r.error, Sql::RowGoneMessage());
+        QVERIFY(r.failedAs(Kind::RowGone));
+        QCOMPARE(r.failure->text, Sql::RowGoneMessage());
         QCOMPARE(students(), 0);
     }
 
@@ -169,12 +170,12 @@ private Q_SLOTS:
         *fields[editedField] = QString(limits[editedField], QLatin1Char('x'));
         QVERIFY(SaveStudent(db->db(), f, id).done()); // the column's own size fits
         *fields[editedField] += QLatin1Char('x');
-        QCOMPARE(SaveStudent(db->db(), f, 0).outcome, Outcome::DatabaseError);
-        QCOMPARE(SaveStudent(db->db(), f, id).outcome, Outcome::DatabaseError);
+        QVERIFY(SaveStudent(db->db(), f, 0).failedAs(Kind::Engine));
+        QVERIFY(SaveStudent(db->db(), f, id).failedAs(Kind::Engine));
         QCOMPARE(students(), 1);
 
         const WriteResult longName = SaveGroup(db->db(), {QString(256, QLatin1Char('g')), {}}, 0);
-        QCOMPARE(longName.outcome, Outcome::DatabaseError);
+        QVERIFY(longName.failedAs(Kind::Engine));
         QCOMPARE(groups(), 1);
     }
 
@@ -189,8 +190,8 @@ private Q_SLOTS:
         for (const WriteResult &r : {SaveStudent(db->db(), validStudent(group), id), DeleteStudent(db->db(), id),
                                      SaveGroup(db->db(), {QStringLiteral("B2"), {}}, empty),
                                      DeleteGroup(db->db(), empty, QStringLiteral("B"))}) {
-            QCOMPARE(r.outcome, Outcome::DatabaseError);
-            QCOMPARE(r.error, Sql::RowGoneMessage());
+            QVERIFY(r.failedAs(Kind::RowGone));
+            QCOMPARE(r.failure->text, Sql::RowGoneMessage());
         }
         QCOMPARE(students(), 0); // the update did not become an insert
         QCOMPARE(groups(), 1);
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         for (int editedId : {0, db->builder().addStudentGroup(QStringLiteral("A"))}) {
             const WriteResult r = SaveGroup(db->db(), {name, QStringLiteral("d")}, editedId);
-            QCOMPARE(r.outcome, Outcome::Refused);
+            QVERIFY(r.failedAs(Kind::Refused));
             QCOMPARE(r.refusal->message, QStringLiteral("Please enter the group name."));
         }
         QCOMPARE(db->scalar(QStringLiteral("select group_name from student_groups")).toString(), QStringLiteral("A"));
@@ -235,7 +236,7 @@ private Q_SLOTS:
                  existing);
 
         const WriteResult second = SaveGroup(db->db(), {typed, {}}, 0);
-        QCOMPARE(second.outcome, Outcome::Refused);
+        QVERIFY(second.failedAs(Kind::Refused));
         QCOMPARE(second.refusal->message, QStringLiteral("This group name already exists. Please enter another."));
         QCOMPARE(groups(), 1);
 
@@ -253,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(GroupHasStudents(db->db(), group, &has, nullptr));
         QVERIFY(has);
         const WriteResult r = DeleteGroup(db->db(), group, QStringLiteral("Class 1"));
-        QCOMPARE(r.outcome, Outcome::Refused);
+        QVERIFY(r.failedAs(Kind::Refused));
         QCOMPARE(r.refusal->message, QStringLiteral("Class 1 cannot be removed because it contains students"));
         QCOMPARE(groups(), 1);
     }
@@ -270,7 +271,7 @@ private Q_SLOTS:
                                          " values (?,?,?)"),
                           {group, QStringLiteral("Late"), QStringLiteral("Comer")}));
         const WriteResult r = DeleteGroup(db->db(), group, QStringLiteral("Class 1"));
-        QCOMPARE(r.outcome, Outcome::Refused);
+        QVERIFY(r.failedAs(Kind::Refused));
         QCOMPARE(r.refusal->message, QStringLiteral("Class 1 cannot be removed because it contains students"));
         QCOMPARE(groups(), 1);
 

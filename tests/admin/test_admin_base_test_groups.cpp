@@ -14,6 +14,7 @@
 
 using namespace TestGroupRecords;
 using TestGroupQueries::LinkTable;
+using Kind = Sql::Failure::Kind;
 
 namespace {
 // A form that saves: one bank, one student group, list mode.
@@ -228,24 +229,23 @@ private Q_SLOTS:
         TempDatabase db;
         const Link bank{QStringLiteral("Bank"), db.addBank(QStringLiteral("Bank"))};
         const Link group{QStringLiteral("G"), db.builder().addStudentGroup(QStringLiteral("G"))};
-        const SaveResult first = Save(db.db(), validForm(QStringLiteral("ÄRZTE"), bank, group), 0);
-        QCOMPARE(first.outcome, SaveResult::Outcome::Saved);
+        const WriteResult first = Save(db.db(), validForm(QStringLiteral("ÄRZTE"), bank, group), 0);
+        QVERIFY(first.done());
 
-        const SaveResult twin = Save(db.db(), validForm(QStringLiteral("ärzte"), bank, group), 0);
-        QCOMPARE(twin.outcome, SaveResult::Outcome::Refused);
+        const WriteResult twin = Save(db.db(), validForm(QStringLiteral("ärzte"), bank, group), 0);
+        QVERIFY(twin.failedAs(Kind::Refused));
         QCOMPARE(twin.refusal->message, QStringLiteral("This Test Group already exists. Please enter another name."));
         QCOMPARE(db.count(QStringLiteral("test_groups")), 1);
         QCOMPARE(db.count(QStringLiteral("test_group_tests")), 1); // no links of the refused group
 
         // A quote in the name is a name like any other (bound, not pasted).
-        const SaveResult quoted = Save(db.db(), validForm(QStringLiteral("O'Brien's"), bank, group), 0);
-        QCOMPARE(quoted.outcome, SaveResult::Outcome::Saved);
-        QCOMPARE(Save(db.db(), validForm(QStringLiteral("o'brien's"), bank, group), 0).outcome,
-                 SaveResult::Outcome::Refused);
+        const WriteResult quoted = Save(db.db(), validForm(QStringLiteral("O'Brien's"), bank, group), 0);
+        QVERIFY(quoted.done());
+        QVERIFY(Save(db.db(), validForm(QStringLiteral("o'brien's"), bank, group), 0).failedAs(Kind::Refused));
 
         // Edit mode does not check: another group may be saved under the first one's name.
-        const SaveResult edited = Save(db.db(), validForm(QStringLiteral("ärzte"), bank, group), quoted.id);
-        QCOMPARE(edited.outcome, SaveResult::Outcome::Saved);
+        const WriteResult edited = Save(db.db(), validForm(QStringLiteral("ärzte"), bank, group), quoted.id);
+        QVERIFY(edited.done());
         QCOMPARE(column(db, quoted.id, QStringLiteral("test_group_name")).toString(), QStringLiteral("ärzte"));
     }
 
@@ -259,8 +259,8 @@ private Q_SLOTS:
         f.timeLimitation = false;
         f.minutes = 7; // not used while the limit is off
         f.author = QStringLiteral("Me");
-        const SaveResult r = Save(db.db(), f, 0);
-        QCOMPARE(r.outcome, SaveResult::Outcome::Saved);
+        const WriteResult r = Save(db.db(), f, 0);
+        QVERIFY(r.done());
         const auto value = [&](const char *c) { return column(db, r.id, QString::fromLatin1(c)); };
         QVERIFY(value("test_group_active").isNull()); // created deactivated
         QCOMPARE(value("time_limit").toInt(), 0);
@@ -482,7 +482,7 @@ private Q_SLOTS:
         QCOMPARE(checked, (QList<bool>{false, true})); // the renamed bank shows unchecked
         checked[0] = true;
         form->testBanks = Chosen(offered, checked);
-        QCOMPARE(Save(db.db(), *form, id).outcome, SaveResult::Outcome::Saved);
+        QVERIFY(Save(db.db(), *form, id).done());
 
         // The old link is replaced by one with the new name; the kept one is untouched.
         QCOMPARE(links(db, LinkTable::TestBanks, id),
@@ -497,14 +497,14 @@ private Q_SLOTS:
         const QString longGroup = QString(80, QLatin1Char('g'));
         const Link bank{longBank, db.addBank(longBank)};
         const Link group{longGroup, db.builder().addStudentGroup(longGroup)};
-        const SaveResult r = Save(db.db(), validForm(QStringLiteral("Long"), bank, group), 0);
-        QCOMPARE(r.outcome, SaveResult::Outcome::Saved);
+        const WriteResult r = Save(db.db(), validForm(QStringLiteral("Long"), bank, group), 0);
+        QVERIFY(r.done());
         QCOMPARE(links(db, LinkTable::TestBanks, r.id), (QList<Link>{{longBank.left(100), bank.id}}));
         QCOMPARE(links(db, LinkTable::StudentGroups, r.id), (QList<Link>{{longGroup.left(50), group.id}}));
 
         // Saving again with the full names changes no link row, and the chooser finds them checked.
         const QVariant rowId = db.scalar(QStringLiteral("select ID from test_group_tests"));
-        QCOMPARE(Save(db.db(), validForm(QStringLiteral("Long"), bank, group), r.id).outcome, SaveResult::Outcome::Saved);
+        QVERIFY(Save(db.db(), validForm(QStringLiteral("Long"), bank, group), r.id).done());
         QCOMPARE(db.scalar(QStringLiteral("select ID from test_group_tests")), rowId);
         QCOMPARE(db.count(QStringLiteral("test_group_tests")), 1);
         QCOMPARE(CheckedInChooser({bank}, links(db, LinkTable::TestBanks, r.id), 100), QList<bool>{true});
@@ -519,22 +519,21 @@ private Q_SLOTS:
         db.refuseWrites(QStringLiteral("insert"), QStringLiteral("test_group_students"), QStringLiteral("refused"));
 
         // Add: the row and its bank link were written before the failing student link.
-        const SaveResult added = Save(db.db(), validForm(QStringLiteral("New"), bank, group), 0);
-        QCOMPARE(added.outcome, SaveResult::Outcome::DatabaseError);
+        const WriteResult added = Save(db.db(), validForm(QStringLiteral("New"), bank, group), 0);
+        QVERIFY(added.failedAs(Kind::Engine));
         QCOMPARE(db.count(QStringLiteral("test_groups")), 1);
         QCOMPARE(db.count(QStringLiteral("test_group_tests")), 1);
 
         // Edit: the row update is undone with the failed link.
         const Link other{QStringLiteral("H"), db.builder().addStudentGroup(QStringLiteral("H"))};
-        const SaveResult edited = Save(db.db(), validForm(QStringLiteral("After"), bank, other), id);
-        QCOMPARE(edited.outcome, SaveResult::Outcome::DatabaseError);
+        const WriteResult edited = Save(db.db(), validForm(QStringLiteral("After"), bank, other), id);
+        QVERIFY(edited.failedAs(Kind::Engine));
         QCOMPARE(column(db, id, QStringLiteral("test_group_name")).toString(), QStringLiteral("Before"));
         QCOMPARE(links(db, LinkTable::StudentGroups, id), QList<Link>{group});
 
         // A name too long for its column fails the whole unit the same way.
         db.allowWrites(QStringLiteral("test_group_students"), QStringLiteral("refuse_insert_test_group_students"));
-        QCOMPARE(Save(db.db(), validForm(QString(51, QLatin1Char('n')), bank, group), 0).outcome,
-                 SaveResult::Outcome::DatabaseError);
+        QVERIFY(Save(db.db(), validForm(QString(51, QLatin1Char('n')), bank, group), 0).failedAs(Kind::Engine));
         QCOMPARE(db.count(QStringLiteral("test_groups")), 1);
         QCOMPARE(db.count(QStringLiteral("test_group_tests")), 1);
     }
@@ -544,9 +543,9 @@ private Q_SLOTS:
         TempDatabase db;
         const int id = db.builder().addTestGroup(QStringLiteral("Gone"));
         db.builder().exec(QStringLiteral("delete from test_groups where ID=?"), {id});
-        const SaveResult r = Save(db.db(), validForm(QStringLiteral("Gone"), {QStringLiteral("B"), 1}, {QStringLiteral("G"), 1}), id);
-        QCOMPARE(r.outcome, SaveResult::Outcome::DatabaseError);
-        QCOMPARE(r.error, Sql::RowGoneMessage());
+        const WriteResult r = Save(db.db(), validForm(QStringLiteral("Gone"), {QStringLiteral("B"), 1}, {QStringLiteral("G"), 1}), id);
+        QVERIFY(r.failedAs(Kind::RowGone));
+        QCOMPARE(r.failure->text, Sql::RowGoneMessage());
         QCOMPARE(db.count(QStringLiteral("test_groups")), 0);
         QCOMPARE(db.count(QStringLiteral("test_group_tests")), 0);
     }

@@ -19,6 +19,7 @@
 using namespace UserAccounts;
 using P = Permissions::Permission;
 using Outcome = EditFill::Outcome;
+using Kind = Sql::Failure::Kind;
 
 namespace {
 // The set as 29 characters, one per permission in flag order (not the group rule).
@@ -304,8 +305,8 @@ private Q_SLOTS:
         f.email = QStringLiteral("a@b.c");
         f.notes = QStringLiteral("line1\r\nline2");
         f.checked = PermissionSet::of({P::ViewTestBanks, P::PrintTestBanks, P::CreateUsers, P::ChangeSettings});
-        const SaveResult saved = Save(db->db(), f, 0, true);
-        QCOMPARE(saved.outcome, SaveResult::Outcome::Saved);
+        const WriteResult saved = Save(db->db(), f, 0, true);
+        QVERIFY(saved.done());
         QSqlQuery q(db->db());
         QVERIFY(q.prepare(QStringLiteral(
             "select user_active, user_login_name, user_first_page, user_use_password, user_password, user_first_name,"
@@ -336,8 +337,8 @@ private Q_SLOTS:
         UserForm f = validForm(QStringLiteral("renamed"));
         f.administrator = true;
         f.checked = PermissionSet::all();
-        const SaveResult saved = Save(db->db(), f, id, true);
-        QCOMPARE(saved.outcome, SaveResult::Outcome::Saved);
+        const WriteResult saved = Save(db->db(), f, id, true);
+        QVERIFY(saved.done());
         QCOMPARE(saved.id, id);
         QCOMPARE(db->count(QStringLiteral("users_admin")), 2);
         std::optional<AccountQueries::Account> account;
@@ -379,8 +380,8 @@ private Q_SLOTS:
         f.usePassword = usePassword;
         f.passwordWasSet = passwordSet;
         f.pendingPasswordHash = HashPassword(QStringLiteral("new"));
-        const SaveResult saved = Save(db->db(), f, id, true);
-        QCOMPARE(saved.outcome, SaveResult::Outcome::Saved);
+        const WriteResult saved = Save(db->db(), f, id, true);
+        QVERIFY(saved.done());
         const QVariant value = db->scalar(QStringLiteral("select user_password from users_admin where ID=?"), {saved.id});
         QCOMPARE(value.isNull(), stored.isNull());
         if (!stored.isNull())
@@ -411,21 +412,21 @@ private Q_SLOTS:
         FormFacts facts;
         QVERIFY(ReadFormFacts(db->db(), typed, 0, &facts, nullptr));
         QVERIFY(facts.nameTaken);
-        const SaveResult added = Save(db->db(), validForm(typed), 0, true);
-        QCOMPARE(added.outcome, SaveResult::Outcome::Refused);
+        const WriteResult added = Save(db->db(), validForm(typed), 0, true);
+        QVERIFY(added.failedAs(Kind::Refused));
         QCOMPARE(added.refusal->message, inUse);
         QCOMPARE(db->count(QStringLiteral("users_admin")), before);
 
         // Another account renamed to it: refused too.
         const int other = addUser(QStringLiteral("other"));
-        const SaveResult renamed = Save(db->db(), validForm(typed), other, true);
-        QCOMPARE(renamed.outcome, SaveResult::Outcome::Refused);
+        const WriteResult renamed = Save(db->db(), validForm(typed), other, true);
+        QVERIFY(renamed.failedAs(Kind::Refused));
         QCOMPARE(renamed.refusal->message, inUse);
 
         // The account itself may change the case of its own name.
         UserForm own = validForm(typed);
         own.administrator = existing == QLatin1String("admin");
-        QCOMPARE(Save(db->db(), own, idOf(existing), true).outcome, SaveResult::Outcome::Saved);
+        QVERIFY(Save(db->db(), own, idOf(existing), true).done());
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from users_admin where user_login_name=?"), {typed}).toInt(), 1);
     }
 
@@ -441,9 +442,9 @@ private Q_SLOTS:
             QVERIFY(q.exec());
         }
         Database::Close(QStringLiteral("other copy"));
-        const SaveResult saved = Save(db->db(), validForm(), id, true);
-        QCOMPARE(saved.outcome, SaveResult::Outcome::DatabaseError);
-        QCOMPARE(saved.error, Sql::RowGoneMessage());
+        const WriteResult saved = Save(db->db(), validForm(), id, true);
+        QVERIFY(saved.failedAs(Kind::RowGone));
+        QCOMPARE(saved.failure->text, Sql::RowGoneMessage());
         QCOMPARE(db->count(QStringLiteral("users_admin")), 1); // nothing inserted instead
     }
 
@@ -454,8 +455,8 @@ private Q_SLOTS:
         UserForm f = validForm(QStringLiteral("admin"));
 
         // Taking the role from the only enabled administrator: the disabled one does not count.
-        SaveResult r = Save(db->db(), f, admin, true);
-        QCOMPARE(r.outcome, SaveResult::Outcome::Refused);
+        WriteResult r = Save(db->db(), f, admin, true);
+        QVERIFY(r.failedAs(Kind::Refused));
         QCOMPARE(r.refusal->message, LastAdminMessage);
         QCOMPARE(r.refusal->focus, Field::AdministratorBox);
 
@@ -464,18 +465,18 @@ private Q_SLOTS:
         f.checked = PermissionSet::all();
         f.enabled = false;
         r = Save(db->db(), f, admin, true);
-        QCOMPARE(r.outcome, SaveResult::Outcome::Refused);
+        QVERIFY(r.failedAs(Kind::Refused));
         QCOMPARE(r.refusal->message, LastAdminMessage);
         QCOMPARE(r.refusal->focus, Field::EnabledBox);
         QCOMPARE(db->scalar(QStringLiteral("select user_active from users_admin where ID=?"), {admin}).toInt(), 1);
 
         // Adding a non-administrator is fine while one enabled administrator exists.
-        QCOMPARE(Save(db->db(), validForm(), 0, true).outcome, SaveResult::Outcome::Saved);
+        QVERIFY(Save(db->db(), validForm(), 0, true).done());
 
         // With a second enabled administrator either may give the role up.
         addUser(QStringLiteral("second"), true);
         UserForm plain = validForm(QStringLiteral("admin"));
-        QCOMPARE(Save(db->db(), plain, admin, true).outcome, SaveResult::Outcome::Saved);
+        QVERIFY(Save(db->db(), plain, admin, true).done());
         FormFacts facts;
         QVERIFY(ReadFormFacts(db->db(), QStringLiteral("second"), idOf(QStringLiteral("second")), &facts, nullptr));
         QCOMPARE(facts.otherEnabledAdmins, 0);
@@ -489,27 +490,27 @@ private Q_SLOTS:
         f.administrator = true; // shown checked and closed to him
         f.checked = PermissionSet::all();
         f.enabled = false;
-        const SaveResult r = Save(db->db(), f, second, false);
-        QCOMPARE(r.outcome, SaveResult::Outcome::Refused);
+        const WriteResult r = Save(db->db(), f, second, false);
+        QVERIFY(r.failedAs(Kind::Refused));
         QCOMPARE(r.refusal->message, QStringLiteral("You cannot disable this user."));
         QCOMPARE(r.refusal->focus, Field::EnabledBox);
         QCOMPARE(db->scalar(QStringLiteral("select user_active from users_admin where ID=?"), {second}).toInt(), 1);
         // An administrator may.
-        QCOMPARE(Save(db->db(), f, second, true).outcome, SaveResult::Outcome::Saved);
+        QVERIFY(Save(db->db(), f, second, true).done());
         QCOMPARE(db->scalar(QStringLiteral("select user_active from users_admin where ID=?"), {second}).toInt(), 0);
         // Other changes to the administrator's account stay open to him.
         f.enabled = true;
         f.phone = QStringLiteral("123");
-        QCOMPARE(Save(db->db(), f, second, false).outcome, SaveResult::Outcome::Saved);
+        QVERIFY(Save(db->db(), f, second, false).done());
     }
 
     void aTooLongTextIsADatabaseError()
     {
         UserForm f = validForm();
         f.phone = QString(21, QLatin1Char('9'));
-        const SaveResult r = Save(db->db(), f, 0, true);
-        QCOMPARE(r.outcome, SaveResult::Outcome::DatabaseError);
-        QVERIFY(!r.error.isEmpty());
+        const WriteResult r = Save(db->db(), f, 0, true);
+        QVERIFY(r.failedAs(Kind::Engine));
+        QVERIFY(!r.failure->text.isEmpty());
         QCOMPARE(db->count(QStringLiteral("users_admin")), 1);
     }
 
@@ -554,17 +555,17 @@ private Q_SLOTS:
                  QStringLiteral("You cannot delete current user."));
         QCOMPARE(Remove(db->db(), second, QStringLiteral("jdoe"), false).refusal->message,
                  QStringLiteral("You cannot remove this user."));
-        QCOMPARE(Remove(db->db(), user, QStringLiteral("admin"), true).outcome, SaveResult::Outcome::Saved);
-        QCOMPARE(Remove(db->db(), second, QStringLiteral("admin"), true).outcome, SaveResult::Outcome::Saved);
+        QVERIFY(Remove(db->db(), user, QStringLiteral("admin"), true).done());
+        QVERIFY(Remove(db->db(), second, QStringLiteral("admin"), true).done());
         // "admin" is now the last enabled administrator; logged in as another administrator
         // whose account was disabled meanwhile, he still cannot remove it.
         QCOMPARE(Remove(db->db(), admin, QStringLiteral("someone"), true).refusal->message,
                  QStringLiteral("You cannot remove the last administrator."));
         QCOMPARE(db->count(QStringLiteral("users_admin")), 1);
         // A row already gone is reported, not passed over.
-        const SaveResult gone = Remove(db->db(), user, QStringLiteral("admin"), true);
-        QCOMPARE(gone.outcome, SaveResult::Outcome::DatabaseError);
-        QCOMPARE(gone.error, Sql::RowGoneMessage());
+        const WriteResult gone = Remove(db->db(), user, QStringLiteral("admin"), true);
+        QVERIFY(gone.failedAs(Kind::RowGone));
+        QCOMPARE(gone.failure->text, Sql::RowGoneMessage());
         QVERIFY(!ReadRemoveFacts(db->db(), user, QStringLiteral("admin"), &facts, nullptr));
     }
 

@@ -82,7 +82,7 @@ class EditorWindowTest : public QObject
         const auto result = TestAuthoring::SaveTest(
             db->db(), MakeTestForm(Type::SingleChoice, {1, 0}, QString::number(points), name, rtf), bank, 0);
         if (!result.done())
-            qFatal("adding a test failed: %s", qPrintable(result.error));
+            qFatal("adding a test failed: %s", qPrintable(result.failure ? result.failure->text : QString()));
         return result.id;
     }
     QStringList listedNames(TfrmEditor &w)

@@ -1,5 +1,6 @@
 // Changes that span rows: all or nothing, tried again when another copy keeps the database
-// busy, and a write to a row another copy deleted reported instead of counted as done.
+// busy, a write to a row another copy deleted reported instead of counted as done, and each
+// failure told by its kind.
 
 #include "core/Database.h"
 #include "core/SqlAccess.h"
@@ -64,6 +65,9 @@ private:
     std::atomic<int> m_releaseAfterMs{-1};
     std::thread m_thread;
 };
+
+// Why a write fails in aFailureSaysWhatHappened.
+enum Cause { BrokenStatement, RowDeleted, WriteLockHeld, UnitRule };
 
 bool insertBanks(Sql::WriteUnit &unit, const QStringList &names)
 {
@@ -135,6 +139,88 @@ private Q_SLOTS:
         // A single-row write says so as well.
         QVERIFY(!Sql::WriteOne(t.db(), QStringLiteral("DELETE FROM test_banks WHERE ID=?"), {bank}, &error, Sql::Rows::One));
         QCOMPARE(error, Sql::RowGoneMessage());
+    }
+
+    // What the caller learns from a failed unit or single write: the kind tells what happened,
+    // the text is the engine's (or the rule's), and the text-only boundary gives that same text.
+    void aFailureSaysWhatHappened_data()
+    {
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<bool>("single"); // Sql::WriteOne instead of a unit
+        QTest::addColumn<int>("kind");
+        using K = Sql::Failure::Kind;
+        for (const bool single : {false, true}) {
+            const char *how = single ? "single write" : "unit";
+            QTest::addRow("%s: a statement the engine cannot run", how) << int(BrokenStatement) << single << int(K::Engine);
+            QTest::addRow("%s: a row another connection deleted", how) << int(RowDeleted) << single << int(K::RowGone);
+            QTest::addRow("%s: the write lock held beyond every try", how) << int(WriteLockHeld) << single << int(K::Busy);
+        }
+        QTest::newRow("unit: a rule of its own") << int(UnitRule) << false << int(K::Refused);
+    }
+    void aFailureSaysWhatHappened()
+    {
+        QFETCH(int, cause);
+        QFETCH(bool, single);
+        QFETCH(int, kind);
+        if (cause == WriteLockHeld)
+            QUORINTH_FILE_ENGINE_ONLY("another connection holding the file's write lock");
+        TempDatabase t;
+        const int bank = t.addBank(QStringLiteral("Algebra"));
+        QString sql = QStringLiteral("UPDATE test_banks SET test_bank_name=? WHERE ID=?");
+        const QVariantList values{QStringLiteral("Renamed"), bank};
+        const QString other = QStringLiteral("other");
+        QVERIFY(Database::Open(other, t.filePath()));
+        Sql::Failure failure;
+        QString error;
+        bool ok = true, okAsText = true;
+        {
+            QSqlQuery otherCopy(QSqlDatabase::database(other));
+            switch (cause) {
+            case BrokenStatement: sql = QStringLiteral("UPDATE no_such_table SET name=? WHERE ID=?"); break;
+            case RowDeleted:
+                QVERIFY(otherCopy.exec(QStringLiteral("DELETE FROM test_banks WHERE ID=%1").arg(bank)));
+                break;
+            case WriteLockHeld:
+                // A short engine wait, so the tries run out soon.
+                QVERIFY(QSqlQuery(t.db()).exec(QStringLiteral("PRAGMA busy_timeout=60")));
+                QVERIFY(otherCopy.exec(QStringLiteral("BEGIN IMMEDIATE")));
+                break;
+            }
+            int tries = 0;
+            const auto body = [&](Sql::WriteUnit &unit) {
+                ++tries;
+                if (cause == UnitRule)
+                    return unit.fail(QStringLiteral("Not while the bank is in use."));
+                return unit.exec(sql, values, Sql::Rows::One);
+            };
+            if (single) {
+                ok = Sql::WriteOne(t.db(), sql, values, &failure, Sql::Rows::One);
+                okAsText = Sql::WriteOne(t.db(), sql, values, &error, Sql::Rows::One);
+            } else {
+                ok = Sql::RunWriteUnit(t.db(), body, &failure);
+                okAsText = Sql::RunWriteUnit(t.db(), body, &error);
+                // Only a busy database is worth another try.
+                QCOMPARE(tries, cause == WriteLockHeld ? 0 : 2); // busy at BEGIN: the body never ran
+            }
+            if (cause == WriteLockHeld)
+                QVERIFY(otherCopy.exec(QStringLiteral("ROLLBACK")));
+        }
+        Database::Close(other);
+
+        QVERIFY(!ok);
+        QVERIFY(!okAsText);
+        QCOMPARE(int(failure.kind), kind);
+        QVERIFY(!failure.text.isEmpty());
+        QCOMPARE(error, failure.text);
+        if (cause == RowDeleted)
+            QCOMPARE(failure.text, Sql::RowGoneMessage());
+        if (cause == UnitRule)
+            QCOMPARE(failure.text, QStringLiteral("Not while the bank is in use."));
+        if (cause != RowDeleted)
+            QCOMPARE(t.scalar(QStringLiteral("SELECT test_bank_name FROM test_banks WHERE ID=?"), {bank}).toString(),
+                     QStringLiteral("Algebra"));
+        // Nothing was left open: the next write goes through.
+        QVERIFY(Sql::WriteOne(t.db(), QStringLiteral("INSERT INTO test_banks (order_no) VALUES (2)"), {}, &failure));
     }
 
     void aBusyDatabaseLeavesAllOrNothing_data()

@@ -277,10 +277,11 @@ AccountQueries::AccountRow rowFor(const UserForm &form, bool editing, bool *keep
 }
 } // namespace
 
-SaveResult Save(const QSqlDatabase &db, const UserForm &form, int editedId, bool loggedInIsAdmin)
+WriteResult Save(const QSqlDatabase &db, const UserForm &form, int editedId, bool loggedInIsAdmin)
 {
-    SaveResult result;
+    WriteResult result;
     const bool editing = editedId != 0;
+    Sql::Failure failure;
     const bool ok = Sql::RunWriteUnit(
         db,
         [&](Sql::WriteUnit &unit) {
@@ -301,9 +302,8 @@ SaveResult Save(const QSqlDatabase &db, const UserForm &form, int editedId, bool
             result.id = editedId;
             return AccountQueries::UpdateAccount(unit, editedId, row, keepPassword);
         },
-        &result.error);
-    if (!ok)
-        result.outcome = result.refusal ? SaveResult::Outcome::Refused : SaveResult::Outcome::DatabaseError;
+        &failure);
+    result.settle(ok, failure);
     return result;
 }
 
@@ -332,10 +332,11 @@ bool ReadRemoveFacts(const QSqlDatabase &db, int id, const QString &loggedInName
     return true;
 }
 
-SaveResult Remove(const QSqlDatabase &db, int id, const QString &loggedInName, bool loggedInIsAdmin)
+WriteResult Remove(const QSqlDatabase &db, int id, const QString &loggedInName, bool loggedInIsAdmin)
 {
-    SaveResult result;
+    WriteResult result;
     result.id = id;
+    Sql::Failure failure;
     const bool ok = Sql::RunWriteUnit(
         db,
         [&](Sql::WriteUnit &unit) {
@@ -352,9 +353,8 @@ SaveResult Remove(const QSqlDatabase &db, int id, const QString &loggedInName, b
             // A row already gone is reported by the delete itself.
             return AccountQueries::DeleteAccount(unit, id);
         },
-        &result.error);
-    if (!ok)
-        result.outcome = result.refusal ? SaveResult::Outcome::Refused : SaveResult::Outcome::DatabaseError;
+        &failure);
+    result.settle(ok, failure);
     return result;
 }
 

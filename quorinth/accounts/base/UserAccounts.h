@@ -6,6 +6,7 @@
 
 #include "AccountQueries.h"
 #include "Permissions.h"
+#include "WriteOutcome.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -123,16 +124,11 @@ std::optional<Refusal> CheckForm(const UserForm &form, const FormFacts &facts, b
 // `editedId` 0: adding.
 bool ReadFormFacts(const QSqlDatabase &db, const QString &loginName, int editedId, FormFacts *facts, QString *error);
 
-struct SaveResult {
-    enum class Outcome { Saved, Refused, DatabaseError };
-    Outcome outcome = Outcome::Saved;
-    std::optional<Refusal> refusal; // Refused
-    QString error;                  // DatabaseError: the engine's text, or the row-gone message
-    int id = 0;                     // Saved: the account's ID
-};
+// The account's ID when stored.
+using WriteResult = WriteOutcome<Refusal>;
 // One write unit: the OK rules again on what the database holds now, then the insert
 // (`editedId` 0) or the update of that row.
-SaveResult Save(const QSqlDatabase &db, const UserForm &form, int editedId, bool loggedInIsAdmin);
+WriteResult Save(const QSqlDatabase &db, const UserForm &form, int editedId, bool loggedInIsAdmin);
 
 
 // "Remove User" on account `id`.
@@ -145,8 +141,8 @@ struct RemoveFacts {
 std::optional<QString> RemoveRefusal(const RemoveFacts &facts, bool loggedInIsAdmin);
 bool ReadRemoveFacts(const QSqlDatabase &db, int id, const QString &loggedInName, RemoveFacts *facts,
                      QString *error);
-// One write unit: the remove rules again, then the delete. A row already gone fails.
-SaveResult Remove(const QSqlDatabase &db, int id, const QString &loggedInName, bool loggedInIsAdmin);
+// One write unit: the remove rules again, then the delete. A row already gone fails as row gone.
+WriteResult Remove(const QSqlDatabase &db, int id, const QString &loggedInName, bool loggedInIsAdmin);
 
 // OK in the password dialog. On refusal all three fields are emptied and "Current Password:"
 // gets the focus.

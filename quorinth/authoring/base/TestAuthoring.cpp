@@ -59,7 +59,7 @@ bool storeAnswers(Sql::WriteUnit &unit, int testId, const QList<StoredAnswer> &a
 WriteResult RunWrite(const QSqlDatabase &db, int id, const std::function<bool(Sql::WriteUnit &, WriteResult &)> &body)
 {
     WriteResult result;
-    QString error;
+    Sql::Failure failure;
     const bool ok = Sql::RunWriteUnit(
         db,
         [&](Sql::WriteUnit &unit) {
@@ -67,13 +67,9 @@ WriteResult RunWrite(const QSqlDatabase &db, int id, const std::function<bool(Sq
             result.id = id;
             return body(unit, result);
         },
-        &error);
-    if (ok)
-        return result;
-    WriteResult failed;
-    failed.outcome = WriteResult::Outcome::DatabaseError;
-    failed.error = error;
-    return failed;
+        &failure);
+    result.settle(ok, failure);
+    return result;
 }
 
 QString TypeName(TestType type)
@@ -311,27 +307,22 @@ QString DeleteErrorMessage()
 
 WriteResult SaveTest(const QSqlDatabase &db, const TestForm &form, int bankId, int editedId)
 {
+    if (std::optional<Refusal> refusal = CheckForm(form))
+        return WriteResult::Refused(*refusal);
     WriteResult result;
-    result.refusal = CheckForm(form);
-    if (result.refusal) {
-        result.outcome = WriteResult::Outcome::Refused;
-        return result;
-    }
+    Sql::Failure failure;
     const TestColumns columns = ColumnsFor(form);
     const QList<StoredAnswer> answers = AnswersToStore(form);
     const bool ok = Sql::RunWriteUnit(
         db,
         [&](Sql::WriteUnit &unit) {
             result.refusal.reset();
-            result.bankGone = false;
             if (editedId == 0) {
                 std::optional<int> bankPosition;
                 if (!ReadBankPosition(unit, bankId, &bankPosition))
                     return false;
-                if (!bankPosition) { // the bank another copy removed would hold an orphan
-                    result.bankGone = true;
-                    return unit.fail(Sql::RowGoneMessage());
-                }
+                if (!bankPosition) // the bank another copy removed would hold an orphan
+                    return unit.rowGone();
                 return InsertTest(unit, bankId, columns, &result.id, &result.orderNo) &&
                        storeAnswers(unit, result.id, answers);
             }
@@ -340,7 +331,7 @@ WriteResult SaveTest(const QSqlDatabase &db, const TestForm &form, int bankId, i
             if (!ReadTest(unit, editedId, &stored) || !ReadAnswerIds(unit, editedId, &ids))
                 return false;
             if (!stored)
-                return unit.fail(Sql::RowGoneMessage());
+                return unit.rowGone();
             // The form shows ten slots; rewriting would delete the answers it never showed.
             if (ids.size() > MaxAnswers) {
                 result.refusal = Refusal{TooManyStoredAnswersMessage(), Field::Answers};
@@ -350,11 +341,8 @@ WriteResult SaveTest(const QSqlDatabase &db, const TestForm &form, int bankId, i
             result.orderNo = stored->orderNo;
             return UpdateTest(unit, editedId, columns) && storeAnswers(unit, editedId, answers);
         },
-        &result.error);
-    if (!ok) {
-        result.outcome = result.refusal ? WriteResult::Outcome::Refused : WriteResult::Outcome::DatabaseError;
-        result.id = result.orderNo = 0;
-    }
+        &failure);
+    result.settle(ok, failure);
     return result;
 }
 
@@ -370,7 +358,7 @@ WriteResult DeleteTest(const QSqlDatabase &db, int testId)
         if (!ReadTest(unit, testId, &stored))
             return false;
         if (!stored)
-            return unit.fail(Sql::RowGoneMessage());
+            return unit.rowGone();
         return AuthoringQueries::DeleteTest(unit, testId, stored->bankId, stored->orderNo);
     });
 }
@@ -379,7 +367,7 @@ bool SwapWithNeighbour(int n, Direction direction,
                        const std::function<bool(int, int, QList<AuthoringQueries::Placed> *)> &readPair,
                        const std::function<bool(int, int)> &setPosition, WriteResult *result)
 {
-    result->outcome = WriteResult::Outcome::NotMoved;
+    result->notMoved = true;
     const int other = direction == Direction::Up ? n - 1 : n + 1;
     if (other < 1)
         return true;
@@ -390,7 +378,7 @@ bool SwapWithNeighbour(int n, Direction direction,
         return true;
     if (!setPosition(pair.at(0).id, pair.at(1).orderNo) || !setPosition(pair.at(1).id, pair.at(0).orderNo))
         return false;
-    result->outcome = WriteResult::Outcome::Done;
+    result->notMoved = false;
     result->orderNo = other;
     return true;
 }
@@ -402,7 +390,7 @@ WriteResult MoveTest(const QSqlDatabase &db, int testId, Direction direction)
         if (!ReadTest(unit, testId, &stored))
             return false;
         if (!stored)
-            return unit.fail(Sql::RowGoneMessage());
+            return unit.rowGone();
         const int bankId = stored->bankId;
         return SwapWithNeighbour(
             stored->orderNo, direction,
@@ -429,7 +417,7 @@ WriteResult MoveTestToBank(const QSqlDatabase &db, int testId, int targetBankId)
         if (!ReadTest(unit, testId, &stored) || !ReadBankPosition(unit, targetBankId, &target))
             return false;
         if (!stored || !target)
-            return unit.fail(Sql::RowGoneMessage());
+            return unit.rowGone();
         if (stored->bankId == targetBankId)
             return unit.fail(NoOtherBankMessage());
         return AuthoringQueries::MoveTestToBank(unit, testId, stored->bankId, stored->orderNo, targetBankId,

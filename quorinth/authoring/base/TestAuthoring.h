@@ -6,6 +6,7 @@
 // these decide; rich texts travel as the stored RTF text.
 
 #include "AuthoringQueries.h"
+#include "WriteOutcome.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -125,19 +126,11 @@ QList<StoredAnswer> AnswersToStore(const TestForm &form);
 // The row's columns a save writes.
 AuthoringQueries::TestColumns ColumnsFor(const TestForm &form);
 
-struct WriteResult {
-    enum class Outcome { Done, Refused, NotMoved, DatabaseError };
-    Outcome outcome = Outcome::Done;
-    std::optional<Refusal> refusal; // Refused
-    QString error;                  // DatabaseError: the engine's text, or the row-gone message
-    int id = 0;                     // Done: the test's (or bank's) ID
-    int orderNo = 0;                // Done: its position afterwards
-    bool bankGone = false;          // DatabaseError: the bank of a new test was removed meanwhile
-    bool done() const { return outcome == Outcome::Done; }
-};
+// The test's (or bank's) ID and its position afterwards when stored.
+using WriteResult = WriteOutcome<Refusal>;
 // One write unit for row `id` (0 when the unit makes the row): `body` writes and may set the
-// result's position or NotMoved; it starts from a fresh Done result at each try. On failure
-// the result is a DatabaseError with the engine's (or the row-gone) text.
+// result's position or notMoved; it starts from a fresh result at each try. On failure the
+// result holds the unit's failure.
 WriteResult RunWrite(const QSqlDatabase &db, int id, const std::function<bool(Sql::WriteUnit &, WriteResult &)> &body);
 // What the author is shown when a write failed: Error/OK.
 QString DatabaseErrorMessage(); // "Could not connect to the database." (save)
@@ -147,8 +140,8 @@ QString DeleteErrorMessage();   // "Error on delete." (delete test)
 // `editedId` 0; an edited one keeps its bank and position), then its answers: existing rows
 // are rewritten in ID order, missing ones appended, surplus ones (from the end) deleted. A
 // stored test with more than ten answers is refused. A new test whose bank another copy
-// removed is not written (bankGone). Nothing of a failed save stays written; the form is not
-// touched.
+// removed is not written (a row-gone failure, the only one a new test can meet). Nothing of a
+// failed save stays written; the form is not touched.
 WriteResult SaveTest(const QSqlDatabase &db, const TestForm &form, int bankId, int editedId);
 
 // "Delete this Test?" with the question's plain text.
@@ -161,11 +154,11 @@ enum class Direction { Up, Down };
 // Inside a write unit: swaps the item at position `n` (a test in its bank, or a bank) with its
 // neighbour in `direction`. `readPair(low, high, rows)` reads the items at both positions and
 // `setPosition(id, orderNo)` writes one. Nothing moves at an end or when the pair is damaged
-// (NotMoved, still a success); else Done with the new position.
+// (notMoved, still a success); else done with the new position.
 bool SwapWithNeighbour(int n, Direction direction,
                        const std::function<bool(int, int, QList<AuthoringQueries::Placed> *)> &readPair,
                        const std::function<bool(int, int)> &setPosition, WriteResult *result);
-// Swaps the test with its neighbour in its bank (positions read in the unit). NotMoved, with
+// Swaps the test with its neighbour in its bank (positions read in the unit). notMoved, with
 // nothing written, when the neighbouring position is not found exactly once.
 WriteResult MoveTest(const QSqlDatabase &db, int testId, Direction direction);
 

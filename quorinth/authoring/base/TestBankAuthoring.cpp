@@ -30,12 +30,8 @@ std::optional<QString> CheckBank(const BankForm &form)
 
 WriteResult SaveBank(const QSqlDatabase &db, const BankForm &form, int editedId)
 {
-    WriteResult result;
-    if (const std::optional<QString> message = CheckBank(form)) {
-        result.outcome = WriteResult::Outcome::Refused;
-        result.refusal = TestAuthoring::Refusal{*message, TestAuthoring::Field::Name};
-        return result;
-    }
+    if (const std::optional<QString> message = CheckBank(form))
+        return WriteResult::Refused(TestAuthoring::Refusal{*message, TestAuthoring::Field::Name});
     const BankColumns columns{form.name, form.author, form.description};
     return RunWrite(db, editedId, [&](Sql::WriteUnit &unit, WriteResult &written) {
         return editedId == 0 ? InsertBank(unit, columns, &written.id) : UpdateBank(unit, editedId, columns);
@@ -59,7 +55,7 @@ WriteResult DeleteBank(const QSqlDatabase &db, int bankId)
         if (!ReadBankPosition(unit, bankId, &orderNo))
             return false;
         if (!orderNo)
-            return unit.fail(Sql::RowGoneMessage());
+            return unit.rowGone();
         return AuthoringQueries::DeleteBank(unit, bankId, *orderNo);
     });
 }
@@ -71,7 +67,7 @@ WriteResult MoveBank(const QSqlDatabase &db, int bankId, Direction direction)
         if (!ReadBankPosition(unit, bankId, &n))
             return false;
         if (!n)
-            return unit.fail(Sql::RowGoneMessage());
+            return unit.rowGone();
         return SwapWithNeighbour(
             *n, direction, [&](int low, int high, QList<Placed> *pair) { return ReadBankPair(unit, low, high, pair); },
             [&](int id, int orderNo) { return SetBankPosition(unit, id, orderNo); }, &result);

@@ -33,7 +33,7 @@ QString DeleteErrorMessage(); // "Error on deleting."
 // test groups that name the bank stay.
 WriteResult DeleteBank(const QSqlDatabase &db, int bankId);
 
-// Swaps the bank with its neighbour (positions read in the unit); NotMoved, with nothing
+// Swaps the bank with its neighbour (positions read in the unit); notMoved, with nothing
 // written, when the neighbouring position is not found exactly once.
 WriteResult MoveBank(const QSqlDatabase &db, int bankId, Direction direction);
 

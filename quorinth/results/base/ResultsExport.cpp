@@ -566,14 +566,11 @@ QString AnswersCsvPath(const QString &csvPath)
     return base + QStringLiteral("-answers.") + (suffix.isEmpty() ? QStringLiteral("csv") : suffix);
 }
 
-QString CancelledMessage()
-{
-    return QStringLiteral("The export was cancelled.");
-}
-
 bool ExportResults(const QSqlDatabase &db, const ResultsFilter::Where &where, const QString &path, Format format,
-                   const PlainText &plainText, const Options &options, Summary *summary, QString *error)
+                   const PlainText &plainText, const Options &options, Summary *summary, Sql::Failure *failure)
 {
+    *failure = {};
+    QString *const error = &failure->text; // what the reads and the file report
     *summary = {};
     std::unique_ptr<Sink> sink;
     if (format == Format::Csv)
@@ -614,7 +611,7 @@ bool ExportResults(const QSqlDatabase &db, const ResultsFilter::Where &where, co
         }
         afterId = page.last().id;
         if (options.progress && !options.progress(number)) {
-            *error = CancelledMessage();
+            *failure = {Sql::Failure::Kind::Cancelled, QStringLiteral("The export was cancelled.")};
             return false;
         }
         if (page.size() < PageSize)
@@ -625,6 +622,16 @@ bool ExportResults(const QSqlDatabase &db, const ResultsFilter::Where &where, co
     summary->attempts = number;
     summary->answers = answers;
     return true;
+}
+
+bool ExportResults(const QSqlDatabase &db, const ResultsFilter::Where &where, const QString &path, Format format,
+                   const PlainText &plainText, const Options &options, Summary *summary, QString *error)
+{
+    Sql::Failure failure;
+    const bool ok = ExportResults(db, where, path, format, plainText, options, summary, &failure);
+    if (!ok && error)
+        *error = failure.text;
+    return ok;
 }
 
 } // namespace ResultsExport

@@ -42,6 +42,7 @@
 // minutes would keep the stations from storing results meanwhile.
 
 #include "ResultsFilter.h"
+#include "core/SqlAccess.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -70,7 +71,7 @@ struct Options {
     QString studentIdHeading = QStringLiteral("Student ID");
     QString studentGroupHeading = QStringLiteral("Student Group");
     // Called after each page of attempts with the number written so far; returning false
-    // cancels the export (nothing is left behind, ExportResults returns false).
+    // cancels the export (nothing is left behind, ExportResults fails as Cancelled).
     std::function<bool(qint64 attemptsWritten)> progress;
     // Rows of one XLSX sheet, heading included: the format's limit. Tests set fewer.
     int rowsPerSheet = 1048576;
@@ -82,11 +83,12 @@ struct Summary {
     QStringList files;  // the files written: OUT.csv and OUT-answers.csv, or OUT.xlsx
 };
 
-// The message of a cancelled export.
-QString CancelledMessage();
-
-// Writes the attempts `where` lists, with their answers, to `path` in `format`. False with a
-// readable message naming the file in `error` on any failure; then no file was changed.
+// Writes the attempts `where` lists, with their answers, to `path` in `format`. False on any
+// failure, with a readable message naming the file as the failure's text; then no file was
+// changed. A read or write that failed is an Engine failure; a cancelled one, Cancelled.
+bool ExportResults(const QSqlDatabase &db, const ResultsFilter::Where &where, const QString &path, Format format,
+                   const PlainText &plainText, const Options &options, Summary *summary, Sql::Failure *failure);
+// The same where only the message is shown.
 bool ExportResults(const QSqlDatabase &db, const ResultsFilter::Where &where, const QString &path, Format format,
                    const PlainText &plainText, const Options &options, Summary *summary, QString *error);
 

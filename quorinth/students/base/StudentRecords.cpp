@@ -21,10 +21,9 @@ int indexOfGroup(const QList<Group> &groups, int id)
     return -1;
 }
 
-WriteResult finish(bool ok, WriteResult result)
+WriteResult finish(bool ok, const Sql::Failure &failure, WriteResult result)
 {
-    if (!ok)
-        result.outcome = result.refusal ? WriteResult::Outcome::Refused : WriteResult::Outcome::DatabaseError;
+    result.settle(ok, failure);
     return result;
 }
 } // namespace
@@ -100,16 +99,14 @@ std::optional<Refusal> CheckStudent(const StudentForm &form)
 
 WriteResult SaveStudent(const QSqlDatabase &db, const StudentForm &form, int editedId)
 {
+    if (std::optional<Refusal> refusal = CheckStudent(form))
+        return WriteResult::Refused(*refusal);
     WriteResult result;
-    result.refusal = CheckStudent(form);
-    if (result.refusal) {
-        result.outcome = WriteResult::Outcome::Refused;
-        return result;
-    }
     if (!form.groupId) {
         // Nothing to point No_ID at: the row would belong to no group.
-        Sql::Fail(&result.error, tr("no student group is selected; nothing was written"), QStringLiteral("save student"));
-        result.outcome = WriteResult::Outcome::DatabaseError;
+        Sql::Failure failure{Sql::Failure::Kind::Refused, {}};
+        Sql::Fail(&failure.text, tr("no student group is selected; nothing was written"), QStringLiteral("save student"));
+        result.settle(false, failure);
         return result;
     }
     Student row;
@@ -126,6 +123,7 @@ WriteResult SaveStudent(const QSqlDatabase &db, const StudentForm &form, int edi
     row.zip = form.zip;
     row.phone = form.phone;
     row.miscInfo = form.miscInfo;
+    Sql::Failure failure;
     const bool ok = Sql::RunWriteUnit(
         db,
         [&](Sql::WriteUnit &unit) {
@@ -134,23 +132,24 @@ WriteResult SaveStudent(const QSqlDatabase &db, const StudentForm &form, int edi
             if (!StudentQueries::GroupExists(unit, row.groupId, &exists))
                 return false;
             if (!exists)
-                return unit.fail(Sql::RowGoneMessage());
+                return unit.rowGone();
             if (editedId == 0)
                 return StudentQueries::InsertStudent(unit, row, &result.id);
             result.id = editedId;
             return StudentQueries::UpdateStudent(unit, row);
         },
-        &result.error);
-    return finish(ok, result);
+        &failure);
+    return finish(ok, failure, result);
 }
 
 WriteResult DeleteStudent(const QSqlDatabase &db, int id)
 {
     WriteResult result;
     result.id = id;
+    Sql::Failure failure;
     const bool ok = Sql::RunWriteUnit(
-        db, [&](Sql::WriteUnit &unit) { return StudentQueries::DeleteStudent(unit, id); }, &result.error);
-    return finish(ok, result);
+        db, [&](Sql::WriteUnit &unit) { return StudentQueries::DeleteStudent(unit, id); }, &failure);
+    return finish(ok, failure, result);
 }
 
 std::optional<Refusal> CheckGroup(const GroupForm &form, bool adding, bool nameTaken)
@@ -165,13 +164,11 @@ std::optional<Refusal> CheckGroup(const GroupForm &form, bool adding, bool nameT
 
 WriteResult SaveGroup(const QSqlDatabase &db, const GroupForm &form, int editedId)
 {
-    WriteResult result;
     const bool adding = editedId == 0;
-    result.refusal = CheckGroup(form, adding, false);
-    if (result.refusal) {
-        result.outcome = WriteResult::Outcome::Refused;
-        return result;
-    }
+    if (std::optional<Refusal> refusal = CheckGroup(form, adding, false))
+        return WriteResult::Refused(*refusal);
+    WriteResult result;
+    Sql::Failure failure;
     const bool ok = Sql::RunWriteUnit(
         db,
         [&](Sql::WriteUnit &unit) {
@@ -189,8 +186,8 @@ WriteResult SaveGroup(const QSqlDatabase &db, const GroupForm &form, int editedI
                 return unit.fail(result.refusal->message);
             return StudentQueries::InsertGroup(unit, form.name, form.description, &result.id);
         },
-        &result.error);
-    return finish(ok, result);
+        &failure);
+    return finish(ok, failure, result);
 }
 
 QString GroupHasStudentsMessage(const QString &groupName)
@@ -211,6 +208,7 @@ WriteResult DeleteGroup(const QSqlDatabase &db, int groupId, const QString &grou
 {
     WriteResult result;
     result.id = groupId;
+    Sql::Failure failure;
     const bool ok = Sql::RunWriteUnit(
         db,
         [&](Sql::WriteUnit &unit) {
@@ -224,8 +222,8 @@ WriteResult DeleteGroup(const QSqlDatabase &db, int groupId, const QString &grou
             }
             return StudentQueries::DeleteEmptyGroup(unit, groupId);
         },
-        &result.error);
-    return finish(ok, result);
+        &failure);
+    return finish(ok, failure, result);
 }
 
 // --- StudentListModel ----------------------------------------------------------------------

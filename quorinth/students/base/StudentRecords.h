@@ -6,6 +6,7 @@
 
 #include "RowListModel.h"
 #include "StudentQueries.h"
+#include "WriteOutcome.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -54,19 +55,12 @@ struct Refusal {
 };
 std::optional<Refusal> CheckStudent(const StudentForm &form);
 
-struct WriteResult {
-    enum class Outcome { Done, Refused, DatabaseError };
-    Outcome outcome = Outcome::Done;
-    std::optional<Refusal> refusal; // Refused
-    QString error;                  // DatabaseError: the engine's text, or why nothing was written
-    int id = 0;                     // Done: the row's ID
-    bool done() const { return outcome == Outcome::Done; }
-};
+using WriteResult = WriteOutcome<Refusal>;
 // One write unit: the OK rules, then the insert (`editedId` 0) or the update of that row.
-// Without a selected group, or with a group another copy removed, nothing is written and the
-// outcome is a database error: a student belongs to exactly one existing group.
+// Nothing is written without a selected group (refused, no field to focus) or with a group
+// another copy removed (row gone): a student belongs to exactly one existing group.
 WriteResult SaveStudent(const QSqlDatabase &db, const StudentForm &form, int editedId);
-// A row already gone is a database error.
+// A row already gone fails as row gone.
 WriteResult DeleteStudent(const QSqlDatabase &db, int id);
 
 // --- the student group editor and window ---------------------------------------------------
@@ -87,7 +81,7 @@ QString GroupHasStudentsMessage(const QString &groupName);
 bool GroupHasStudents(const QSqlDatabase &db, int groupId, bool *hasStudents, QString *error);
 // One write unit: refused with GroupHasStudentsMessage while a student belongs to the group
 // (also one added by another copy after the confirmation); otherwise the delete. A group
-// already gone is a database error.
+// already gone fails as row gone.
 WriteResult DeleteGroup(const QSqlDatabase &db, int groupId, const QString &groupName);
 
 // --- grid models ---------------------------------------------------------------------------

@@ -351,10 +351,11 @@ LinkChanges LinkChangesFor(const QList<TestGroupQueries::LinkRow> &stored, const
     return changes;
 }
 
-SaveResult Save(const QSqlDatabase &db, const TestGroupForm &form, int editedId)
+WriteResult Save(const QSqlDatabase &db, const TestGroupForm &form, int editedId)
 {
-    SaveResult result;
+    WriteResult result;
     const bool adding = editedId == 0;
+    Sql::Failure failure;
     const bool ok = Sql::RunWriteUnit(
         db,
         [&](Sql::WriteUnit &unit) {
@@ -381,17 +382,14 @@ SaveResult Save(const QSqlDatabase &db, const TestGroupForm &form, int editedId)
             if (!TestGroupQueries::ReadRow(unit, editedId, &stored))
                 return false;
             if (!stored)
-                return unit.fail(Sql::RowGoneMessage());
+                return unit.rowGone();
             result.id = editedId;
             return TestGroupQueries::UpdateTestGroup(unit, editedId, ColumnsFor(form, stored)) &&
                    updateLinks(unit, LinkTable::TestBanks, editedId, form.testBanks) &&
                    updateLinks(unit, LinkTable::StudentGroups, editedId, form.studentGroups);
         },
-        &result.error);
-    if (!ok) {
-        result.outcome = result.refusal ? SaveResult::Outcome::Refused : SaveResult::Outcome::DatabaseError;
-        result.id = 0;
-    }
+        &failure);
+    result.settle(ok, failure);
     return result;
 }
 

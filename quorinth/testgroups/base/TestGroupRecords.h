@@ -5,6 +5,7 @@
 // what these decide.
 
 #include "TestGroupQueries.h"
+#include "WriteOutcome.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -122,16 +123,11 @@ struct LinkChanges {
 LinkChanges LinkChangesFor(const QList<TestGroupQueries::LinkRow> &stored, const QList<Link> &entries,
                            int nameSize);
 
-struct SaveResult {
-    enum class Outcome { Saved, Refused, DatabaseError };
-    Outcome outcome = Outcome::Saved;
-    std::optional<Refusal> refusal;
-    QString error; // DatabaseError: the engine's text, or the row-gone message
-    int id = 0;    // Saved: the test group's ID
-};
+// The test group's ID when stored.
+using WriteResult = WriteOutcome<Refusal>;
 // One write unit: the checks (the duplicate name read inside the unit, add mode only), the
 // row, and its links. `editedId` 0: adding.
-SaveResult Save(const QSqlDatabase &db, const TestGroupForm &form, int editedId);
+WriteResult Save(const QSqlDatabase &db, const TestGroupForm &form, int editedId);
 
 // The choosers: which offered entries start checked (the editor's list holds the same name,
 // case ignored), and the editor's new list from the checked ones, in chooser order.
