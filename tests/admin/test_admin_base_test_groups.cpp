@@ -431,7 +431,7 @@ private Q_SLOTS:
 
         // Saved with another field changed: the stored value stays as it was.
         form->author = QStringLiteral("Someone");
-        QCOMPARE(Save(db.db(), *form, id).outcome, SaveResult::Outcome::Saved);
+        QVERIFY(Save(db.db(), *form, id).done());
         QCOMPARE(column(db, id, columnName).toString(), stored.toString());
         QCOMPARE(column(db, id, QStringLiteral("test_group_author")).toString(), QStringLiteral("Someone"));
     }
