@@ -187,7 +187,7 @@ int main(int argc, char **argv)
     const int pictureBank = db.addBank(QStringLiteral("Pictures"));
     const TestAuthoring::WriteResult saved = TestAuthoring::SaveTest(db.db(), form, pictureBank, 0);
     if (!saved.done())
-        qFatal("the picture test was not saved: %s", qPrintable(saved.error));
+        qFatal("the picture test was not saved: %s", qPrintable(saved.failure ? saved.failure->text : QString()));
     std::printf("database: %d tests with formatted questions (%lld bytes of RTF each), built in %.0f ms\n",
                 BankSize, static_cast<long long>(formattedQuestion(BankSize).size()), double(setup.elapsed()));
 

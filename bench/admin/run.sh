@@ -34,8 +34,9 @@ now() { date +%s%N; }
 # Milliseconds from START until a visible window is titled exactly NAME.
 until_shown() {
   local start=$1 name=$2
-  # A window closing while the search walks the tree fails it (BadWindow): search again.
-  until xdotool search --sync --onlyvisible --name "^${name}\$" >/dev/null 2>&1; do :; done
+  # Polled every 10 ms: xdotool's own --sync looks only twice a second, coarser than what is
+  # measured. A search finds nothing (or meets a window closing meanwhile): search again.
+  until xdotool search --onlyvisible --name "^${name}\$" >/dev/null 2>&1; do sleep 0.01; done
   echo $(( ($(now) - start) / 1000000 ))
 }
 stats() { sort -n | awk '{a[NR]=$1} END {printf "min %d  median %d  max %d ms\n", a[1], a[int((NR+1)/2)], a[NR]}'; }
