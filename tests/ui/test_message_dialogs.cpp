@@ -93,7 +93,7 @@ public:
     bool isEmpty() const override { return false; }
     QString translate(const char *context, const char *source, const char *, int) const override
     {
-        if (qstrcmp(context, "MyDialogs") == 0)
+        if (qstrcmp(context, "MessageDialogs") == 0)
             return map.value(QString::fromUtf8(source));
         return {};
     }
@@ -106,7 +106,7 @@ int oneLine(const QWidget *w, const QString &caption)
 
 } // namespace
 
-class MyDialogsTest : public QObject
+class MessageDialogsTest : public QObject
 {
     Q_OBJECT
 
@@ -569,7 +569,7 @@ int main(int argc, char **argv)
         printf("returned %d\n", row);
         return 0;
     }
-    MyDialogsTest tc;
+    MessageDialogsTest tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);
 }
