@@ -211,7 +211,8 @@ private Q_SLOTS:
         QVERIFY(!okAsText);
         QCOMPARE(int(failure.kind), kind);
         QVERIFY(!failure.text.isEmpty());
-        QCOMPARE(error, failure.text);
+        // The same first line (a server names each prepared statement anew further on).
+        QCOMPARE(error.section(QLatin1Char('\n'), 0, 0), failure.text.section(QLatin1Char('\n'), 0, 0));
         if (cause == RowDeleted)
             QCOMPARE(failure.text, Sql::RowGoneMessage());
         if (cause == UnitRule)
