@@ -248,6 +248,9 @@ def browse_marks_and_restore(d, editor, db, ctl):
     expect(question == 'Apply changes?', f'leaving the introduction asks {question!r}')
     d.click(d.find(box, 'push button', 'No'))
     d.wait_for(lambda: not window_showing(d, 'Question Introduction'), 'the introduction window to close')
+    # The editor takes the keyboard back once the introduction window is gone.
+    active = lambda: d._run(['xdotool', 'getactivewindow'], check=False).stdout.strip()
+    d.wait_for(lambda: active() == window, 'the editor to be the active window again')
     d.key('ctrl+s')
     d.wait_for(lambda: d.find_now(editor, 'label', 'Browse') is not None, 'the editor to be browsing again')
     stored = StoredRows(db, ctl).plain_text('tests', 'test_introduction', first)
