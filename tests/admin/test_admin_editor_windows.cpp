@@ -67,6 +67,12 @@ QString describe(const Commands &c)
 }
 #define CHECK_COMMANDS(window, expected)                                                                       \
     QVERIFY2(commandsOf(window) == (expected), qPrintable(describe(commandsOf(window))))
+// A rich column of a stored test as plain text.
+QString storedText(TempDatabase &db, int testId, const char *column)
+{
+    return RichText::RichFieldPlainText(
+        db.scalar(QStringLiteral("select %1 from tests where ID=?").arg(QLatin1String(column)), {testId}));
+}
 } // namespace
 
 class EditorWindowTest : public QObject
@@ -445,10 +451,7 @@ private Q_SLOTS:
         w.frmExplanation->SaveAndClose();
         w.mnuSaveTest->trigger();
         QCOMPARE(w.EditState(), State::Browse);
-        auto column = [&](const char *name) {
-            return RichText::RichFieldPlainText(
-                db->scalar(QStringLiteral("select %1 from tests where ID=?").arg(QLatin1String(name)), {withTexts}));
-        };
+        auto column = [&](const char *name) { return storedText(*db, withTexts, name); };
         QCOMPARE(column("test_introduction"), QStringLiteral("Read this first"));
         QCOMPARE(column("test_explanation_right"), QStringLiteral("Correct!"));
         QCOMPARE(column("test_explanation_wrong"), QStringLiteral("Look again"));
@@ -542,10 +545,7 @@ private Q_SLOTS:
 
         w.mnuSaveTest->trigger();
         QCOMPARE(w.EditState(), State::Browse);
-        auto column = [&](const char *name) {
-            return RichText::RichFieldPlainText(
-                db->scalar(QStringLiteral("select %1 from tests where ID=?").arg(QLatin1String(name)), {id}));
-        };
+        auto column = [&](const char *name) { return storedText(*db, id, name); };
         QCOMPARE(column("test_introduction"), QStringLiteral("Read this first"));
         QCOMPARE(column("test_explanation_right"), QStringLiteral("Well done"));
     }
