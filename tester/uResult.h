@@ -1,6 +1,7 @@
 #pragma once
 // The result window shown when an attempt ends, however it ends.
 
+#include "AttemptController.h"
 #include "AttemptTiming.h"
 
 #include <QWidget>
@@ -17,22 +18,6 @@ struct ResultPanelLayout {
     int pointsTop = -1;  // -1: hidden
 };
 ResultPanelLayout ComputeResultPanelLayout(bool showMistakes, bool showPoints);
-
-// What the window shows about one attempt.
-struct ResultSummary {
-    QString testGroupName;
-    int spentSeconds = 0; // already capped at the whole-attempt limit
-    bool showMistakes = false;
-    int correctCount = 0;
-    int testsTotal = 0;
-    bool showPoints = false;
-    int earnedPoints = 0;
-    int maxPoints = 0;
-    QString group;
-    QString studentDesignation; // Student_S
-    QString firstName;
-    QString lastName;
-};
 
 class TfrmResult : public QWidget
 {

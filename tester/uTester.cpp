@@ -322,13 +322,10 @@ QString TfrmTester::studentDesignation() const
 
 bool TfrmTester::BeginAttempt(const TestGroupRow &group, const StudentIdentity &student, int retakeCount)
 {
-    if (m_session.running)
+    if (m_attempt.running())
         return false; // one attempt at a time
-    m_session.group = group;
-    m_session.student = student;
-    m_session.retakeCount = retakeCount;
     QString error;
-    if (!m_session.DrawTests(db(), &error)) {
+    if (!m_attempt.Draw(group, student, retakeCount, &error)) {
         ReportDatabaseError(error);
         return false;
     }
@@ -337,7 +334,7 @@ bool TfrmTester::BeginAttempt(const TestGroupRow &group, const StudentIdentity &
 
 bool TfrmTester::BeginTesting()
 {
-    TestingSession &s = m_session;
+    TestingSession &s = m_attempt.session();
     if (s.drawnTests.isEmpty()) {
         ShowMessageDialog(ProgramNames::AdminCaption(), tr("There are no tests to take."), MessageKind::Warning, mbOK);
         return false;
@@ -354,9 +351,7 @@ bool TfrmTester::BeginTesting()
     spnlTestTime->clear();
     spnlTestGroupTime->clear();
 
-    const TimeLimit limit = SetupTimeLimit(s.group);
-    s.timeMode = limit.mode;
-    s.secondsLeft = limit.seconds;
+    const TimeLimit limit = m_attempt.PrepareClocks();
     if (limit.mode == TimeMode::WholeAttempt)
         spnlTestGroupTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
     else if (limit.mode == TimeMode::PerTest)
@@ -368,12 +363,10 @@ bool TfrmTester::BeginTesting()
 
     spnlUser->setText(studentDesignation() + QStringLiteral(": ") + s.student.firstName + QLatin1Char(' ') +
                       s.student.lastName);
-    s.ResetForStart();
-    if (!s.CreateAttempt(db(), &error)) {
+    if (!m_attempt.Start(&error)) {
         ReportDatabaseError(error);
         return false;
     }
-    s.running = true;
     startClock(tmrSpentTestGroup);
     startClock(tmrSpentTest);
     ShowNextTest();
@@ -413,55 +406,32 @@ void TfrmTester::clearDisplay()
 
 void TfrmTester::ShowNextTest()
 {
-    TestingSession &s = m_session;
-    s.answerOrder.clear();
-    s.answerCount = 0;
-    m_testLoaded = false;
     clearDisplay();
-
-    std::optional<StationQueries::TestRow> test;
-    for (;;) {
-        if (s.testsLeft.isEmpty()) {
-            endAttemptAndShowResult(false);
-            return;
-        }
-        if (s.currentIndex < 0 || s.currentIndex >= s.testsLeft.size())
-            s.currentIndex = 0;
-        QString error;
-        if (!StationQueries::ReadTest(db(), s.testsLeft[s.currentIndex], &test, &error)) {
-            ReportDatabaseError(error);
-            return; // Answer or Bypass reads again
-        }
-        if (test)
-            break;
-        // Deleted since the draw: nothing to show or record, the next one comes.
-        s.testsLeft.removeAt(s.currentIndex);
+    QString error;
+    switch (m_attempt.ShowNext(&error)) {
+    case AttemptController::Next::NoneLeft:
+        endAttemptAndShowResult(false);
+        return;
+    case AttemptController::Next::Failed:
+        ReportDatabaseError(error);
+        return; // Answer or Bypass reads again
+    case AttemptController::Next::Shown:
+        break;
     }
-    m_test = *test;
-    RichViews::Load(rvTestName, m_test.name);
-    s.currentPoints = m_test.points;
-    s.currentType = m_test.type;
+    const TestingSession &s = m_attempt.session();
+    const StationQueries::TestRow &test = m_attempt.currentTest();
+    RichViews::Load(rvTestName, test.name);
 
     if (s.currentType == TestType::Essay) {
         pnlEssay->show();
         scbAnswers->hide();
         rvEssayAnswer->clear();
     } else {
-        // Answers beyond the tenth have no row on screen and are left out.
-        QList<StationQueries::AnswerRow> stored;
-        QString error;
-        if (!StationQueries::ReadAnswers(db(), m_test.id, MaxAnswerRows, &stored, &error)) {
-            ReportDatabaseError(error);
-            return;
-        }
-        s.answerCount = int(stored.size());
-        const QList<int> order = DisplayOrder(s.answerCount, s.shuffleAnswers, s.rng);
-        for (int n = 0; n < s.answerCount; ++n) {
-            const StationQueries::AnswerRow &a = stored[order[n]];
-            s.answerOrder.append({a.id, a.correct});
+        const QList<StationQueries::AnswerRow> &answers = m_attempt.currentAnswers();
+        for (int n = 0; n < answers.size(); ++n) {
             AnswerRow &r = m_rows[size_t(n)];
             r.pnlAns->show();
-            RichViews::Load(r.rvAns, a.text);
+            RichViews::Load(r.rvAns, answers[n].text);
             if (s.currentType == TestType::SingleChoice)
                 r.pnlRadioAns->show();
             else if (s.currentType == TestType::MultipleChoice)
@@ -478,23 +448,19 @@ void TfrmTester::ShowNextTest()
     }
     gbAnswers->setTitle(s.currentType == TestType::Essay ? tr("Answer") : tr("Answers"));
 
-    if (s.timeMode == TimeMode::PerTest) {
-        s.secondsLeft = PerTestLimitSeconds(s.group);
+    if (s.timeMode == TimeMode::PerTest)
         spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
-    }
-    if (s.timeMode != TimeMode::None)
+    if (m_attempt.counting())
         startClock(tmrTests);
-    s.testSeconds = 0; // a running clock keeps its phase: Bypass must not stretch the limits
+    // A running clock keeps its phase: Bypass must not stretch the limits.
     startClock(tmrSpentTest);
 
-    ++s.shownCount;
-    spnlTests->setText(tr("Test: ") + QString::number(qMin(s.shownCount, s.testsTotal())) + tr(" from ") +
+    spnlTests->setText(tr("Test: ") + QString::number(m_attempt.shownNumber()) + tr(" from ") +
                        QString::number(s.testsTotal()));
-    m_testLoaded = true;
 
     gbAnswers->show();
     FormConstrainedResize();
-    if (s.group.showQuestionIntroduction && !m_temp->IsRichFieldEmpty(m_test.introduction)) {
+    if (s.group.showQuestionIntroduction && !m_temp->IsRichFieldEmpty(test.introduction)) {
         pnlBottom->show();
         btnQuestionIntroDuctionClick();
     } else {
@@ -504,7 +470,7 @@ void TfrmTester::ShowNextTest()
 
 void TfrmTester::btnQuestionIntroDuctionClick()
 {
-    m_rv->ShowDocument(tr("Question Instruction"), m_test.introduction);
+    m_rv->ShowDocument(tr("Question Instruction"), m_attempt.currentTest().introduction);
     m_rv->setModal(false);
     m_rv->show();
     m_rv->raise();
@@ -520,7 +486,7 @@ void TfrmTester::cbOrderDropDown(int index)
     QStringList texts;
     for (const AnswerRow &r : m_rows)
         texts << r.cbOrder->currentText();
-    const OrderOffer offer = OrderChoices(m_session.answerCount, texts, index);
+    const OrderOffer offer = OrderChoices(m_attempt.session().answerCount, texts, index);
     OrderComboBox *box = m_rows[size_t(index)].cbOrder;
     const QSignalBlocker block(box);
     box->clear();
@@ -541,7 +507,7 @@ void TfrmTester::mnuAboutClick()
 
 void TfrmTester::FormConstrainedResize()
 {
-    const int rowsHeight = m_session.answerCount * AreaHeightPerAnswer;
+    const int rowsHeight = m_attempt.session().answerCount * AreaHeightPerAnswer;
     const int frame = 2 * scbAnswers->frameWidth();
     int width = scbAnswers->width() - frame - SelectorColumnWidth;
     if (rowsHeight > scbAnswers->height() - frame)
@@ -577,10 +543,10 @@ void TfrmTester::showEvent(QShowEvent *event)
 QStringList TfrmTester::givenAnswers() const
 {
     QStringList given;
-    const int type = m_session.currentType;
+    const int type = m_attempt.session().currentType;
     if (!HasAnswerRows(type))
         return given;
-    for (int n = 0; n < m_session.answerCount; ++n) {
+    for (int n = 0; n < m_attempt.session().answerCount; ++n) {
         const AnswerRow &r = m_rows[size_t(n)];
         if (type == TestType::SingleChoice)
             given << QString::number(r.rbAns->isChecked() ? 1 : 0);
@@ -594,9 +560,7 @@ QStringList TfrmTester::givenAnswers() const
 
 bool TfrmTester::IsAnswerCorrect()
 {
-    const Judgement j = JudgeAnswer(m_session.currentType, m_session.answerOrder, givenAnswers());
-    m_session.rightAnswersText = j.rightAnswersText;
-    return j.correct;
+    return m_attempt.CheckAnswer(givenAnswers()).correct;
 }
 
 // start() on a running clock starts its second afresh and loses the part already counted; a
@@ -610,7 +574,7 @@ void TfrmTester::startClock(SecondClock *clock)
 void TfrmTester::restartClocksAfterRefusal()
 {
     startClock(tmrSpentTest);
-    if (m_session.timeMode != TimeMode::None)
+    if (m_attempt.session().timeMode != TimeMode::None)
         startClock(tmrTests);
 }
 
@@ -620,85 +584,65 @@ void TfrmTester::closeViewer()
         m_rv->close();
 }
 
-bool TfrmTester::recordAnswer(bool correct, QString *error)
-{
-    const TestingSession &s = m_session;
-    if (s.currentType == TestType::Essay)
-        return s.RecordEssayAnswer(db(), m_test.name, RichText::SaveRichTextToField(*rvEssayAnswer->document()),
-                                   s.currentPoints, error);
-    QString bankName;
-    if (!StationQueries::BankName(db(), m_test.bankId, &bankName, error))
-        return false;
-    return s.RecordTestAnswer(db(), correct, s.currentPoints, s.testSeconds, m_test.name, bankName, error);
-}
 
 void TfrmTester::tbtnAnswerClick()
 {
-    TestingSession &s = m_session;
-    if (!s.running)
+    if (!m_attempt.running())
         return;
-    if (!m_testLoaded) {
+    if (!m_attempt.testLoaded()) {
         ShowNextTest(); // the last read failed: read again
         return;
     }
     tmrTests->stop();
     tmrSpentTest->stop();
 
-    const bool timedOut = s.timedOut;
-    const bool correct = IsAnswerCorrect() && !timedOut;
-    const bool judged = !timedOut && HasAnswerRows(s.currentType);
-    if (judged) {
-        if (!AnswerGiven(s.currentType, givenAnswers())) {
-            ShowMessageDialog(caption(), tr("Please select the answer."), MessageKind::Warning, mbOK);
-            restartClocksAfterRefusal();
-            return;
-        }
-        closeViewer();
-        if (s.group.notifyCorrectAnswer) {
-            QString text;
-            if (correct)
-                text = tr("Your answer is correct.");
-            else if (s.group.showCorrectAnswer)
-                text = tr("Your answer is not correct. Right answer(s): ") + s.rightAnswersText;
-            else
-                text = tr("Your answer is not correct.");
-            ShowMessageDialog(caption(), text, MessageKind::Confirmation, mbOK);
-        }
+    const AttemptController::Check check = m_attempt.CheckAnswer(givenAnswers());
+    const TestingSession &s = m_attempt.session();
+    if (check.missing) {
+        ShowMessageDialog(caption(), tr("Please select the answer."), MessageKind::Warning, mbOK);
+        restartClocksAfterRefusal();
+        return;
     }
-    s.timedOut = false;
+    closeViewer();
+    if (check.judged && s.group.notifyCorrectAnswer) {
+        QString text;
+        if (check.correct)
+            text = tr("Your answer is correct.");
+        else if (s.group.showCorrectAnswer)
+            text = tr("Your answer is not correct. Right answer(s): ") + check.rightAnswersText;
+        else
+            text = tr("Your answer is not correct.");
+        ShowMessageDialog(caption(), text, MessageKind::Confirmation, mbOK);
+    }
     closeViewer();
 
+    const StationQueries::TestRow shown = m_attempt.currentTest();
+    const bool essay = s.currentType == TestType::Essay;
+    const QString essayRtf = essay ? RichText::SaveRichTextToField(*rvEssayAnswer->document()) : QString();
     QString error;
-    if (!recordAnswer(correct, &error)) {
+    if (!m_attempt.Record(check, essayRtf, &error)) {
         // Nothing was counted and the test stays on screen with what the student gave, so
         // Answer can store it once the database is back.
         ReportDatabaseError(error);
-        s.timedOut = timedOut;
         startClock(tmrSpentTest);
-        if (s.timeMode != TimeMode::None && !timedOut)
+        if (m_attempt.counting() && !s.timedOut)
             startClock(tmrTests);
         return;
     }
-    if (judged && correct) {
-        ++s.correctCount;
-        s.earnedPoints += s.currentPoints;
-    }
 
     if (s.group.showQuestionExplanation)
-        showExplanation(s.currentType == TestType::Essay || correct);
-    if (!s.running)
+        showExplanation(shown, essay || check.correct);
+    if (!m_attempt.running())
         return; // the attempt ended while the explanation was open
-    if (s.currentIndex >= 0 && s.currentIndex < s.testsLeft.size())
-        s.testsLeft.removeAt(s.currentIndex);
     ShowNextTest();
 }
 
-void TfrmTester::showExplanation(bool correct)
+void TfrmTester::showExplanation(const StationQueries::TestRow &test, bool correct)
 {
-    const int mode = m_test.explanationMode;
+    const int mode = test.explanationMode;
     if (mode != 1 && mode != 2)
         return;
-    const QVariant value = (mode == 1 || correct) ? m_test.explanationRight : m_test.explanationWrong;
+    const QVariant value = (mode == 1 || correct) ? test.explanationRight : test.explanationWrong;
     if (m_temp->IsRichFieldEmpty(value))
         return;
     m_rv->ShowDocument(tr("Question Explanation"), value);
@@ -707,10 +651,10 @@ void TfrmTester::showExplanation(bool correct)
 
 void TfrmTester::tbtnBypassClick()
 {
-    if (!m_session.running)
+    if (!m_attempt.running())
         return;
     closeViewer();
-    ++m_session.currentIndex;
+    m_attempt.Bypass();
     ShowNextTest();
 }
 
@@ -722,16 +666,16 @@ bool TfrmTester::confirmQuit()
 
 void TfrmTester::tbtnStopClick()
 {
-    if (!m_session.running)
+    if (!m_attempt.session().running)
         return;
     // The clocks run on while the question is open; time may end the attempt meanwhile.
-    if (confirmQuit() && m_session.running)
+    if (confirmQuit() && m_attempt.session().running)
         endAttemptAndShowResult(true);
 }
 
 void TfrmTester::closeEvent(QCloseEvent *event)
 {
-    if (!m_session.running) {
+    if (!m_attempt.session().running) {
         event->accept();
         return;
     }
@@ -739,7 +683,7 @@ void TfrmTester::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (m_session.running)
+    if (m_attempt.session().running)
         endAttemptAndShowResult(true);
     event->accept();
 }
@@ -749,47 +693,46 @@ void TfrmTester::closeEvent(QCloseEvent *event)
 
 void TfrmTester::tmrSpentTestGroupTimer()
 {
-    ++m_session.attemptSeconds;
+    m_attempt.TickAttemptSecond();
 }
 
 void TfrmTester::tmrSpentTestTimer()
 {
-    ++m_session.testSeconds;
+    m_attempt.TickTestSecond();
 }
 
 void TfrmTester::tmrTestsTimer()
 {
-    TestingSession &s = m_session;
-    if (!s.running) {
+    const TestingSession &s = m_attempt.session();
+    switch (m_attempt.TickCountdown()) {
+    case AttemptController::Countdown::Off:
         tmrTests->stop();
         return;
-    }
-    if (s.timeMode == TimeMode::WholeAttempt) {
-        if (CountdownTick(s.secondsLeft)) {
+    case AttemptController::Countdown::Running:
+        if (s.timeMode == TimeMode::WholeAttempt) {
             spnlTestGroupTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
             spnlTestTime->clear();
-            return;
+        } else {
+            spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+            spnlTestGroupTime->clear();
         }
+        return;
+    case AttemptController::Countdown::AttemptTimeOver:
         tmrTests->stop();
         tmrSpentTestGroup->stop();
         ShowMessageDialog(caption(), tr("Time is over."), MessageKind::Warning, mbOK);
-        if (s.running)
+        if (m_attempt.running())
             endAttemptAndShowResult(false);
-    } else if (s.timeMode == TimeMode::PerTest) {
-        if (CountdownTick(s.secondsLeft)) {
-            spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
-            spnlTestGroupTime->clear();
-            return;
-        }
+        return;
+    case AttemptController::Countdown::TestTimeOver:
         tmrTests->stop();
         ShowMessageDialog(caption(), tr("Time for this test is over."), MessageKind::Warning, mbOK);
-        if (!s.running)
+        if (!m_attempt.running())
             return;
-        s.timedOut = true;
+        m_attempt.MarkTimedOut();
         clearInput();
         tbtnAnswerClick();
-    } else {
-        tmrTests->stop();
+        return;
     }
 }
 
@@ -798,31 +741,15 @@ void TfrmTester::tmrTestsTimer()
 
 void TfrmTester::FinishAttempt(bool stopped)
 {
-    TestingSession &s = m_session;
     tmrSpentTestGroup->stop();
     tmrSpentTest->stop();
     tmrTests->stop();
-    s.running = false;
     closeViewer();
-
-    s.attemptSeconds = ShownSpentSeconds(s.attemptSeconds, s.timeMode, WholeAttemptLimitSeconds(s.group));
     ResultSummary summary;
-    summary.testGroupName = s.group.name;
-    summary.spentSeconds = s.attemptSeconds;
-    summary.showMistakes = s.group.showMistakes;
-    summary.correctCount = s.correctCount;
-    summary.testsTotal = s.testsTotal();
-    summary.showPoints = s.group.showPoints;
-    summary.earnedPoints = s.earnedPoints;
-    summary.maxPoints = TotalPoints(s.drawnTests, db()).value_or(s.maxPoints);
-    summary.group = s.student.group;
-    summary.studentDesignation = studentDesignation();
-    summary.firstName = s.student.firstName;
-    summary.lastName = s.student.lastName;
-    resultWindow()->Fill(summary);
-
     QString error;
-    if (!s.FinishAttemptRow(db(), stopped, &error))
+    const bool written = m_attempt.Finish(stopped, studentDesignation(), &summary, &error);
+    resultWindow()->Fill(summary);
+    if (!written)
         ReportDatabaseError(error);
 }
 

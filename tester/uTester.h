@@ -3,8 +3,10 @@
 // three one-second clocks, and the hand-over to the result window when the attempt ends.
 
 #include "SecondClock.h"
+#include "StationConnection.h"
 #include "StationQueries.h"
 #include "StationTypes.h"
+#include "AttemptController.h"
 #include "TestingSession.h"
 #include "ui/OrderComboBox.h"
 
@@ -28,16 +30,7 @@ class TfrmResult;
 class RichTextViewer;
 class EmptyDocumentProbe;
 
-// Data written by other tools is shown as far as it makes sense and never stops an attempt:
-// - answers beyond the tenth are left out (ten rows on screen, judged on those ten);
-// - a choice or ordered test without answers takes Answer without a choice and is recorded
-//   as not correct; a test of unknown type shows its answers without selectors and is
-//   recorded as not correct, without feedback and without counting;
-// - NULL columns read as empty text and 0; test_point above 255 is stored as 255 in
-//   result_point (the attempt's totals keep the full points);
-// - a test deleted after the draw is passed over.
-// A failed write of an answer is reported and nothing is counted: the test stays on screen
-// with what the student gave, and Answer stores it once the database is back.
+// The rules of the attempt (what is judged, counted and stored) live in AttemptController.
 class TfrmTester : public QMainWindow
 {
     Q_OBJECT
@@ -56,7 +49,8 @@ public:
     RichTextViewer *viewerWindow() const { return m_rv; }
     EmptyDocumentProbe *scratchWindow() const { return m_temp; }
 
-    TestingSession &session() { return m_session; }
+    TestingSession &session() { return m_attempt.session(); }
+    AttemptController &attempt() { return m_attempt; }
 
     // Steps of the attempt, public for the shell and for tests.
     bool BeginTesting();
@@ -137,17 +131,14 @@ private:
     void restartClocksAfterRefusal();
     static void startClock(SecondClock *clock);
     void closeViewer();
-    void showExplanation(bool correct);
-    bool recordAnswer(bool correct, QString *error);
+    void showExplanation(const StationQueries::TestRow &test, bool correct);
     void endAttemptAndShowResult(bool stopped);
     bool confirmQuit();
     void FormConstrainedResize();
     QString studentDesignation() const;
     QSqlDatabase db() const;
 
-    TestingSession m_session;
-    StationQueries::TestRow m_test; // the test on screen as read at display
-    bool m_testLoaded = false;  // false after a failed read: Answer reads again
+    AttemptController m_attempt{[] { return Station::Connection(); }};
     std::array<AnswerRow, MaxAnswerRows> m_rows;
     TfrmResult *m_result = nullptr;
     bool m_ownsResult = false;

@@ -1,0 +1,120 @@
+#pragma once
+// The running attempt as one object: the draw, the next test, answer -> judge -> record ->
+// counters, Bypass, the clock rules, finish and summary. No windows and no dialogs: the
+// testing window shows what this says and passes on what the student does, and the load
+// simulator drives the very same object, so both run one flow.
+//
+// Data written by other tools never stops an attempt:
+// - answers beyond the tenth are left out (judged on the ten shown);
+// - a choice or ordered test without answers takes Answer without a choice and is recorded
+//   as not correct; a test of unknown type is recorded as not correct, not counted;
+// - test_point above 255 is stored as 255 in result_point (the totals keep the full points);
+// - a test deleted after the draw is passed over.
+// A failed write of an answer counts nothing: the test stays current, and Record can be
+// called again once the database is back.
+
+#include "AnswerJudging.h"
+#include "AttemptTiming.h"
+#include "StationQueries.h"
+#include "TestingSession.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What the result window shows at the end.
+struct ResultSummary {
+    QString testGroupName;
+    int spentSeconds = 0; // already capped at the whole-attempt limit
+    bool showMistakes = false;
+    int correctCount = 0;
+    int testsTotal = 0;
+    bool showPoints = false;
+    int earnedPoints = 0;
+    int maxPoints = 0;
+    QString group;
+    QString studentDesignation; // Student_S
+    QString firstName;
+    QString lastName;
+};
+
+class AttemptController
+{
+public:
+    // `db` gives the connection to use at each call (a station reconnects; a simulated
+    // station has its own).
+    explicit AttemptController(std::function<QSqlDatabase()> db);
+
+    TestingSession &session() { return m_session; }
+    const TestingSession &session() const { return m_session; }
+    bool running() const { return m_session.running; }
+
+    // --- Starting ---------------------------------------------------------------------
+    // Draws the tests for the student. False on a database failure (`error` says why);
+    // an empty draw is not a failure (nothing to take: drawnTests is empty).
+    bool Draw(const TestGroupRow &group, const StudentIdentity &student, int retakeCount, QString *error);
+    // Sets the clock mode and the countdown's start value from the test group.
+    TimeLimit PrepareClocks();
+    // Writes the attempt's row and starts it. False on a database failure.
+    bool Start(QString *error, const QDateTime &moment = {});
+
+    // --- The test on screen -----------------------------------------------------------
+    enum class Next { Shown, NoneLeft, Failed };
+    // Reads the next test to show (passing over tests deleted since the draw) and its
+    // answers in display order. NoneLeft: every test is done, the attempt should finish.
+    // Failed: the read failed (`error`); nothing is current and Answer reads again.
+    Next ShowNext(QString *error);
+    bool testLoaded() const { return m_testLoaded; }
+    const StationQueries::TestRow &currentTest() const { return m_test; }
+    // The current test's answers in display order (at most MaxAnswerRows).
+    const QList<StationQueries::AnswerRow> &currentAnswers() const { return m_answers; }
+    // "Test: n from m" as numbers.
+    int shownNumber() const;
+
+    // --- Answering --------------------------------------------------------------------
+    // `given`: one entry per shown row (see AnswerGiven). `judged`: the answer is judged and
+    // counted (a choice or ordered test in time); `missing`: judged, yet nothing was chosen,
+    // so the student must choose first.
+    struct Check {
+        bool judged = false;
+        bool missing = false;
+        bool correct = false;
+        QString rightAnswersText;
+    };
+    Check CheckAnswer(const QStringList &given);
+    // Stores the answer of the current test (an essay's RTF for an essay) and counts it; the
+    // test leaves the list of tests to take. False on a database failure: nothing counted,
+    // the test stays current (the timed-out mark too).
+    bool Record(const Check &check, const QString &essayRtf, QString *error);
+    // The current test is skipped: the next one after it is shown next.
+    void Bypass();
+    // The per-test time ran out: the answer is recorded as not correct.
+    void MarkTimedOut() { m_session.timedOut = true; }
+
+    // --- Clocks (once a second each, called by the station's second clocks) -------------
+    void TickAttemptSecond();
+    void TickTestSecond();
+    enum class Countdown { Running, AttemptTimeOver, TestTimeOver, Off };
+    // One tick of the limit that runs; the remaining seconds are in session().secondsLeft.
+    Countdown TickCountdown();
+    // Whether a countdown runs with this attempt (what the window's countdown clock follows).
+    bool counting() const { return m_session.timeMode != TimeMode::None; }
+
+    // --- Ending -----------------------------------------------------------------------
+    // Ends the attempt: the summary for the result window, and the row's end values. False
+    // when those could not be written (`error`); the summary stands either way.
+    bool Finish(bool stopped, const QString &studentDesignation, ResultSummary *summary, QString *error);
+
+private:
+    QSqlDatabase db() const { return m_db(); }
+
+    std::function<QSqlDatabase()> m_db;
+    TestingSession m_session;
+    StationQueries::TestRow m_test;
+    QList<StationQueries::AnswerRow> m_answers;
+    bool m_testLoaded = false;
+};
