@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // What the result window shows at the end.
 struct ResultSummary {
@@ -109,6 +110,45 @@ public:
     // when those could not be written (`error`); the summary stands either way.
     bool Finish(bool stopped, const QString &studentDesignation, ResultSummary *summary, QString *error);
 
+    // --- Resuming after a station failure -----------------------------------------------
+    // Only where the database has the additions (SchemaAdditions); elsewhere nothing is
+    // tracked, nothing is offered and the attempt runs as it always did.
+    //
+    // A tracked attempt stores its draw (tests in order, and the answer order when shuffled)
+    // with its row, and says it is alive (a heartbeat with the station's name) every
+    // HeartbeatSeconds of attempt time and with each answer. An attempt whose heartbeat is
+    // older than the staleness limit is taken to have lost its station and may be resumed.
+    static constexpr int HeartbeatSeconds = 10;
+    static constexpr int DefaultStaleAfterSeconds = 30;
+    bool tracked() const { return m_tracked; }
+    // The name written with the heartbeat; the computer's name unless set.
+    void setStationName(const QString &name) { m_stationName = name; }
+    // Tests and load runs use a shorter limit than a real station.
+    void setStaleAfterSeconds(int seconds) { m_staleAfterSeconds = seconds; }
+
+    struct Unfinished {
+        int attemptId = 0;
+        QDateTime startedAt; // local time, from the shared clock
+        QString station;     // where it last ran
+        bool inProgress = false; // its heartbeat is fresh: it runs there now
+    };
+    // The student's latest unfinished attempt at the test group, if any: listed students by
+    // their ID, typed ones by the identity they typed. Nothing is found without the additions.
+    bool FindUnfinished(const TestGroupRow &group, const StudentIdentity &student, std::optional<Unfinished> *found,
+                        QString *error);
+
+    enum class Resumed { Yes, InProgress, Gone, Failed };
+    // Takes the attempt over (one write unit decides when two stations try at once) and
+    // restores it: the same tests in the same order without those already answered, the
+    // counters, and the clocks (the whole-attempt limit keeps counting from the start; the
+    // time lost since the last heartbeat is given back when the test group says so).
+    // InProgress: its heartbeat is fresh (`station` names where); Gone: no such unfinished
+    // attempt any more. After Yes, PrepareClocks is done and ShowNext shows the next test.
+    Resumed Resume(const TestGroupRow &group, const StudentIdentity &student, int attemptId, QString *station,
+                   QString *error);
+    // The student declined to continue: the attempt is no longer offered.
+    bool Abandon(int attemptId, QString *error);
+
 private:
     QSqlDatabase db() const { return m_db(); }
 
@@ -117,4 +157,7 @@ private:
     StationQueries::TestRow m_test;
     QList<StationQueries::AnswerRow> m_answers;
     bool m_testLoaded = false;
+    bool m_tracked = false;
+    QString m_stationName;
+    int m_staleAfterSeconds = DefaultStaleAfterSeconds;
 };
