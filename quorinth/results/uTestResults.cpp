@@ -148,13 +148,16 @@ TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *paren
     dbgStudents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lblRecNo = new QLabel;
     lblRecNo->setObjectName(QStringLiteral("lblRecNo"));
+    lblResumed = new QLabel;
+    lblResumed->setObjectName(QStringLiteral("lblResumed"));
     grpStudents = new QGroupBox(tr("Students"));
     grpStudents->setObjectName(QStringLiteral("grpStudents"));
     auto *studentsLayout = new QVBoxLayout(grpStudents);
     studentsLayout->addWidget(dbgStudents, 1);
     // The export takes what the list above shows, so it stands under it.
     auto *recordBar = new QHBoxLayout;
-    recordBar->addWidget(lblRecNo, 1);
+    recordBar->addWidget(lblRecNo);
+    recordBar->addWidget(lblResumed, 1);
     recordBar->addWidget(btnExport);
     studentsLayout->addLayout(recordBar);
 
@@ -358,8 +361,11 @@ void TfrmTestResults::attemptChanged()
 {
     const int id = currentAttemptId();
     const QSqlDatabase db = AdminDatabase::Connection();
-    if (!m_tests->reload(db, id) || !m_essays->reload(db, id))
+    ResultsQueries::Resumption resumption;
+    if (!m_tests->reload(db, id) || !m_essays->reload(db, id) || !ResultsQueries::ReadResumption(db, id, &resumption, nullptr))
         SayDatabaseError();
+    // One attempt with all its answers, continued at another station after a failure.
+    lblResumed->setText(ResultsQueries::ResumptionText(resumption));
     dbgTests->setCurrentRow(0);
     dbgEssay->setCurrentRow(0);
     updateControls();

@@ -70,6 +70,7 @@ public:
     QPushButton *btnApply = nullptr, *btnAdvanced = nullptr, *btnExport = nullptr, *btnDelete = nullptr;
     QGroupBox *grpStudents = nullptr;
     RecordGrid *dbgStudents = nullptr, *dbgTests = nullptr, *dbgEssay = nullptr;
+    QLabel *lblResumed = nullptr;
     QLabel *lblRecNo = nullptr;
     QSplitter *splResults = nullptr;
     QTabWidget *pcDetails = nullptr;

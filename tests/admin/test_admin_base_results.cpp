@@ -496,6 +496,44 @@ private slots:
         QCOMPARE(db.count(QStringLiteral("attempt_runs")), 2);
     }
 
+    // A resumed attempt is one attempt, marked with how it was continued.
+    void resumedAttemptsAreMarked_data()
+    {
+        QTest::addColumn<bool>("additions");
+        QTest::addColumn<int>("resumes");
+        QTest::addColumn<int>("givenBack");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a database without the additions") << false << 0 << 0 << QString();
+        QTest::newRow("never resumed") << true << 0 << 0 << QString();
+        QTest::newRow("resumed, nothing given back") << true << 1 << 0 << QStringLiteral("Resumed once");
+        QTest::newRow("minutes given back") << true << 1 << 180 << QStringLiteral("Resumed once, 3 min given back");
+        QTest::newRow("seconds round up") << true << 2 << 61 << QStringLiteral("Resumed twice, 2 min given back");
+        QTest::newRow("many times") << true << 4 << 5 << QStringLiteral("Resumed 4 times, 1 min given back");
+    }
+    void resumedAttemptsAreMarked()
+    {
+        QFETCH(bool, additions);
+        QFETCH(int, resumes);
+        QFETCH(int, givenBack);
+        QFETCH(QString, text);
+        TempDatabase db;
+        QString error;
+        int before = 0, after = 0;
+        if (additions)
+            QVERIFY2(SchemaAdditions::Apply(db.db(), &before, &after, &error), qPrintable(error));
+        const int id = db.builder().addAttempt(attempt({2026, 3, 1}, QStringLiteral("A"), QStringLiteral("B"),
+                                                       QStringLiteral("S"), QStringLiteral("G"), QStringLiteral("T"),
+                                                       {3, 2, 3, 2}, true));
+        if (additions)
+            db.builder().exec(QStringLiteral("INSERT INTO attempt_runs (run_result_id, run_station, run_token, "
+                                             "run_started_at, run_beat_at, run_resumes, run_given_back_seconds) "
+                                             "VALUES (?, 'PC', 't', 1, 2, ?, ?)"),
+                              {id, resumes, givenBack});
+        ResultsQueries::Resumption resumption;
+        QVERIFY2(ResultsQueries::ReadResumption(db.db(), id, &resumption, &error), qPrintable(error));
+        QCOMPARE(ResultsQueries::ResumptionText(resumption), text);
+    }
+
     void deleteThatFailsMidwayLeavesEverything()
     {
         TempDatabase db;

@@ -255,14 +255,16 @@ private Q_SLOTS:
         QVERIFY2(b.attempt->Finish(false, QString(), &summary, &error), qPrintable(error));
 
         // One attempt (no retake used), every answer once, the totals over both stations.
-        const int pointsOf4th = 3;
+        int expectedPoints = 0;
+        for (const int position : {0, 2, 3, 4}) // the ones answered right
+            expectedPoints += drawn[position] == m_tests[3] ? 3 : 1;
         QCOMPARE(summary.correctCount, 4);
-        QCOMPARE(summary.earnedPoints, 2 + pointsOf4th + 1);
+        QCOMPARE(summary.earnedPoints, expectedPoints);
         QCOMPARE(m_db->count(QStringLiteral("results_students")), 1);
         QCOMPARE(m_db->count(QStringLiteral("results_tests")), 6);
         QCOMPARE(m_db->scalar(QStringLiteral("select result_correct_tests from results_students where ID=?"), {id}).toInt(), 4);
         QCOMPARE(m_db->scalar(QStringLiteral("select result_earned_points from results_students where ID=?"), {id}).toInt(),
-                 6);
+                 expectedPoints);
         QCOMPARE(m_db->scalar(QStringLiteral("select result_test_finished from results_students where ID=?"), {id}).toInt(),
                  1);
         QCOMPARE(m_db->count(QStringLiteral("attempt_runs"), QStringLiteral("run_closed=1 and run_resumes=1")), 1);

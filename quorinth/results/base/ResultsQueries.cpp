@@ -3,6 +3,7 @@
 #include "core/SchemaAdditions.h"
 #include "core/SqlDates.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -268,6 +269,36 @@ bool SaveEssayScore(Sql::WriteUnit &unit, int essayId, const EssayScore &score)
 bool SaveEssayScore(const QSqlDatabase &db, int essayId, const EssayScore &score, QString *error)
 {
     return Sql::RunWriteUnit(db, [&](Sql::WriteUnit &unit) { return SaveEssayScore(unit, essayId, score); }, error);
+}
+
+bool ReadResumption(const QSqlDatabase &db, int attemptId, Resumption *resumption, QString *error)
+{
+    *resumption = {};
+    QString why;
+    if (!SchemaAdditions::Available(db, &why))
+        return true; // nothing kept: shown as never resumed
+    QList<QSqlRecord> rows;
+    if (!Sql::ReadRows(db,
+                       QStringLiteral("select run_resumes, run_given_back_seconds from attempt_runs where run_result_id=?"),
+                       {attemptId}, &rows, error))
+        return false;
+    if (!rows.isEmpty()) {
+        resumption->resumes = rows.first().value(0).toInt();
+        resumption->givenBackSeconds = rows.first().value(1).toInt();
+    }
+    return true;
+}
+
+QString ResumptionText(const Resumption &resumption)
+{
+    if (resumption.resumes <= 0)
+        return {};
+    QString text = resumption.resumes == 1   ? QCoreApplication::translate("ResultsQueries", "Resumed once")
+                   : resumption.resumes == 2 ? QCoreApplication::translate("ResultsQueries", "Resumed twice")
+                                             : QCoreApplication::translate("ResultsQueries", "Resumed %1 times").arg(resumption.resumes);
+    if (resumption.givenBackSeconds > 0)
+        text += QCoreApplication::translate("ResultsQueries", ", %1 min given back").arg((resumption.givenBackSeconds + 59) / 60);
+    return text;
 }
 
 } // namespace ResultsQueries

@@ -79,6 +79,17 @@ bool ReadEssays(const QSqlDatabase &db, int attemptId, QList<Essay> *essays, QSt
 // One essay as stored now; none when another copy deleted it.
 bool ReadEssay(const QSqlDatabase &db, int essayId, std::optional<Essay> *essay, QString *error);
 
+// An attempt continued after its station failed: how often, and the time given back.
+struct Resumption {
+    int resumes = 0;
+    int givenBackSeconds = 0;
+};
+// Nothing (no resume) where the attempt was never resumed or the database keeps no runs.
+bool ReadResumption(const QSqlDatabase &db, int attemptId, Resumption *resumption, QString *error);
+// "Resumed once, 3 min given back", "Resumed twice", ...; empty when never resumed. Time
+// given back shows in whole minutes, rounded up, so a few seconds still show.
+QString ResumptionText(const Resumption &resumption);
+
 // --- deleting attempts ---------------------------------------------------------------------
 
 // The attempts' answered tests, essays and rows, inside the caller's unit, with what a station
