@@ -1,6 +1,7 @@
 #include "StationSimulator.h"
 
 #include "AnswerJudging.h"
+#include "AttemptController.h"
 #include "RecordSet.h"
 #include "StationQueries.h"
 #include "TestingSession.h"
@@ -147,6 +148,9 @@ struct Shared {
     }
 };
 
+// The answer a simulated student gives: right with this probability.
+constexpr double RightAnswerShare = 0.6;
+
 class Station
 {
 public:
@@ -154,10 +158,9 @@ public:
 
     StationOutcome run()
     {
-        const QString connection = QStringLiteral("simulated-station-%1").arg(m_number);
         QString error;
         m_shared.loginSlots.acquire();
-        const bool open = Database::Open(connection, m_shared.address, &error);
+        const bool open = Database::Open(connectionName(), m_shared.address, &error);
         m_shared.loginSlots.release();
         ++m_shared.loggedIn;
         m_shared.waitForStart();
@@ -166,16 +169,26 @@ public:
         if (!open) {
             shown(error);
         } else {
-            const QSqlDatabase db = QSqlDatabase::database(connection, false);
             while (!m_shared.end.hasExpired())
-                if (!takeAttempt(db))
+                if (!takeAttempt())
                     pause(1.0); // after an error the student starts again
         }
-        Database::Close(connection);
+        Database::Close(connectionName());
         return std::move(m_outcome);
     }
 
 private:
+    QString connectionName() const { return QStringLiteral("simulated-station-%1").arg(m_number); }
+
+    std::unique_ptr<AttemptController> newController() const
+    {
+        // Looked up at each call, as the station does: the handle is never kept past a close.
+        const QString name = connectionName();
+        auto c = std::make_unique<AttemptController>([name] { return QSqlDatabase::database(name, false); });
+        c->setStationName(name);
+        return c;
+    }
+
     void shown(const QString &error)
     {
         ++m_outcome.errorsShown;
@@ -190,92 +203,110 @@ private:
         QThread::msleep(ulong(qBound<qint64>(0, ms, m_shared.end.remainingTime())));
     }
 
-    bool takeAttempt(const QSqlDatabase &db)
+    // The student thinks over the test on screen: the station's second clocks tick meanwhile,
+    // one tick for each whole second since the attempt (re)started.
+    void pauseOnTest(AttemptController &c, double factor)
+    {
+        pause(factor);
+        catchUpClocks(c);
+    }
+    void catchUpClocks(AttemptController &c)
+    {
+        const qint64 due = m_attemptClock.elapsed() / 1000;
+        for (; m_ticks < due; ++m_ticks) {
+            c.TickAttemptSecond();
+            c.TickTestSecond();
+        }
+    }
+    void startClocks()
+    {
+        m_attemptClock.start();
+        m_ticks = 0;
+    }
+
+    bool takeAttempt()
     {
         const Candidate &candidate = m_shared.candidates.at(int(m_rng.bounded(int(m_shared.candidates.size()))));
-        TestingSession s;
-        s.group = candidate.group;
-        s.student = candidate.students.at(int(m_rng.bounded(int(candidate.students.size()))));
+        const StudentIdentity &student = candidate.students.at(int(m_rng.bounded(int(candidate.students.size()))));
+        std::unique_ptr<AttemptController> c = newController();
         QString error;
-        if (!s.DrawTests(db, &error)) {
+        if (!c->Draw(candidate.group, student, 0, &error)) {
             shown(error);
             return false;
         }
-        if (s.drawnTests.isEmpty())
+        if (c->session().drawnTests.isEmpty())
             return true;
-        s.ResetForStart();
-        if (!s.CreateAttempt(db, &error)) {
+        c->PrepareClocks();
+        if (!c->Start(&error)) {
             shown(error);
             return false;
         }
+        startClocks();
+        const int attemptId = c->session().attemptId;
         ++m_outcome.attemptsStarted;
-        Beliefs::Attempt &belief = m_outcome.attempts[s.attemptId];
-        m_shared.journal.append(QStringLiteral("A %1").arg(s.attemptId));
-        for (const int testId : std::as_const(s.drawnTests)) {
-            pause(0.5 + m_rng.bounded(1.0));
+        m_outcome.attempts[attemptId];
+        m_shared.journal.append(QStringLiteral("A %1").arg(attemptId));
+        return continueAttempt(*c);
+    }
+
+    // Shows test after test and answers each until none is left, then finishes.
+    bool continueAttempt(AttemptController &c)
+    {
+        const int attemptId = c.session().attemptId;
+        QString error;
+        for (;;) {
+            const AttemptController::Next next = c.ShowNext(&error);
+            if (next == AttemptController::Next::Failed) {
+                shown(error);
+                return false;
+            }
+            if (next == AttemptController::Next::NoneLeft)
+                break;
+            pauseOnTest(c, 0.5 + m_rng.bounded(1.0));
             if (m_shared.end.hasExpired())
-                return stop(db, s); // the run ends mid-attempt: the student stops
-            if (!answer(db, s, testId, &belief))
+                return finish(c, true); // the run ends mid-attempt: the student stops
+            if (!answer(c, &m_outcome.attempts[attemptId]))
                 return false;
         }
-        if (!s.FinishAttemptRow(db, false, &error)) {
-            shown(error);
+        if (!finish(c, false))
             return false;
-        }
-        belief.finished = true;
+        m_outcome.attempts[attemptId].finished = true;
         ++m_outcome.attemptsFinished;
-        m_shared.journal.append(QStringLiteral("F %1").arg(s.attemptId));
+        m_shared.journal.append(QStringLiteral("F %1").arg(attemptId));
         return true;
     }
 
-    bool stop(const QSqlDatabase &db, const TestingSession &s)
+    bool finish(AttemptController &c, bool stopped)
     {
+        catchUpClocks(c);
+        ResultSummary summary;
         QString error;
-        if (!s.FinishAttemptRow(db, true, &error)) {
+        if (!c.Finish(stopped, QString(), &summary, &error)) {
             shown(error);
             return false;
         }
         return true;
     }
 
-    bool answer(const QSqlDatabase &db, TestingSession &s, int testId, Beliefs::Attempt *belief)
+    bool answer(AttemptController &c, Beliefs::Attempt *belief)
     {
+        const bool essay = c.session().currentType == TestType::Essay;
+        const bool right = m_rng.bounded(1.0) < RightAnswerShare;
+        const AttemptController::Check check = c.CheckAnswer(GivenAnswer(c.session().currentType,
+                                                                          c.session().answerOrder, right, m_rng));
+        const QString key = AnswerKey(essay, c.currentTest().name);
         QString error;
-        std::optional<StationQueries::TestRow> test;
-        if (!StationQueries::ReadTest(db, testId, &test, &error)) {
-            shown(error);
-            return false;
-        }
-        if (!test)
-            return true; // deleted meanwhile: the station passes over it
-        ++s.shownCount;
-        s.currentType = test->type;
-        s.currentPoints = test->points;
-        s.testSeconds = int(m_shared.answerEverySeconds);
-        const bool essay = test->type == TestType::Essay;
-        const bool correct = !essay && m_rng.bounded(1.0) < 0.6;
-        QString bankName;
-        if (!essay && !StationQueries::BankName(db, test->bankId, &bankName, &error)) {
-            shown(error);
-            return false;
-        }
         QElapsedTimer clock;
         clock.start();
-        const bool ok = essay ? s.RecordEssayAnswer(db, test->name, m_shared.essayRtf, s.currentPoints, &error)
-                              : s.RecordTestAnswer(db, correct, s.currentPoints, s.testSeconds, test->name, bankName, &error);
+        const bool ok = c.Record(check, essay ? m_shared.essayRtf : QString(), &error);
         m_outcome.latencyMs << double(clock.nsecsElapsed()) / 1e6;
         if (!ok) {
             shown(error);
             return false;
         }
-        const QString key = AnswerKey(essay, test->name);
         belief->answers << key;
-        m_shared.journal.append(QStringLiteral("W %1 %2").arg(s.attemptId).arg(key));
+        m_shared.journal.append(QStringLiteral("W %1 %2").arg(c.session().attemptId).arg(key));
         ++m_shared.answers;
-        if (correct) {
-            ++s.correctCount;
-            s.earnedPoints += s.currentPoints;
-        }
         return true;
     }
 
@@ -283,6 +314,8 @@ private:
     Shared &m_shared;
     QRandomGenerator m_rng{QRandomGenerator::system()->generate()};
     StationOutcome m_outcome;
+    QElapsedTimer m_attemptClock; // since the attempt started on this station
+    qint64 m_ticks = 0;           // second ticks given to the attempt so far
 };
 
 struct StoredAttempt {
@@ -324,6 +357,52 @@ QString AnswerKey(bool essay, const QVariant &question)
 {
     const QByteArray digest = QCryptographicHash::hash(question.toString().toUtf8(), QCryptographicHash::Sha1).toHex();
     return (essay ? QStringLiteral("E:") : QStringLiteral("T:")) + QString::fromLatin1(digest.left(16));
+}
+
+QStringList GivenAnswer(int testType, const QList<AnswerEntry> &answerOrder, bool right, QRandomGenerator &rng)
+{
+    QStringList given;
+    if (!HasAnswerRows(testType))
+        return given;
+    // The right answer is what the judge expects row for row: "1"/"0" for a choice row, the
+    // position for an ordered row.
+    for (const AnswerEntry &a : answerOrder)
+        given << QString::number(a.correct);
+    const bool answered = AnswerGiven(testType, given);
+    if (answered && (right || given.size() < 2))
+        return given; // one row cannot be answered wrong and still be an answer
+    // A wrong answer, and what a student gives where the right one is no answer at all (a
+    // choice test stored without a right row).
+    const qsizetype n = given.size();
+    const auto row = [&rng, n] { return qsizetype(rng.bounded(quint32(n))); };
+    const QString one = QStringLiteral("1"), zero = QStringLiteral("0");
+    if (testType == TestType::SingleChoice) {
+        // Another row chosen instead of the right one.
+        QList<qsizetype> others;
+        for (qsizetype i = 0; i < n; ++i)
+            if (given[i] != one)
+                others << i;
+        const qsizetype pick = others.isEmpty() ? 0 : others[qsizetype(rng.bounded(quint32(others.size())))];
+        given.fill(zero);
+        given[pick] = one;
+    } else if (testType == TestType::MultipleChoice) {
+        // One row's box the other way round; still at least one box ticked.
+        const qsizetype flip = row();
+        given[flip] = given[flip] == one ? zero : one;
+        if (!given.contains(one))
+            given[(flip + 1) % n] = one;
+    } else {
+        // Two rows with different positions swapped.
+        const qsizetype a = row();
+        for (qsizetype k = 1; k < n; ++k) {
+            const qsizetype b = (a + k) % n;
+            if (given[b] != given[a]) {
+                given.swapItemsAt(a, b);
+                break;
+            }
+        }
+    }
+    return given;
 }
 
 bool Compare(const QSqlDatabase &db, const Beliefs &beliefs, bool afterKill, Comparison *result, QString *error)

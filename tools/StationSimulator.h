@@ -1,12 +1,15 @@
 #pragma once
 // Many stations at once against one database, each on its own connection in its own thread,
-// running the station's own attempt code (TestingSession) on the demonstration content: a
-// listed student takes a test group, answers one test every few seconds and starts another
-// attempt when one is done. Each station keeps what it believes it wrote; at the end the
+// running the station's own attempt object (AttemptController, as the testing window does) on
+// the demonstration content: a listed student takes a test group, answers one test every few
+// seconds and starts another attempt when one is done. Each station keeps what it believes it wrote; at the end the
 // database is compared with those beliefs, so a lost or doubled row shows.
+
+#include "AnswerJudging.h"
 
 #include <QHash>
 #include <QList>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -38,6 +41,11 @@ struct Beliefs {
 
 // An answer row as compared: "T:" or "E:" (test or essay row) and a digest of its question.
 QString AnswerKey(bool essay, const QVariant &question);
+
+// What a simulated student gives on the test on screen (see AnswerGiven): the right answer,
+// or one the judge takes as wrong; either way an answer the station accepts. Built from the
+// answers in display order; a test with a single row can only be answered right.
+QStringList GivenAnswer(int testType, const QList<AnswerEntry> &answerOrder, bool right, QRandomGenerator &rng);
 
 struct Comparison {
     qint64 storedAttempts = 0;

@@ -84,6 +84,47 @@ class QuorinthctlSimulateTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The simulated student's answer is taken by the station (never "Please select the
+    // answer.") and judged right exactly when it was meant to be, where the test allows it.
+    void simulatedAnswersAreJudgedAsMeant_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<int>>("correct"); // per shown row
+        QTest::addColumn<bool>("canBeRight");
+        QTest::addColumn<bool>("canBeWrong");
+        QTest::newRow("single, right in the middle") << int(TestType::SingleChoice) << QList<int>{0, 0, 1, 0} << true << true;
+        QTest::newRow("single, right first") << int(TestType::SingleChoice) << QList<int>{1, 0} << true << true;
+        QTest::newRow("single, one row") << int(TestType::SingleChoice) << QList<int>{1} << true << false;
+        QTest::newRow("single, no right row") << int(TestType::SingleChoice) << QList<int>{0, 0, 0} << false << true;
+        QTest::newRow("multiple, two right") << int(TestType::MultipleChoice) << QList<int>{1, 0, 1, 0} << true << true;
+        QTest::newRow("multiple, one right") << int(TestType::MultipleChoice) << QList<int>{0, 1} << true << true;
+        QTest::newRow("multiple, all right") << int(TestType::MultipleChoice) << QList<int>{1, 1, 1} << true << true;
+        QTest::newRow("multiple, one wrong row") << int(TestType::MultipleChoice) << QList<int>{0} << false << true;
+        QTest::newRow("ordered, four") << int(TestType::OrderedAnswerSet) << QList<int>{3, 1, 4, 2} << true << true;
+        QTest::newRow("ordered, two") << int(TestType::OrderedAnswerSet) << QList<int>{2, 1} << true << true;
+        QTest::newRow("ordered, one") << int(TestType::OrderedAnswerSet) << QList<int>{1} << true << false;
+        QTest::newRow("no answers stored") << int(TestType::SingleChoice) << QList<int>{} << false << true;
+    }
+    void simulatedAnswersAreJudgedAsMeant()
+    {
+        QFETCH(int, type);
+        QFETCH(QList<int>, correct);
+        QFETCH(bool, canBeRight);
+        QFETCH(bool, canBeWrong);
+        QList<AnswerEntry> order;
+        for (const int c : correct)
+            order.append({int(order.size()) + 1, c});
+        QRandomGenerator rng(7);
+        for (int round = 0; round < 50; ++round)
+            for (const bool right : {true, false}) {
+                const QStringList given = StationSimulator::GivenAnswer(type, order, right, rng);
+                QCOMPARE(given.size(), order.size());
+                QVERIFY2(AnswerGiven(type, given), qPrintable(given.join(QLatin1Char(','))));
+                const bool judged = JudgeAnswer(type, order, given).correct;
+                QCOMPARE(judged, right ? canBeRight : !canBeWrong);
+            }
+    }
+
     void argumentsItCannotUseAreRefused_data()
     {
         QTest::addColumn<QStringList>("arguments");
