@@ -31,6 +31,9 @@ StationWindows::StationWindows(QObject *parent)
     frmPrepare->setAttemptStarter([this](const TestGroupRow &group, const StudentIdentity &student, int retakeCount) {
         return frmTester->BeginAttempt(group, student, retakeCount);
     });
+    frmPrepare->setResumeOfferer([this](const TestGroupRow &group, const StudentIdentity &student) {
+        return frmTester->OfferResume(group, student, [this] { return frmAdminLogin->ConfirmAdministrator(); });
+    });
     frmPrepare->setLoginWindow([this] { return frmAdminLogin.get(); });
     frmPrepare->setAboutWindow([this] { return frmAbout.get(); });
     connect(frmPrepare, &TfrmPrepare::stationEndRequested, this, &StationWindows::stationEndRequested);
@@ -41,6 +44,7 @@ TfrmTester *StationWindows::makeTester()
     auto *tester = new TfrmTester;
     tester->setResultWindow(frmResult);
     connect(tester, &TfrmTester::aboutRequested, this, [this] { ShowModalWindow(frmAbout.get()); });
+    connect(tester, &TfrmTester::attemptTakenOver, frmPrepare, &TfrmPrepare::ReturnToChoose);
     return tester;
 }
 

@@ -44,6 +44,16 @@ void TfrmAdminLogin::ShowFromWizard()
     ShowModalWindow(this);
 }
 
+bool TfrmAdminLogin::ConfirmAdministrator()
+{
+    edtPassword->clear();
+    m_confirmOnly = true;
+    setWindowModality(Qt::ApplicationModal);
+    const bool confirmed = exec() == QDialog::Accepted;
+    m_confirmOnly = false;
+    return confirmed;
+}
+
 void TfrmAdminLogin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -58,7 +68,7 @@ void TfrmAdminLogin::btnLoginClick()
     if (PasswordMatches(edtPassword->text(), stored)) {
         edtPassword->clear(); // nothing of the password stays in memory longer than needed
         accept();
-        if (m_settings)
+        if (m_settings && !m_confirmOnly)
             m_settings->ShowFromLogin(values);
         return;
     }
@@ -68,7 +78,8 @@ void TfrmAdminLogin::btnLoginClick()
     edtPassword->clear();
     if (m_triesLeft <= 0) {
         reject();
-        Q_EMIT stationEndRequested();
+        if (!m_confirmOnly)
+            Q_EMIT stationEndRequested();
         return;
     }
     edtPassword->setFocus();

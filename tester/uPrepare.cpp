@@ -509,19 +509,6 @@ void TfrmPrepare::wzTesterFinishButtonClick()
     TestGroupRow group;
     const bool haveGroup = chosenGroup(&group);
     const bool listMode = page == wpDefinedStudent;
-    int retakeCount = 0;
-    if (haveGroup && listMode && PrepareRules::RetakeLimitApplies(group) && m_dm->adsStudents.hasCurrent()) {
-        const int sid = m_dm->adsStudents.currentRecord().value(Columns::Id).toInt();
-        QString error;
-        if (!m_dm->CountAttempts(group.id, sid, &retakeCount, &error)) {
-            ReportDatabaseError(error);
-            return;
-        }
-        if (PrepareRules::RetakeLimitReached(group, retakeCount)) {
-            warn(PrepareRules::RetakeRefusal(retakeCount));
-            return;
-        }
-    }
     if (!haveGroup) {
         fail(tr("Could not connect to the server."));
         return;
@@ -560,6 +547,29 @@ void TfrmPrepare::wzTesterFinishButtonClick()
         student.lastName = edtNewLastName->text();
         student.group = edtNewGroup->text();
         student.studentId = edtNewID->text();
+    }
+    // An attempt a failed station left unfinished comes before the retake rules: continuing
+    // it uses no retake.
+    switch (m_offerResume ? m_offerResume(group, student) : ResumeOffer::None) {
+    case ResumeOffer::Resumed:
+        hide();
+        return;
+    case ResumeOffer::Refused:
+        return;
+    case ResumeOffer::None:
+        break;
+    }
+    int retakeCount = 0;
+    if (listMode && PrepareRules::RetakeLimitApplies(group)) {
+        QString error;
+        if (!m_dm->CountAttempts(group.id, student.sid, &retakeCount, &error)) {
+            ReportDatabaseError(error);
+            return;
+        }
+        if (PrepareRules::RetakeLimitReached(group, retakeCount)) {
+            warn(PrepareRules::RetakeRefusal(retakeCount));
+            return;
+        }
     }
     startAttempt(group, student, retakeCount);
 }

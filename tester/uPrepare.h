@@ -33,6 +33,9 @@ public:
     explicit TfrmPrepare(Tdm *dm, QWidget *parent = nullptr);
 
     void setAttemptStarter(AttemptStarter starter) { m_startAttempt = std::move(starter); }
+    // Offers the chosen student's unfinished attempt before a new one is started.
+    using ResumeOfferer = std::function<ResumeOffer(const TestGroupRow &, const StudentIdentity &)>;
+    void setResumeOfferer(ResumeOfferer offerer) { m_offerResume = std::move(offerer); }
     // The administrator login and About windows, asked for when their commands are chosen
     // (so they need not exist before).
     void setLoginWindow(std::function<TfrmAdminLogin *()> login) { m_login = std::move(login); }
@@ -88,6 +91,7 @@ private:
 
     Tdm *m_dm;
     AttemptStarter m_startAttempt;
+    ResumeOfferer m_offerResume;
     std::function<TfrmAdminLogin *()> m_login;
     std::function<TfrmAbout *()> m_about;
     QString m_programFolder;

@@ -367,15 +367,92 @@ bool TfrmTester::BeginTesting()
         ReportDatabaseError(error);
         return false;
     }
+    if (m_declinedAttempt && !m_attempt.Abandon(m_declinedAttempt, &error))
+        qWarning("the declined attempt %d stays open: %s", m_declinedAttempt, qPrintable(error));
+    m_declinedAttempt = 0;
+    return showAttempt();
+}
+
+bool TfrmTester::showAttempt()
+{
     startClock(tmrSpentTestGroup);
     startClock(tmrSpentTest);
     ShowNextTest();
-    if (s.running) {
+    if (m_attempt.running()) {
         if (const QScreen *screen = this->screen())
             move(screen->availableGeometry().center() - rect().center());
         show();
     }
     return true;
+}
+
+ResumeOffer TfrmTester::OfferResume(const TestGroupRow &group, const StudentIdentity &student,
+                                                const std::function<bool()> &askPassword)
+{
+    m_declinedAttempt = 0;
+    if (m_attempt.running())
+        return ResumeOffer::Refused;
+    std::optional<AttemptController::Unfinished> unfinished;
+    QString error;
+    if (!m_attempt.FindUnfinished(group, student, &unfinished, &error)) {
+        ReportDatabaseError(error);
+        return ResumeOffer::Refused;
+    }
+    if (!unfinished)
+        return ResumeOffer::None;
+    const auto inProgress = [](const QString &station) {
+        ShowMessageDialog(caption(), tr("This attempt is in progress on %1.").arg(station), MessageKind::Warning, mbOK);
+        return ResumeOffer::Refused;
+    };
+    if (unfinished->inProgress)
+        return inProgress(unfinished->station);
+    const QString question = tr("Continue the unfinished attempt started at %1?")
+                                 .arg(unfinished->startedAt.time().toString(QStringLiteral("HH:mm")));
+    if (ShowMessageDialog(caption(), question, MessageKind::Confirmation, mbYesNo) != DialogResult::Yes) {
+        m_declinedAttempt = unfinished->attemptId;
+        return ResumeOffer::None;
+    }
+    // Anyone can type a name: a typed student continues only with the administrator.
+    if (student.sid < 0 && !(askPassword && askPassword()))
+        return ResumeOffer::Refused;
+
+    QString station;
+    switch (m_attempt.Resume(group, student, unfinished->attemptId, &station, &error)) {
+    case AttemptController::Resumed::InProgress:
+        return inProgress(station);
+    case AttemptController::Resumed::Gone:
+        ShowMessageDialog(caption(), tr("The unfinished attempt is no longer there."), MessageKind::Warning, mbOK);
+        return ResumeOffer::Refused;
+    case AttemptController::Resumed::Failed:
+        ReportDatabaseError(error);
+        return ResumeOffer::Refused;
+    case AttemptController::Resumed::Yes:
+        break;
+    }
+    const TestingSession &s = m_attempt.session();
+    m_bypassPlace->setVisible(group.bypassQuestions);
+    mnuBypass->setVisible(group.bypassQuestions);
+    lblTestGroup->setText(group.name);
+    spnlTestTime->clear();
+    spnlTestGroupTime->clear();
+    if (s.timeMode == TimeMode::WholeAttempt)
+        spnlTestGroupTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+    spnlUser->setText(studentDesignation() + QStringLiteral(": ") + student.firstName + QLatin1Char(' ') +
+                      student.lastName);
+    showAttempt();
+    return ResumeOffer::Resumed;
+}
+
+void TfrmTester::leaveTakenOverAttempt()
+{
+    tmrSpentTestGroup->stop();
+    tmrSpentTest->stop();
+    tmrTests->stop();
+    closeViewer();
+    ShowMessageDialog(caption(), tr("This attempt is in progress on %1.").arg(m_attempt.takenOverBy()),
+                      MessageKind::Warning, mbOK);
+    hide();
+    Q_EMIT attemptTakenOver();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -621,6 +698,10 @@ void TfrmTester::tbtnAnswerClick()
     const QString essayRtf = essay ? RichText::SaveRichTextToField(*rvEssayAnswer->document()) : QString();
     QString error;
     if (!m_attempt.Record(check, essayRtf, &error)) {
+        if (m_attempt.takenOver()) {
+            leaveTakenOverAttempt();
+            return;
+        }
         // Nothing was counted and the test stays on screen with what the student gave, so
         // Answer can store it once the database is back.
         ReportDatabaseError(error);
@@ -693,7 +774,8 @@ void TfrmTester::closeEvent(QCloseEvent *event)
 
 void TfrmTester::tmrSpentTestGroupTimer()
 {
-    m_attempt.TickAttemptSecond();
+    if (!m_attempt.TickAttemptSecond() && isVisible())
+        leaveTakenOverAttempt();
 }
 
 void TfrmTester::tmrSpentTestTimer()
@@ -748,6 +830,8 @@ void TfrmTester::FinishAttempt(bool stopped)
     ResultSummary summary;
     QString error;
     const bool written = m_attempt.Finish(stopped, studentDesignation(), &summary, &error);
+    if (m_attempt.takenOver())
+        return; // the other station shows the result
     resultWindow()->Fill(summary);
     if (!written)
         ReportDatabaseError(error);
@@ -756,6 +840,10 @@ void TfrmTester::FinishAttempt(bool stopped)
 void TfrmTester::endAttemptAndShowResult(bool stopped)
 {
     FinishAttempt(stopped);
+    if (m_attempt.takenOver()) {
+        leaveTakenOverAttempt();
+        return;
+    }
     resultWindow()->show();
     hide();
 }

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -42,6 +43,13 @@ public:
     // and this window is showing (the wizard then hides itself); false when nothing was
     // drawn, the student cancelled, or the database failed (reported).
     bool BeginAttempt(const TestGroupRow &group, const StudentIdentity &student, int retakeCount);
+
+    // Before a new attempt: an unfinished attempt of the student at the test group, left by
+    // a failed station, is offered; when resumed, this window shows it. A new attempt that
+    // starts after the student declined closes the declined one. `askPassword` guards
+    // students who typed their name.
+    ResumeOffer OfferResume(const TestGroupRow &group, const StudentIdentity &student,
+                            const std::function<bool()> &askPassword);
 
     // The result window the shell created; without one the window makes its own.
     void setResultWindow(TfrmResult *window);
@@ -102,6 +110,9 @@ public:
 Q_SIGNALS:
     // Help > About: the shell shows its About window.
     void aboutRequested();
+    // Another station resumed the attempt shown here (this station was thought lost): the
+    // window has closed without a result, and the wizard takes over.
+    void attemptTakenOver();
 
 public Q_SLOTS:
     void tbtnAnswerClick();
@@ -134,11 +145,14 @@ private:
     void showExplanation(const StationQueries::TestRow &test, bool correct);
     void endAttemptAndShowResult(bool stopped);
     bool confirmQuit();
+    bool showAttempt();
+    void leaveTakenOverAttempt();
     void FormConstrainedResize();
     QString studentDesignation() const;
     QSqlDatabase db() const;
 
     AttemptController m_attempt{[] { return Station::Connection(); }};
+    int m_declinedAttempt = 0; // an unfinished attempt the student chose not to continue
     std::array<AnswerRow, MaxAnswerRows> m_rows;
     TfrmResult *m_result = nullptr;
     bool m_ownsResult = false;

@@ -12,8 +12,10 @@
 #include "core/DatabaseLocation.h"
 #include "core/InitialDatabase.h"
 #include "core/Schema.h"
+#include "core/SchemaAdditions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
@@ -52,6 +54,29 @@ QString createdName(const QString &location)
                                                : QDir(location).filePath(QString::fromLatin1(Database::FileName));
 }
 
+// Adds the additions the database at `location` lacks, as its owner. False after saying why.
+bool addAdditions(const QString &location, int *before, int *after, QTextStream &err)
+{
+    const QString connection = QStringLiteral("quorinthctl-additions");
+    QString error;
+    const bool ok = Database::Open(connection, Database::Locate(location), &error) &&
+                    SchemaAdditions::Apply(QSqlDatabase::database(connection), before, after, &error);
+    Database::Close(connection);
+    if (!ok)
+        err << "The additions could not be added: " << error << Qt::endl;
+    return ok;
+}
+
+void printAdditions(int before, int after, QTextStream &out)
+{
+    if (after > SchemaAdditions::LatestVersion)
+        out << "  additions version " << after << " (of a newer release), left as they are" << Qt::endl;
+    else if (after == before)
+        out << "  additions version " << after << " (present)" << Qt::endl;
+    else
+        out << "  additions version " << after << " (added)" << Qt::endl;
+}
+
 void printInitialContent(QTextStream &out)
 {
     out << "  " << Schema::Tables().size() << " tables (schema version " << Schema::CurrentVersion << ")" << Qt::endl
@@ -66,8 +91,16 @@ int initFolder(const QString &folder, QTextStream &out, QTextStream &err)
         err << error << Qt::endl;
         return 1;
     }
-    out << "Created " << QDir(folder).filePath(QString::fromLatin1(Database::FileName)) << Qt::endl;
+    const QString created = QDir(folder).filePath(QString::fromLatin1(Database::FileName));
+    int before = 0, after = 0;
+    if (!addAdditions(folder, &before, &after, err)) {
+        // A new file is all or nothing, as without the additions.
+        QFile::remove(created);
+        return 1;
+    }
+    out << "Created " << created << Qt::endl;
     printInitialContent(out);
+    printAdditions(before, after, out);
     return 0;
 }
 
@@ -135,6 +168,13 @@ int initServer(const QStringList &a, QTextStream &out, QTextStream &err)
         err << error << Qt::endl;
         return 1;
     }
+    // The roles' grants name the additions' tables, so they come first.
+    int before = 0, after = 0;
+    if (!addAdditions(url, &before, &after, err)) {
+        if (empty)
+            err << "The schema is in place; run quorinthctl init again to add the rest." << Qt::endl;
+        return 1;
+    }
     QStringList created;
     const bool applied = Database::Open(connection, url, &error) &&
                          ServerRoles::Apply(QSqlDatabase::database(connection), names, &created, &error);
@@ -152,6 +192,7 @@ int initServer(const QStringList &a, QTextStream &out, QTextStream &err)
         out << "Schema version " << Schema::CurrentVersion << " found in " << url << "; its tables were left as they are"
             << Qt::endl;
     }
+    printAdditions(before, after, out);
     for (const auto &[role, what] : {std::pair{names.admin, "the administrator program"}, std::pair{names.station, "the testing station"}})
         out << "  role \"" << role << "\" for " << what << (created.contains(role) ? " (created, without login)" : " (existing)")
             << Qt::endl;
@@ -219,13 +260,23 @@ int schema(const QStringList &a, QTextStream &out, QTextStream &err)
     if (!openFolder(a[0], err))
         return 1;
     QString error;
-    const QString listing = Schema::ListingOf(QSqlDatabase::database(ReadConnection), &error);
+    const QSqlDatabase db = QSqlDatabase::database(ReadConnection);
+    const QString listing = Schema::ListingOf(db, &error);
+    int additions = 0;
+    QString additionsListing;
+    if (error.isEmpty() && SchemaAdditions::ReadVersion(db, &additions, &error))
+        additionsListing = SchemaAdditions::ListingOf(db, &error);
     Database::Close(ReadConnection);
     if (!error.isEmpty()) {
         err << error << Qt::endl;
         return 1;
     }
     out << listing << Qt::endl;
+    // The additions after the 2.5 tables, apart, so the listing above stays the version's.
+    out << Qt::endl << "Additions beside the " << Schema::CurrentVersion << " tables, version " << additions
+        << (additionsListing.isEmpty() ? QStringLiteral(": none") : QStringLiteral(":")) << Qt::endl;
+    if (!additionsListing.isEmpty())
+        out << additionsListing << Qt::endl;
     return 0;
 }
 
@@ -246,7 +297,7 @@ const QList<Command> &commands()
          " ROLES: --admin-role NAME --station-role NAME", init, 1, 5},
         {"demo", "FOLDER [--attempts N]", "create FOLDER/Quorinth.mdb with demonstration banks, students and test groups;"
                                           " --attempts adds N attempts with their answers", demo, 1, 3},
-        {"schema", "FOLDER", "print the schema listing of FOLDER/Quorinth.mdb", schema},
+        {"schema", "FOLDER", "print the schema listing of FOLDER/Quorinth.mdb, then the tables added beside it", schema},
         {"version", "FOLDER", "print the schema version of FOLDER/Quorinth.mdb (2.5 or Unknown)", version},
         {"station-db", "FOLDER|--show", "point the testing station at FOLDER, or show its folder (exit 1: unusable)", StationDatabaseCommand},
         {"admin-db", "FOLDER|--show", "point Quorinth at FOLDER, or show its folder (exit 1: unusable)", AdminCommands::DatabaseFolder},

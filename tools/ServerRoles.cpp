@@ -1,6 +1,7 @@
 #include "ServerRoles.h"
 
 #include "core/Schema.h"
+#include "core/SchemaAdditions.h"
 #include "core/SqlDialect.h"
 
 #include <QRegularExpression>
@@ -28,6 +29,13 @@ const QStringList AttemptTables = {QStringLiteral("results_students"), QStringLi
 const QStringList StationFinishColumns = {QStringLiteral("result_finish_time"), QStringLiteral("result_earned_points"),
                                           QStringLiteral("result_correct_tests"),
                                           QStringLiteral("result_test_finished")};
+
+// The additions' tables: the station keeps its draws and runs for resuming an attempt and
+// reads the test groups' options; the administrator program keeps all three. Both read the
+// additions' version to know whether the features that need them are on.
+const QStringList StationAdditionWrites = {QStringLiteral("attempt_draws"), QStringLiteral("attempt_runs")};
+const QStringList AdditionDataTables = {QStringLiteral("attempt_draws"), QStringLiteral("attempt_runs"),
+                                        QStringLiteral("test_group_options")};
 
 QString schemaTable(const QString &name)
 {
@@ -98,6 +106,8 @@ QStringList grantStatements(const Names &names, const QString &database, const Q
     // From nothing, so a second run leaves exactly what a first one gives.
     for (const Schema::Table &t : Schema::Tables())
         out << QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(QString::fromLatin1(t.name).toLower(), both);
+    for (const QString &table : SchemaAdditions::TableNames())
+        out << QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(table, both);
     out << QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM %1").arg(both)
         // No DDL for anyone but the owner (already so on a new PostgreSQL 15 database).
         << QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC")
@@ -108,6 +118,12 @@ QStringList grantStatements(const Names &names, const QString &database, const Q
         out << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2")
                    .arg(QString::fromLatin1(t.name).toLower(), admin);
     out << QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1").arg(admin);
+    for (const QString &table : AdditionDataTables)
+        out << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(table, admin);
+    out << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(QLatin1String(SchemaAdditions::VersionTable), both);
+    for (const QString &table : StationAdditionWrites)
+        out << QStringLiteral("GRANT SELECT, INSERT, UPDATE ON %1 TO %2").arg(table, station);
+    out << QStringLiteral("GRANT SELECT ON test_group_options TO %1").arg(station);
 
     for (const QString &table : StationReads)
         out << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(table, station);

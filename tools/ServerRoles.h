@@ -35,7 +35,8 @@ inline constexpr const char *PrivateSchema = "quorinth_private";
 
 // Creates the roles that do not exist yet (without login), then grants, triggers and row
 // policies, all in one transaction on `db`, a connection of the schema's owner or of a
-// superuser to a database holding the current schema. `created` receives the names made now.
+// superuser to a database holding the current schema and the additions (SchemaAdditions).
+// `created` receives the names made now.
 // Refuses a station role that would bypass row security (a superuser or BYPASSRLS role).
 bool Apply(const QSqlDatabase &db, const Names &names, QStringList *created, QString *error);
 

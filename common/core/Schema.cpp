@@ -1,5 +1,6 @@
 #include "core/Schema.h"
 
+#include "core/SchemaAdditions.h"
 #include "core/SqlDialect.h"
 
 #include <QSqlDatabase>
@@ -20,6 +21,7 @@ QString declaredType(const Column &c)
     case T::WideString: return QStringLiteral("NVARCHAR(%1)").arg(c.size);
     case T::DateTime: return QStringLiteral("DATETIME");
     case T::LongText: return QStringLiteral("NTEXT");
+    case T::BigInteger: return QStringLiteral("BIGINT");
     }
     return {};
 }
@@ -34,6 +36,8 @@ QString checkFor(const Column &c)
         return QStringLiteral(" CHECK (%1 IS NULL OR (typeof(%1)='integer' AND %1 BETWEEN -2147483648 AND 2147483647))").arg(n);
     case T::WideString:
         return QStringLiteral(" CHECK (%1 IS NULL OR length(%1) <= %2)").arg(n).arg(c.size);
+    case T::BigInteger:
+        return QStringLiteral(" CHECK (%1 IS NULL OR typeof(%1)='integer')").arg(n);
     default:
         return {};
     }
@@ -50,8 +54,20 @@ QString serverDeclaredType(const Column &c)
     case T::WideString: return QStringLiteral("varchar(%1)").arg(c.size);
     case T::DateTime: return QStringLiteral("datetime");
     case T::LongText: return QStringLiteral("text");
+    case T::BigInteger: return QStringLiteral("bigint");
     }
     return {};
+}
+
+// NOT NULL and DEFAULT, the same text on both engines.
+QString constraintsOf(const Column &c)
+{
+    QString out;
+    if (c.notNull)
+        out += QStringLiteral(" NOT NULL");
+    if (c.defaultValue)
+        out += QStringLiteral(" DEFAULT ") + QString::fromLatin1(c.defaultValue);
+    return out;
 }
 
 // What the server needs before the tables: the two domains, and fold_case exactly as Qt folds
@@ -77,6 +93,7 @@ QString listingTypeOf(const Column &c)
     case T::WideString: return QStringLiteral("WIDESTRING(%1)").arg(c.size);
     case T::DateTime: return QStringLiteral("DATETIME");
     case T::LongText: return QStringLiteral("undefined");
+    case T::BigInteger: return QStringLiteral("BIGINT");
     }
     return {};
 }
@@ -168,17 +185,28 @@ int ColumnSize(const QString &table, const QString &column)
     return 0;
 }
 
-QStringList CreateStatements(SqlDialect::Engine engine)
+QString CreateTableStatement(const Table &t, SqlDialect::Engine engine)
 {
     const bool server = engine == SqlDialect::Engine::Server;
-    QStringList out = server ? serverPreamble() : QStringList();
-    for (const Table &t : Tables()) {
-        QStringList cols;
-        for (const Column &c : t.columns)
-            cols << (server ? QStringLiteral("  %1 %2").arg(QString::fromLatin1(c.name), serverDeclaredType(c))
-                            : QStringLiteral("  %1 %2%3").arg(QString::fromLatin1(c.name), declaredType(c), checkFor(c)));
-        out << QStringLiteral("CREATE TABLE %1 (\n%2\n)").arg(QString::fromLatin1(t.name), cols.join(QStringLiteral(",\n")));
+    QStringList cols;
+    for (const Column &c : t.columns)
+        cols << (server ? QStringLiteral("  %1 %2%3").arg(QString::fromLatin1(c.name), serverDeclaredType(c), constraintsOf(c))
+                        : QStringLiteral("  %1 %2%3%4").arg(QString::fromLatin1(c.name), declaredType(c), constraintsOf(c),
+                                                            checkFor(c)));
+    if (!t.primaryKey.isEmpty()) {
+        QStringList key;
+        for (const char *name : t.primaryKey)
+            key << QString::fromLatin1(name);
+        cols << QStringLiteral("  PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", ")));
     }
+    return QStringLiteral("CREATE TABLE %1 (\n%2\n)").arg(QString::fromLatin1(t.name), cols.join(QStringLiteral(",\n")));
+}
+
+QStringList CreateStatements(SqlDialect::Engine engine)
+{
+    QStringList out = engine == SqlDialect::Engine::Server ? serverPreamble() : QStringList();
+    for (const Table &t : Tables())
+        out << CreateTableStatement(t, engine);
     return out + IndexStatements(engine);
 }
 
@@ -223,6 +251,13 @@ QString ListingOf(const QSqlDatabase &db, QString *error)
     QList<SqlDialect::CatalogueTable> tables;
     if (!SqlDialect::ReadCatalogue(db, &tables, error))
         return {};
+    const QStringList additions = SchemaAdditions::TableNames();
+    tables.removeIf([&](const SqlDialect::CatalogueTable &t) { return additions.contains(t.name, Qt::CaseInsensitive); });
+    return ListingOfTables(tables);
+}
+
+QString ListingOfTables(QList<SqlDialect::CatalogueTable> tables)
+{
     QStringList parts;
     for (SqlDialect::CatalogueTable &t : tables) {
         // A server folds unquoted names to lower case; they mean the schema's names.

@@ -12,17 +12,25 @@ class QSqlDatabase;
 
 namespace Schema {
 
-enum class ColumnType { AutoInc, Integer, Word, WideString, DateTime, LongText };
+// BigInteger: a 64-bit whole number (seconds since the epoch); the 2.5 tables have none.
+enum class ColumnType { AutoInc, Integer, Word, WideString, DateTime, LongText, BigInteger };
 
 struct Column {
     const char *name;
     ColumnType type;
     int size = 0; // characters, for WideString only
+    // Constraints of the additions' tables (the 2.5 tables have none): NOT NULL, and a
+    // DEFAULT given as SQL text both engines read alike (a number).
+    bool notNull = false;
+    const char *defaultValue = nullptr;
 };
 
 struct Table {
     const char *name;
     QList<Column> columns;
+    // A primary key over these columns (the additions' tables); the 2.5 tables' key is their
+    // AutoInc column.
+    QList<const char *> primaryKey = {};
 };
 
 // The thirteen tables in listing order (alphabetical), columns in defined order.
@@ -36,14 +44,22 @@ int ColumnSize(const QString &table, const QString &column);
 // column types on a server).
 QStringList CreateStatements(SqlDialect::Engine engine = SqlDialect::Engine::File);
 
+// The CREATE TABLE statement of one table on the engine, as CreateStatements makes it.
+QString CreateTableStatement(const Table &table, SqlDialect::Engine engine);
+
 // The indexes of the schema (part of CreateStatements), each created only when missing, so
 // a database made before an index was added gets it too. The schema listing names tables and
 // columns only: indexes never change the version.
 QStringList IndexStatements(SqlDialect::Engine engine = SqlDialect::Engine::File);
 
 // Schema listing of an open database: "table(" then "  column TYPE," ... "  last TYPE)".
-// Engine tables (sqlite_*) are not user tables and are left out.
+// Engine tables (sqlite_*) are not user tables and are left out, and so are the tables the
+// additions name (SchemaAdditions): they sit beside the 2.5 tables without changing them, so
+// a database with them is still of version 2.5. Any other table changes the listing.
 QString ListingOf(const QSqlDatabase &db, QString *error = nullptr);
+
+// The same listing of the given catalogue tables (server names mean the schema's spelling).
+QString ListingOfTables(QList<SqlDialect::CatalogueTable> tables);
 
 // The listing this release's schema produces.
 QString CurrentListing();

@@ -269,6 +269,7 @@ QString ListingTypeOfDeclared(const QString &declared, bool primaryKey, bool tab
                                                           : QStringLiteral("STRING(%1)"))
             .arg(m.captured(2));
     if (t == QLatin1String("INTEGER")) return QStringLiteral("INTEGER");
+    if (t == QLatin1String("BIGINT")) return QStringLiteral("BIGINT");
     if (t == QLatin1String("TINYINT")) return QStringLiteral("WORD");
     if (t == QLatin1String("SMALLINT")) return QStringLiteral("SMALLINT");
     if (t == QLatin1String("BOOLEAN")) return QStringLiteral("BOOLEAN");
@@ -278,6 +279,14 @@ QString ListingTypeOfDeclared(const QString &declared, bool primaryKey, bool tab
     if (t == QLatin1String("MEMO")) return QStringLiteral("MEMO");
     if (t == QLatin1String("BLOB")) return QStringLiteral("LONGBINARY");
     return QStringLiteral("undefined");
+}
+
+QString TableNamesSql(const QSqlDatabase &db)
+{
+    if (IsServer(db))
+        return QStringLiteral("SELECT table_name FROM information_schema.tables "
+                              "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'");
 }
 
 bool ReadCatalogue(const QSqlDatabase &db, QList<CatalogueTable> *tables, QString *error)

@@ -117,6 +117,10 @@ struct CatalogueTable {
 };
 bool ReadCatalogue(const QSqlDatabase &db, QList<CatalogueTable> *tables, QString *error);
 
+// A statement (no bound values) giving the names of the user tables in its one column, for a
+// cheap check inside a write unit of which tables exist (a server: those the login may see).
+QString TableNamesSql(const QSqlDatabase &db);
+
 // The declared column type for a Schema column type, and the type the catalogue's declared
 // type lists as.
 QString ListingTypeOfDeclared(const QString &declared, bool primaryKey, bool tableHasAutoInc);

@@ -159,6 +159,8 @@ bool ReadCatalogue(const QSqlDatabase &db, QList<CatalogueTable> *tables, QStrin
             listed = QStringLiteral("DATETIME");
         else if (type == QLatin1String("integer"))
             listed = QStringLiteral("INTEGER");
+        else if (type == QLatin1String("bigint"))
+            listed = QStringLiteral("BIGINT");
         else if (type == QLatin1String("character varying") && !q.value(3).isNull())
             listed = QStringLiteral("WIDESTRING(%1)").arg(q.value(3).toInt());
         tables->last().columns.append({q.value(1).toString(), listed});

@@ -109,6 +109,8 @@ TfrmAddTestGroup::TfrmAddTestGroup(QWidget *parent) : QDialog(parent)
     timeLayout->addRow(chbTimeLimitation);
     timeLayout->addRow(rbTestGroupTimeLimitation, edtTestGroupTimeLimitation);
     timeLayout->addRow(rbTestTimeLimitation, edtTestTimeLimitation);
+    chbGiveBackLostTime = checkBox("chbGiveBackLostTime", tr("Give back time lost to a station failure"));
+    timeLayout->addRow(chbGiveBackLostTime);
 
     const QString dateFormat = QStringLiteral("dddd',  'MMMM',  'dd', 'yyyy");
     const QString timeFormat = QStringLiteral("HH:mm");
@@ -295,6 +297,7 @@ void TfrmAddTestGroup::fill(const TestGroupForm &f)
     chbShuffleAnswers->setChecked(f.shuffleAnswers);
     chbShowMistakes->setChecked(f.showMistakes);
     chbShowPoints->setChecked(f.showPoints);
+    chbGiveBackLostTime->setChecked(f.giveBackLostTime);
     m_testBanks = f.testBanks;
     m_studentGroups = f.studentGroups;
     showLinks(lbTestBanks, m_testBanks);
@@ -331,6 +334,7 @@ TestGroupForm TfrmAddTestGroup::Form() const
     f.shuffleAnswers = chbShuffleAnswers->isChecked();
     f.showMistakes = chbShowMistakes->isChecked();
     f.showPoints = chbShowPoints->isChecked();
+    f.giveBackLostTime = m_optionsAvailable && chbGiveBackLostTime->isChecked();
     f.testBanks = m_testBanks;
     f.studentGroups = m_studentGroups;
     f.unshown = m_unshown;
@@ -351,10 +355,19 @@ void TfrmAddTestGroup::applyEnabling()
     edtLimitOfRetakes->setEnabled(e.retakes);
 }
 
+void TfrmAddTestGroup::offerOptions()
+{
+    const OptionsAvailability a = AvailabilityOfOptions(AdminDatabase::Connection());
+    m_optionsAvailable = a.available;
+    chbGiveBackLostTime->setEnabled(a.available);
+    chbGiveBackLostTime->setToolTip(a.tooltip);
+}
+
 void TfrmAddTestGroup::PrepareAdd()
 {
     m_editedId = 0;
     setWindowTitle(tr("Add Test Group"));
+    offerOptions();
     fill(DefaultForAdd(QDateTime::currentDateTime()));
 }
 
@@ -365,6 +378,7 @@ bool TfrmAddTestGroup::PrepareEdit(int id, QString *error)
         return false;
     m_editedId = id;
     setWindowTitle(tr("Edit Test Group"));
+    offerOptions();
     fill(*form);
     return true;
 }

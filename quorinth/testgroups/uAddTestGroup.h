@@ -47,6 +47,7 @@ public:
     QLineEdit *edtTestGroupName = nullptr, *edtAuthor = nullptr;
     QPlainTextEdit *memDescription = nullptr;
     QCheckBox *chbTimeLimitation = nullptr;
+    QCheckBox *chbGiveBackLostTime = nullptr;
     QRadioButton *rbTestGroupTimeLimitation = nullptr, *rbTestTimeLimitation = nullptr;
     QSpinBox *edtTestGroupTimeLimitation = nullptr, *edtTestTimeLimitation = nullptr;
     QDateEdit *edtActDateFrom = nullptr, *edtActDateTo = nullptr;
@@ -79,6 +80,7 @@ Q_SIGNALS:
 private:
     void fill(const TestGroupRecords::TestGroupForm &form);
     void applyEnabling();
+    void offerOptions();
     void btnChangeTestBanksClick();
     void btnChangeStudentGroupsClick();
     void showRefusal(const TestGroupRecords::Refusal &refusal);
@@ -86,4 +88,5 @@ private:
     int m_editedId = 0;
     QList<TestGroupRecords::Link> m_testBanks, m_studentGroups;
     QList<TestGroupRecords::UnshownValue> m_unshown;
+    bool m_optionsAvailable = false;
 };

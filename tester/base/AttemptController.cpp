@@ -1,6 +1,42 @@
 #include "AttemptController.h"
 
+#include "core/SchemaAdditions.h"
+#include "core/SqlAccess.h"
+#include "core/SqlDates.h"
+#include "StationClock.h"
+#include "core/TestGroupOptions.h"
+
+#include <QHostInfo>
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <limits>
 #include <utility>
+
+namespace {
+Q_LOGGING_CATEGORY(lcAttempt, "quorinth.attempt")
+
+QString newToken()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString joined(const QList<int> &ids)
+{
+    QStringList parts;
+    for (int id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+QList<int> split(const QString &text)
+{
+    QList<int> ids;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids << part.toInt();
+    return ids;
+}
+} // namespace
 
 AttemptController::AttemptController(std::function<QSqlDatabase()> db) : m_db(std::move(db)) {}
 
@@ -24,10 +60,98 @@ TimeLimit AttemptController::PrepareClocks()
 bool AttemptController::Start(QString *error, const QDateTime &moment)
 {
     m_session.ResetForStart();
-    if (!m_session.CreateAttempt(db(), error, moment))
+    m_takenOver = false;
+    m_positions.clear();
+    m_answerOrders.clear();
+    // Tracking needs the additions and the shared clock; without them the attempt runs as it
+    // always did (the reason is logged once).
+    QString why;
+    m_tracked = SchemaAdditions::AvailableOrSayWhy(db());
+    if (m_tracked && !m_clock.Sync(db(), &why)) {
+        SchemaAdditions::SayOnce(why);
+        m_tracked = false;
+    }
+    StationQueries::AttemptStart start;
+    if (!m_session.PrepareAttemptRow(db(), &start, error, moment))
         return false;
+    if (m_tracked ? !startTracked(start, error) : !StationQueries::InsertAttempt(db(), start, &m_session.attemptId, error))
+        return false;
+    m_session.maxPoints = start.maxPoints;
     m_session.running = true;
     return true;
+}
+
+QString AttemptController::stationName() const
+{
+    return m_stationName.isEmpty() ? QHostInfo::localHostName() : m_stationName;
+}
+
+// The attempt's row, its draw and its run in one unit: a station that fails after it holds
+// everything needed to resume.
+bool AttemptController::startTracked(const StationQueries::AttemptStart &start, QString *error)
+{
+    TestingSession &s = m_session;
+    if (s.shuffleAnswers) {
+        QHash<int, QList<int>> answerIds;
+        if (!AttemptTracking::AnswerIdsOfTests(db(), s.drawnTests, MaxAnswerRows, &answerIds, error))
+            return false;
+        for (auto it = answerIds.cbegin(); it != answerIds.cend(); ++it) {
+            QList<int> shown;
+            for (int n : DisplayOrder(int(it.value().size()), true, s.rng))
+                shown << it.value()[n];
+            m_answerOrders.insert(it.key(), shown);
+        }
+    }
+    QList<AttemptTracking::DrawEntry> draw;
+    for (qsizetype i = 0; i < s.drawnTests.size(); ++i) {
+        const int testId = s.drawnTests[i];
+        draw.append({testId, joined(m_answerOrders.value(testId))});
+        m_positions.insert(testId, int(i));
+    }
+    const QString token = newToken();
+    AttemptTracking::RunRow run;
+    run.station = stationName();
+    run.token = token;
+    run.startedAt = run.beatAt = m_clock.Now();
+    int attemptId = 0;
+    const bool ok = Sql::RunWriteUnit(
+        db(),
+        [&](Sql::WriteUnit &unit) {
+            if (!StationQueries::InsertAttempt(unit, start, &attemptId))
+                return false;
+            run.attemptId = attemptId;
+            return AttemptTracking::InsertDraw(unit, attemptId, draw) && AttemptTracking::InsertRun(unit, run);
+        },
+        error);
+    if (!ok)
+        return false;
+    s.attemptId = attemptId;
+    m_token = token;
+    return true;
+}
+
+QList<StationQueries::AnswerRow> AttemptController::inDisplayOrder(const QList<StationQueries::AnswerRow> &stored)
+{
+    const auto drawn = m_answerOrders.constFind(m_test.id);
+    if (drawn == m_answerOrders.cend()) {
+        QList<StationQueries::AnswerRow> shown;
+        for (int n : DisplayOrder(int(stored.size()), m_session.shuffleAnswers, m_session.rng))
+            shown << stored[n];
+        return shown;
+    }
+    // As drawn; an answer deleted since is left out, one added since comes last.
+    QList<StationQueries::AnswerRow> shown;
+    QList<bool> used(stored.size(), false);
+    for (int id : *drawn)
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            if (!used[i] && stored[i].id == id) {
+                shown << stored[i];
+                used[i] = true;
+            }
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        if (!used[i])
+            shown << stored[i];
+    return shown;
 }
 
 AttemptController::Next AttemptController::ShowNext(QString *error)
@@ -60,13 +184,10 @@ AttemptController::Next AttemptController::ShowNext(QString *error)
         QList<StationQueries::AnswerRow> stored;
         if (!StationQueries::ReadAnswers(db(), m_test.id, MaxAnswerRows, &stored, error))
             return Next::Failed;
-        s.answerCount = int(stored.size());
-        const QList<int> order = DisplayOrder(s.answerCount, s.shuffleAnswers, s.rng);
-        for (int n = 0; n < s.answerCount; ++n) {
-            const StationQueries::AnswerRow &a = stored[order[n]];
+        m_answers = inDisplayOrder(stored);
+        s.answerCount = int(m_answers.size());
+        for (const StationQueries::AnswerRow &a : std::as_const(m_answers))
             s.answerOrder.append({a.id, a.correct});
-            m_answers.append(a);
-        }
     }
 
     if (s.timeMode == TimeMode::PerTest)
@@ -98,14 +219,17 @@ AttemptController::Check AttemptController::CheckAnswer(const QStringList &given
 bool AttemptController::Record(const Check &check, const QString &essayRtf, QString *error)
 {
     TestingSession &s = m_session;
+    const bool essay = s.currentType == TestType::Essay;
+    QString bankName;
+    if (!essay && !StationQueries::BankName(db(), m_test.bankId, &bankName, error))
+        return false;
     bool ok = false;
-    if (s.currentType == TestType::Essay) {
+    if (m_tracked)
+        ok = recordTracked(check, essayRtf, bankName, error);
+    else if (essay)
         ok = s.RecordEssayAnswer(db(), m_test.name, essayRtf, s.currentPoints, error);
-    } else {
-        QString bankName;
-        ok = StationQueries::BankName(db(), m_test.bankId, &bankName, error) &&
-             s.RecordTestAnswer(db(), check.correct, s.currentPoints, s.testSeconds, m_test.name, bankName, error);
-    }
+    else
+        ok = s.RecordTestAnswer(db(), check.correct, s.currentPoints, s.testSeconds, m_test.name, bankName, error);
     if (!ok)
         return false;
     s.timedOut = false;
@@ -119,14 +243,83 @@ bool AttemptController::Record(const Check &check, const QString &essayRtf, QStr
     return true;
 }
 
+// The answer row, the draw's mark and the heartbeat in one unit: an answer is stored once,
+// and only by the station the attempt belongs to.
+bool AttemptController::recordTracked(const Check &check, const QString &essayRtf, const QString &bankName,
+                                      QString *error)
+{
+    const TestingSession &s = m_session;
+    const bool counted = check.judged && check.correct;
+    const int position = m_positions.value(m_test.id, -1);
+    bool lost = false;
+    const bool ok = Sql::RunWriteUnit(
+        db(),
+        [&](Sql::WriteUnit &unit) {
+            lost = false;
+            const bool stored =
+                s.currentType == TestType::Essay
+                    ? StationQueries::InsertEssayAnswer(unit, s.attemptId, m_test.name, essayRtf, s.currentPoints)
+                    : StationQueries::InsertTestAnswer(unit, s.attemptId, check.correct, qBound(0, s.currentPoints, 255),
+                                                       SqlDates::SecondsAsTimeValue(s.testSeconds), m_test.name,
+                                                       bankName);
+            if (!stored || (position >= 0 && !AttemptTracking::MarkAnswered(unit, s.attemptId, position, counted,
+                                                                             counted ? s.currentPoints : 0)))
+                return false;
+            bool ours = false;
+            if (!AttemptTracking::Beat(unit, s.attemptId, m_token, m_clock.Now(), s.attemptSeconds, &ours))
+                return false;
+            lost = !ours;
+            return ours || unit.fail(QStringLiteral("The attempt was taken over by another station."));
+        },
+        error);
+    if (lost)
+        noteTakenOver();
+    return ok;
+}
+
+void AttemptController::noteTakenOver()
+{
+    m_takenOver = true;
+    m_session.running = false;
+    m_testLoaded = false;
+    qCWarning(lcAttempt) << "attempt" << m_session.attemptId << "was resumed by another station; this one stops";
+}
+
+QString AttemptController::takenOverBy() const
+{
+    QVariant station;
+    Sql::ReadValue(db(), QStringLiteral("select run_station from attempt_runs where run_result_id=?"),
+                   {m_session.attemptId}, &station, nullptr);
+    return station.toString();
+}
+
+void AttemptController::beat()
+{
+    QString error;
+    if (!m_clock.Sync(db(), &error))
+        qCWarning(lcAttempt) << "the shared clock could not be read:" << error; // runs on from the last reading
+    bool ours = true;
+    if (!AttemptTracking::Beat(db(), m_session.attemptId, m_token, m_clock.Now(), m_session.attemptSeconds, &ours,
+                               &error)) {
+        // A missed heartbeat is harmless unless they all fail; the next one tries again.
+        qCWarning(lcAttempt) << "heartbeat of attempt" << m_session.attemptId << "not written:" << error;
+        return;
+    }
+    if (!ours)
+        noteTakenOver();
+}
+
 void AttemptController::Bypass()
 {
     ++m_session.currentIndex;
 }
 
-void AttemptController::TickAttemptSecond()
+bool AttemptController::TickAttemptSecond()
 {
     ++m_session.attemptSeconds;
+    if (m_tracked && m_session.running && m_session.attemptSeconds % HeartbeatSeconds == 0)
+        beat();
+    return !m_takenOver;
 }
 
 void AttemptController::TickTestSecond()
@@ -147,6 +340,8 @@ AttemptController::Countdown AttemptController::TickCountdown()
 bool AttemptController::Finish(bool stopped, const QString &studentDesignation, ResultSummary *out, QString *error)
 {
     TestingSession &s = m_session;
+    if (m_takenOver)
+        return true; // it goes on at the other station, which writes its end
     s.running = false;
     m_testLoaded = false;
     s.attemptSeconds = ShownSpentSeconds(s.attemptSeconds, s.timeMode, WholeAttemptLimitSeconds(s.group));
@@ -164,5 +359,164 @@ bool AttemptController::Finish(bool stopped, const QString &studentDesignation, 
     summary.firstName = s.student.firstName;
     summary.lastName = s.student.lastName;
     *out = summary;
-    return s.FinishAttemptRow(db(), stopped, error);
+    if (!m_tracked)
+        return s.FinishAttemptRow(db(), stopped, error);
+    const QVariant finishTime = SqlDates::TimeValue(StationClock::Now().time());
+    bool lost = false;
+    const bool ok = Sql::RunWriteUnit(
+        db(),
+        [&](Sql::WriteUnit &unit) {
+            bool ours = false;
+            if (!StationQueries::FinishAttempt(unit, s.attemptId, finishTime, s.earnedPoints, s.correctCount, !stopped) ||
+                !AttemptTracking::Close(unit, s.attemptId, m_token, s.attemptSeconds, &ours))
+                return false;
+            lost = !ours;
+            return ours || unit.fail(QStringLiteral("The attempt was taken over by another station."));
+        },
+        error);
+    if (lost)
+        noteTakenOver();
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Resuming
+
+bool AttemptController::FindUnfinished(const TestGroupRow &group, const StudentIdentity &student,
+                                       std::optional<Unfinished> *found, QString *error)
+{
+    found->reset();
+    if (!SchemaAdditions::AvailableOrSayWhy(db()))
+        return true;
+    std::optional<AttemptTracking::RunRow> run;
+    if (!AttemptTracking::FindOpenRun(db(), group.id, student, &run, error))
+        return false;
+    if (!run)
+        return true;
+    if (!m_clock.Sync(db(), error))
+        return false;
+    Unfinished u;
+    u.attemptId = run->attemptId;
+    u.startedAt = QDateTime::fromSecsSinceEpoch(run->startedAt).toLocalTime();
+    u.station = run->station;
+    u.inProgress = m_clock.Now() - run->beatAt < m_staleAfterSeconds;
+    *found = u;
+    return true;
+}
+
+AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, const StudentIdentity &student,
+                                                     int attemptId, QString *station, QString *error)
+{
+    if (m_session.running)
+        return Resumed::Failed; // one attempt at a time
+    QString why;
+    if (!SchemaAdditions::Available(db(), &why))
+        return Resumed::Gone;
+    bool giveBack = false;
+    if (!m_clock.Sync(db(), error) || !TestGroupOptions::ReadGiveBackLostTime(db(), group.id, &giveBack, error))
+        return Resumed::Failed;
+    const qint64 now = m_clock.Now();
+    Resumed result = Resumed::Yes;
+    AttemptTracking::RunRow taken;
+    const bool ok = Sql::RunWriteUnit(
+        db(),
+        [&](Sql::WriteUnit &unit) {
+            result = Resumed::Yes;
+            std::optional<AttemptTracking::RunRow> run;
+            QVariant open;
+            if (!AttemptTracking::ReadRun(unit, attemptId, &run) ||
+                !unit.readValue(QStringLiteral("select count(*) from results_students where ID=? and"
+                                               " result_finish_time is null"),
+                                {attemptId}, &open))
+                return false;
+            if (!run || run->closed || open.toInt() == 0) {
+                result = Resumed::Gone;
+                return true;
+            }
+            if (now - run->beatAt < m_staleAfterSeconds) {
+                result = Resumed::InProgress;
+                *station = run->station;
+                return true;
+            }
+            // The time since the last heartbeat was lost to the failure.
+            const int lost = int(qBound<qint64>(0, now - run->beatAt, std::numeric_limits<int>::max() / 2));
+            taken = *run;
+            taken.station = stationName();
+            taken.token = newToken();
+            taken.beatAt = now;
+            taken.usedSeconds = run->usedSeconds + (giveBack ? 0 : lost);
+            taken.resumes = run->resumes + 1;
+            taken.givenBackSeconds = run->givenBackSeconds + (giveBack ? lost : 0);
+            bool won = false;
+            if (!AttemptTracking::TakeOver(unit, *run, taken, &won))
+                return false;
+            if (!won) {
+                result = Resumed::InProgress; // another station was quicker
+                *station = QString();
+            }
+            return true;
+        },
+        error);
+    if (!ok)
+        return Resumed::Failed;
+    if (result == Resumed::InProgress && station->isEmpty()) {
+        m_session.attemptId = attemptId;
+        *station = takenOverBy();
+    }
+    if (result != Resumed::Yes)
+        return result;
+
+    QList<AttemptTracking::DrawRow> draw;
+    QVariant maxPoints;
+    if (!AttemptTracking::ReadDraw(db(), attemptId, &draw, error) ||
+        !Sql::ReadValue(db(), QStringLiteral("select result_max_points from results_students where ID=?"), {attemptId},
+                        &maxPoints, error))
+        return Resumed::Failed;
+
+    TestingSession &s = m_session;
+    s.group = group;
+    s.student = student;
+    s.shuffleQuestions = group.shuffleQuestions;
+    s.shuffleAnswers = group.shuffleAnswers;
+    s.ResetForStart();
+    s.bankIds.clear();
+    s.drawnTests.clear();
+    s.testsLeft.clear();
+    m_positions.clear();
+    m_answerOrders.clear();
+    for (const AttemptTracking::DrawRow &d : std::as_const(draw)) {
+        s.drawnTests << d.testId;
+        m_positions.insert(d.testId, d.position);
+        if (!d.answerIds.isEmpty())
+            m_answerOrders.insert(d.testId, split(d.answerIds));
+        if (!d.answered) {
+            s.testsLeft << d.testId;
+            continue;
+        }
+        ++s.shownCount;
+        if (d.correct) {
+            ++s.correctCount;
+            s.earnedPoints += d.points;
+        }
+    }
+    s.bankQuotas = {int(draw.size())};
+    s.attemptId = attemptId;
+    s.maxPoints = maxPoints.toInt();
+    PrepareClocks();
+    // The whole-attempt limit counts from the start: what the stations used, and the time
+    // lost unless it was given back.
+    s.attemptSeconds = taken.usedSeconds;
+    if (s.timeMode == TimeMode::WholeAttempt)
+        s.secondsLeft = qMax(0, WholeAttemptLimitSeconds(group) - taken.usedSeconds);
+    m_token = taken.token;
+    m_tracked = true;
+    m_takenOver = false;
+    m_testLoaded = false;
+    s.running = true;
+    return Resumed::Yes;
+}
+
+bool AttemptController::Abandon(int attemptId, QString *error)
+{
+    return AttemptTracking::Abandon(db(), attemptId, error);
 }

@@ -15,6 +15,8 @@
 
 #include "AnswerJudging.h"
 #include "AttemptTiming.h"
+#include "AttemptTracking.h"
+#include "SharedClock.h"
 #include "StationQueries.h"
 #include "TestingSession.h"
 
@@ -97,13 +99,20 @@ public:
     void MarkTimedOut() { m_session.timedOut = true; }
 
     // --- Clocks (once a second each, called by the station's second clocks) -------------
-    void TickAttemptSecond();
+    // Also the heartbeat of a tracked attempt. False once the attempt turns out to have been
+    // taken over by another station (see takenOver()).
+    bool TickAttemptSecond();
     void TickTestSecond();
     enum class Countdown { Running, AttemptTimeOver, TestTimeOver, Off };
     // One tick of the limit that runs; the remaining seconds are in session().secondsLeft.
     Countdown TickCountdown();
     // Whether a countdown runs with this attempt (what the window's countdown clock follows).
     bool counting() const { return m_session.timeMode != TimeMode::None; }
+
+    // Another station resumed this attempt (this one was thought lost): nothing more is
+    // written here. `takenOverBy()` names that station.
+    bool takenOver() const { return m_takenOver; }
+    QString takenOverBy() const;
 
     // --- Ending -----------------------------------------------------------------------
     // Ends the attempt: the summary for the result window, and the row's end values. False
@@ -151,6 +160,12 @@ public:
 
 private:
     QSqlDatabase db() const { return m_db(); }
+    QString stationName() const;
+    bool startTracked(const StationQueries::AttemptStart &start, QString *error);
+    bool recordTracked(const Check &check, const QString &essayRtf, const QString &bankName, QString *error);
+    void beat();
+    void noteTakenOver();
+    QList<StationQueries::AnswerRow> inDisplayOrder(const QList<StationQueries::AnswerRow> &stored);
 
     std::function<QSqlDatabase()> m_db;
     TestingSession m_session;
@@ -158,6 +173,11 @@ private:
     QList<StationQueries::AnswerRow> m_answers;
     bool m_testLoaded = false;
     bool m_tracked = false;
+    bool m_takenOver = false;
+    QString m_token;
+    SharedClock m_clock;
+    QHash<int, int> m_positions;            // test ID -> its place in the stored draw
+    QHash<int, QList<int>> m_answerOrders;  // test ID -> answer IDs as shown (shuffled answers)
     QString m_stationName;
     int m_staleAfterSeconds = DefaultStaleAfterSeconds;
 };

@@ -168,17 +168,44 @@ bool SumPoints(const QSqlDatabase &db, const QList<int> &testIds, qint64 *sum, Q
     return true;
 }
 
+namespace {
+const QString InsertAttemptSql = QStringLiteral(
+    "insert into results_students (test_group_ID, SID, result_date, result_start_time,"
+    " result_student_ID, result_last_name, result_first_name, result_group,"
+    " result_test_group_name, result_max_points, result_tests_count,"
+    " result_test_finished) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+const QString FinishAttemptSql = QStringLiteral(
+    "update results_students set result_finish_time=?, result_earned_points=?,"
+    " result_correct_tests=?, result_test_finished=case when ?=1 then 1"
+    " else result_test_finished end where ID=?");
+const QString InsertTestAnswerSql = QStringLiteral(
+    "insert into results_tests (No_ID, result_correct, result_point, result_time,"
+    " result_test_name, result_test_bank) values (?, ?, ?, ?, ?, ?)");
+const QString InsertEssayAnswerSql = QStringLiteral(
+    "insert into results_essay (No_ID, result_essay_question, result_essay_answer,"
+    " result_essay_checkedup, result_essay_score, result_essay_points)"
+    " values (?, ?, ?, 0, 0, ?)");
+
+QVariantList attemptValues(const AttemptStart &s)
+{
+    return {s.testGroupId, s.sid, s.date, s.startTime, s.studentId, s.lastName, s.firstName, s.group,
+            s.testGroupName, s.maxPoints, s.testsCount};
+}
+} // namespace
+
 bool InsertAttempt(const QSqlDatabase &db, const AttemptStart &s, int *attemptId, QString *error)
 {
     QVariant id;
-    if (!Sql::WriteOne(db,
-                       QStringLiteral("insert into results_students (test_group_ID, SID, result_date, result_start_time,"
-                                      " result_student_ID, result_last_name, result_first_name, result_group,"
-                                      " result_test_group_name, result_max_points, result_tests_count,"
-                                      " result_test_finished) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                       {s.testGroupId, s.sid, s.date, s.startTime, s.studentId, s.lastName, s.firstName, s.group,
-                        s.testGroupName, s.maxPoints, s.testsCount},
-                       error, Sql::Rows::One, &id))
+    if (!Sql::WriteOne(db, InsertAttemptSql, attemptValues(s), error, Sql::Rows::One, &id))
+        return false;
+    *attemptId = id.toInt();
+    return true;
+}
+
+bool InsertAttempt(Sql::WriteUnit &unit, const AttemptStart &s, int *attemptId)
+{
+    QVariant id;
+    if (!unit.exec(InsertAttemptSql, attemptValues(s), Sql::Rows::One, &id))
         return false;
     *attemptId = id.toInt();
     return true;
@@ -187,30 +214,40 @@ bool InsertAttempt(const QSqlDatabase &db, const AttemptStart &s, int *attemptId
 bool FinishAttempt(const QSqlDatabase &db, int attemptId, const QVariant &finishTime, int earnedPoints,
                    int correctTests, bool finished, QString *error)
 {
-    return Sql::WriteOne(db,
-                         QStringLiteral("update results_students set result_finish_time=?, result_earned_points=?,"
-                                        " result_correct_tests=?, result_test_finished=case when ?=1 then 1"
-                                        " else result_test_finished end where ID=?"),
-                         {finishTime, earnedPoints, correctTests, finished ? 1 : 0, attemptId}, error, Sql::Rows::One);
+    return Sql::WriteOne(db, FinishAttemptSql, {finishTime, earnedPoints, correctTests, finished ? 1 : 0, attemptId},
+                         error, Sql::Rows::One);
+}
+
+bool FinishAttempt(Sql::WriteUnit &unit, int attemptId, const QVariant &finishTime, int earnedPoints, int correctTests,
+                   bool finished)
+{
+    return unit.exec(FinishAttemptSql, {finishTime, earnedPoints, correctTests, finished ? 1 : 0, attemptId},
+                     Sql::Rows::One);
 }
 
 bool InsertTestAnswer(const QSqlDatabase &db, int attemptId, bool correct, int point, const QVariant &time,
                       const QVariant &testName, const QString &bankName, QString *error)
 {
-    return Sql::WriteOne(db,
-                         QStringLiteral("insert into results_tests (No_ID, result_correct, result_point, result_time,"
-                                        " result_test_name, result_test_bank) values (?, ?, ?, ?, ?, ?)"),
-                         {attemptId, correct ? 1 : 0, point, time, testName, bankName}, error, Sql::Rows::One);
+    return Sql::WriteOne(db, InsertTestAnswerSql, {attemptId, correct ? 1 : 0, point, time, testName, bankName}, error,
+                         Sql::Rows::One);
+}
+
+bool InsertTestAnswer(Sql::WriteUnit &unit, int attemptId, bool correct, int point, const QVariant &time,
+                      const QVariant &testName, const QString &bankName)
+{
+    return unit.exec(InsertTestAnswerSql, {attemptId, correct ? 1 : 0, point, time, testName, bankName}, Sql::Rows::One);
 }
 
 bool InsertEssayAnswer(const QSqlDatabase &db, int attemptId, const QVariant &question, const QString &answerRtf,
                        int points, QString *error)
 {
-    return Sql::WriteOne(db,
-                         QStringLiteral("insert into results_essay (No_ID, result_essay_question, result_essay_answer,"
-                                        " result_essay_checkedup, result_essay_score, result_essay_points)"
-                                        " values (?, ?, ?, 0, 0, ?)"),
-                         {attemptId, question, answerRtf, points}, error, Sql::Rows::One);
+    return Sql::WriteOne(db, InsertEssayAnswerSql, {attemptId, question, answerRtf, points}, error, Sql::Rows::One);
+}
+
+bool InsertEssayAnswer(Sql::WriteUnit &unit, int attemptId, const QVariant &question, const QString &answerRtf,
+                       int points)
+{
+    return unit.exec(InsertEssayAnswerSql, {attemptId, question, answerRtf, points}, Sql::Rows::One);
 }
 
 } // namespace StationQueries

@@ -14,6 +14,10 @@
 
 #include <optional>
 
+namespace Sql {
+class WriteUnit;
+}
+
 namespace StationQueries {
 
 // Columns the station's grids and lists show.
@@ -101,5 +105,14 @@ bool InsertTestAnswer(const QSqlDatabase &db, int attemptId, bool correct, int p
                       const QVariant &testName, const QString &bankName, QString *error);
 bool InsertEssayAnswer(const QSqlDatabase &db, int attemptId, const QVariant &question, const QString &answerRtf,
                        int points, QString *error);
+// The same four as statements of a larger write unit (an attempt tracked for resume writes
+// its draw and heartbeat with them).
+bool InsertAttempt(Sql::WriteUnit &unit, const AttemptStart &start, int *attemptId);
+bool FinishAttempt(Sql::WriteUnit &unit, int attemptId, const QVariant &finishTime, int earnedPoints, int correctTests,
+                   bool finished);
+bool InsertTestAnswer(Sql::WriteUnit &unit, int attemptId, bool correct, int point, const QVariant &time,
+                      const QVariant &testName, const QString &bankName);
+bool InsertEssayAnswer(Sql::WriteUnit &unit, int attemptId, const QVariant &question, const QString &answerRtf,
+                       int points);
 
 } // namespace StationQueries

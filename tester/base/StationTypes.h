@@ -41,3 +41,8 @@ struct StudentIdentity {
     QString firstName;
     QString group;        // result_group
 };
+
+// What came of offering a student an unfinished attempt before a new one. Resumed: it runs
+// again. Refused: it runs elsewhere, the password was not given, or the database failed (the
+// student was told). None: nothing to continue, or the student declined.
+enum class ResumeOffer { None, Resumed, Refused };

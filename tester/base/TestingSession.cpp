@@ -1,5 +1,6 @@
 #include "TestingSession.h"
 
+#include "StationClock.h"
 #include "StationQueries.h"
 #include "core/Schema.h"
 #include "core/SqlDates.h"
@@ -178,29 +179,35 @@ void TestingSession::ResetForStart()
     shownCount = 0;
 }
 
-bool TestingSession::CreateAttempt(const QSqlDatabase &db, QString *error, const QDateTime &moment)
+bool TestingSession::PrepareAttemptRow(const QSqlDatabase &db, StationQueries::AttemptStart *start, QString *error,
+                                       const QDateTime &moment) const
 {
-    const QDateTime now = moment.isValid() ? moment : QDateTime::currentDateTime();
+    const QDateTime now = moment.isValid() ? moment : StationClock::Now();
     const std::optional<int> total = TotalPoints(drawnTests, db, error);
     if (!total)
         return false;
-    StationQueries::AttemptStart start;
-    start.testGroupId = group.id;
-    start.sid = student.sid;
-    start.date = SqlDates::DateValue(now.date());
-    start.startTime = SqlDates::TimeValue(now.time());
-    start.studentId = student.studentId;
-    start.lastName = student.lastName;
-    start.firstName = student.firstName;
+    start->testGroupId = group.id;
+    start->sid = student.sid;
+    start->date = SqlDates::DateValue(now.date());
+    start->startTime = SqlDates::TimeValue(now.time());
+    start->studentId = student.studentId;
+    start->lastName = student.lastName;
+    start->firstName = student.firstName;
     // A copy for reading the result later; the attempt is linked to its sources by ID, so a
     // student group name longer than this column is cut rather than refused.
-    start.group = student.group.left(Schema::ColumnSize(QStringLiteral("results_students"), QStringLiteral("result_group")));
-    start.testGroupName = group.name;
-    start.maxPoints = *total;
-    start.testsCount = testsTotal();
-    if (!StationQueries::InsertAttempt(db, start, &attemptId, error))
+    start->group = student.group.left(Schema::ColumnSize(QStringLiteral("results_students"), QStringLiteral("result_group")));
+    start->testGroupName = group.name;
+    start->maxPoints = *total;
+    start->testsCount = testsTotal();
+    return true;
+}
+
+bool TestingSession::CreateAttempt(const QSqlDatabase &db, QString *error, const QDateTime &moment)
+{
+    StationQueries::AttemptStart start;
+    if (!PrepareAttemptRow(db, &start, error, moment) || !StationQueries::InsertAttempt(db, start, &attemptId, error))
         return false;
-    maxPoints = *total;
+    maxPoints = start.maxPoints;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "AnswerJudging.h"
 #include "AttemptTiming.h"
+#include "StationQueries.h"
 #include "StationTypes.h"
 
 #include <QList>
@@ -80,6 +81,9 @@ public:
     // Resets the clocks and the position for a new start.
     void ResetForStart();
 
+    // The attempt's row as CreateAttempt writes it (moment = now unless given).
+    bool PrepareAttemptRow(const QSqlDatabase &db, StationQueries::AttemptStart *start, QString *error,
+                           const QDateTime &moment = {}) const;
     // Appends the attempt's row to results_students (moment = now unless given) and sets
     // attemptId. Texts typed by the student are bound as they are.
     bool CreateAttempt(const QSqlDatabase &db, QString *error = nullptr, const QDateTime &moment = {});

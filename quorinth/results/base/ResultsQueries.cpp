@@ -1,5 +1,6 @@
 #include "ResultsQueries.h"
 
+#include "core/SchemaAdditions.h"
 #include "core/SqlDates.h"
 
 #include <QLocale>
@@ -186,12 +187,19 @@ bool ReadEssay(const QSqlDatabase &db, int essayId, std::optional<Essay> *essay,
 
 bool DeleteAttempts(Sql::WriteUnit &unit, const QList<int> &attemptIds)
 {
+    // What a station kept to resume an attempt goes with it (where the database has it).
+    bool additions = false;
+    if (!SchemaAdditions::Available(unit, &additions))
+        return false;
     for (qsizetype start = 0; start < attemptIds.size(); start += DeleteSlice) {
         const QList<int> slice = attemptIds.mid(start, DeleteSlice);
         QVariantList values;
         for (int id : slice)
             values << id;
         const QString in = QStringLiteral(" in (") + Sql::Placeholders(slice.size()) + QLatin1Char(')');
+        if (additions && (!unit.exec(QStringLiteral("delete from attempt_draws where draw_result_id") + in, values) ||
+                          !unit.exec(QStringLiteral("delete from attempt_runs where run_result_id") + in, values)))
+            return false;
         if (!unit.exec(QStringLiteral("delete from results_tests where No_ID") + in, values) ||
             !unit.exec(QStringLiteral("delete from results_essay where No_ID") + in, values) ||
             !unit.exec(QStringLiteral("delete from results_students where ID") + in, values))
@@ -206,6 +214,15 @@ bool DeleteListedAttempts(Sql::WriteUnit &unit, const ResultsFilter::Where &wher
     // however many attempts it lists.
     const QString listed = QStringLiteral(" where No_ID in (select ID from results_students") + whereSql(where) +
                            QLatin1Char(')');
+    bool additions = false;
+    if (!SchemaAdditions::Available(unit, &additions))
+        return false;
+    if (additions) {
+        const QString attempts = QStringLiteral(" in (select ID from results_students") + whereSql(where) + QLatin1Char(')');
+        if (!unit.exec(QStringLiteral("delete from attempt_draws where draw_result_id") + attempts, where.values) ||
+            !unit.exec(QStringLiteral("delete from attempt_runs where run_result_id") + attempts, where.values))
+            return false;
+    }
     return unit.exec(QStringLiteral("delete from results_tests") + listed, where.values) &&
            unit.exec(QStringLiteral("delete from results_essay") + listed, where.values) &&
            unit.exec(QStringLiteral("delete from results_students") + whereSql(where), where.values);

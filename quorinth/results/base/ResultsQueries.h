@@ -81,8 +81,9 @@ bool ReadEssay(const QSqlDatabase &db, int essayId, std::optional<Essay> *essay,
 
 // --- deleting attempts ---------------------------------------------------------------------
 
-// The attempts' answered tests, essays and rows, inside the caller's unit. An attempt another
-// copy deleted already is simply gone.
+// The attempts' answered tests, essays and rows, inside the caller's unit, with what a station
+// kept to resume them (attempt_draws, attempt_runs) where the database has the additions. An
+// attempt another copy deleted already is simply gone.
 bool DeleteAttempts(Sql::WriteUnit &unit, const QList<int> &attemptIds);
 // Every attempt the filter lists, with its answered tests and essays.
 bool DeleteListedAttempts(Sql::WriteUnit &unit, const ResultsFilter::Where &where);

@@ -3,6 +3,7 @@
 #include "AccountQueries.h"
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "core/SchemaAdditions.h"
 #include "core/SqlDialect.h"
 #include "core/Scramble.h"
 #include "core/SqlAccess.h"
@@ -43,7 +44,31 @@ bool OpenDatabase(const QString &folder, QString *error)
     }
     QString indexError;
     EnsureIndexes(Connection(), &indexError);
+    QString additionsError;
+    EnsureAdditions(Connection(), &additionsError);
     openFile() = file;
+    return true;
+}
+
+bool EnsureAdditions(const QSqlDatabase &db, QString *error)
+{
+    // A server's tables are made by its owner (quorinthctl init URL); this program's role
+    // may not. Another schema version is not ours to add to.
+    if (SqlDialect::IsServer(db) || Schema::VersionOf(db) != QLatin1String(Schema::CurrentVersion)) {
+        SchemaAdditions::AvailableOrSayWhy(db);
+        return true;
+    }
+    int before = 0, after = 0;
+    if (!SchemaAdditions::Apply(db, &before, &after, error)) {
+        SchemaAdditions::SayOnce(QStringLiteral("The additions could not be added to %1: %2")
+                                     .arg(db.databaseName(), error ? *error : QString()));
+        return false;
+    }
+    if (after != before)
+        qCInfo(lcAdditions).noquote() << QStringLiteral("Added the additions to %1 (version %2 -> %3)")
+                                             .arg(db.databaseName())
+                                             .arg(before)
+                                             .arg(after);
     return true;
 }
 

@@ -14,8 +14,9 @@ QSqlDatabase Connection();
 QString DatabaseFile(const QString &folder);
 
 // Opens folder/Quorinth.mdb (closing an earlier connection first), upgrades accounts stored
-// with 28 permission flags and adds the indexes the database lacks (EnsureIndexes). False on
-// any failure but the indexes; `error` holds the engine's text.
+// with 28 permission flags, adds the indexes the database lacks (EnsureIndexes) and the
+// additions (EnsureAdditions). False on any failure but the indexes and the additions;
+// `error` holds the engine's text.
 // The pages open their own data when they are shown, so nothing else is read here.
 bool OpenDatabase(const QString &folder, QString *error = nullptr);
 // Why the database in `folder` cannot be opened when a rollback journal left by an interrupted
@@ -36,6 +37,13 @@ QString SchemaVersion();
 // seconds then). A database of another version is left alone: the login refuses it. The lists
 // work without the indexes, only slower, so opening goes on when this fails (it is logged).
 bool EnsureIndexes(const QSqlDatabase &db, QString *error);
+
+// Adds the additions (SchemaAdditions) that a database file of the current schema lacks,
+// each in its own write unit, with one line in the log (category quorinth.additions). A
+// server is left to its owner and a newer release's additions are left alone; where they
+// stay missing the reason is logged once. Opening goes on when this fails: the features that
+// need the additions are then off.
+bool EnsureAdditions(const QSqlDatabase &db, QString *error);
 
 // Rewrites every account whose flags unscramble to 28 characters with "1" inserted as the
 // 8th flag, all in one write unit. `upgraded` receives the number of rows changed.

@@ -1,8 +1,10 @@
 #include "TestGroupRecords.h"
 
 #include "core/Database.h"
+#include "core/SchemaAdditions.h"
 #include "core/SqlDates.h"
 #include "core/TestGroupDefaults.h"
+#include "core/TestGroupOptions.h"
 
 #include <QCoreApplication>
 
@@ -197,8 +199,24 @@ bool ReadForEdit(const QSqlDatabase &db, int id, std::optional<TestGroupForm> *f
             list.append(r.link);
         return list;
     };
+    bool giveBack = false;
+    if (!TestGroupOptions::ReadGiveBackLostTime(db, id, &giveBack, error))
+        return false;
     *form = FillForEdit(*row, links(banks), links(groups));
+    form->value().giveBackLostTime = giveBack;
     return true;
+}
+
+OptionsAvailability AvailabilityOfOptions(const QSqlDatabase &db)
+{
+    OptionsAvailability a;
+    QString why;
+    a.available = SchemaAdditions::Available(db, &why);
+    if (!a.available) {
+        SchemaAdditions::SayOnce(why);
+        a.tooltip = tr("Not available: the database lacks the tables that keep this option. %1").arg(why);
+    }
+    return a;
 }
 
 QString SpinFieldName(SpinField field)
@@ -376,7 +394,7 @@ WriteResult Save(const QSqlDatabase &db, const TestGroupForm &form, int editedId
                 for (const Link &group : form.studentGroups)
                     if (!TestGroupQueries::InsertLink(unit, LinkTable::StudentGroups, result.id, group))
                         return false;
-                return true;
+                return TestGroupOptions::WriteGiveBackLostTime(unit, result.id, form.giveBackLostTime);
             }
             std::optional<QSqlRecord> stored;
             if (!TestGroupQueries::ReadRow(unit, editedId, &stored))
@@ -386,7 +404,8 @@ WriteResult Save(const QSqlDatabase &db, const TestGroupForm &form, int editedId
             result.id = editedId;
             return TestGroupQueries::UpdateTestGroup(unit, editedId, ColumnsFor(form, stored)) &&
                    updateLinks(unit, LinkTable::TestBanks, editedId, form.testBanks) &&
-                   updateLinks(unit, LinkTable::StudentGroups, editedId, form.studentGroups);
+                   updateLinks(unit, LinkTable::StudentGroups, editedId, form.studentGroups) &&
+                   TestGroupOptions::WriteGiveBackLostTime(unit, editedId, form.giveBackLostTime);
         },
         &failure);
     result.settle(ok, failure);
@@ -446,7 +465,11 @@ QString DeleteQuestion(const QString &name)
 bool Delete(const QSqlDatabase &db, int id, QString *error)
 {
     return Sql::RunWriteUnit(
-        db, [&](Sql::WriteUnit &unit) { return TestGroupQueries::DeleteTestGroup(unit, id); }, error);
+        db,
+        [&](Sql::WriteUnit &unit) {
+            return TestGroupOptions::DeleteOptions(unit, id) && TestGroupQueries::DeleteTestGroup(unit, id);
+        },
+        error);
 }
 
 } // namespace TestGroupRecords

@@ -64,6 +64,9 @@ struct TestGroupForm {
     bool shuffleAnswers = false;
     bool showMistakes = false;
     bool showPoints = false;
+    // Kept beside the test group's row (test_group_options): an attempt resumed after a
+    // station failure gets back the time it lost.
+    bool giveBackLostTime = false;
     QList<Link> testBanks;
     QList<Link> studentGroups;
     // Edit: the stored values the spin edits cannot show, each kept until its edit is changed.
@@ -81,6 +84,14 @@ TestGroupForm DefaultForAdd(const QDateTime &now);
 // while "Show all questions" is on is the value of a group that never had a number, not one.
 TestGroupForm FillForEdit(const QSqlRecord &row, const QList<Link> &testBanks, const QList<Link> &studentGroups);
 bool ReadForEdit(const QSqlDatabase &db, int id, std::optional<TestGroupForm> *form, QString *error);
+
+// Whether the editor can offer the options kept beside the 2.5 tables: without the additions
+// the check box is disabled and `tooltip` says why.
+struct OptionsAvailability {
+    bool available = false;
+    QString tooltip;
+};
+OptionsAvailability AvailabilityOfOptions(const QSqlDatabase &db);
 
 // The name of a spin edit's field in messages.
 QString SpinFieldName(SpinField field);
@@ -126,7 +137,7 @@ LinkChanges LinkChangesFor(const QList<TestGroupQueries::LinkRow> &stored, const
 // The test group's ID when stored.
 using WriteResult = WriteOutcome<Refusal>;
 // One write unit: the checks (the duplicate name read inside the unit, add mode only), the
-// row, and its links. `editedId` 0: adding.
+// row, its links and its options (when the database has the additions). `editedId` 0: adding.
 WriteResult Save(const QSqlDatabase &db, const TestGroupForm &form, int editedId);
 
 // The choosers: which offered entries start checked (the editor's list holds the same name,
@@ -147,8 +158,8 @@ QString ListChangedMessage();
 
 // The text of the delete confirmation.
 QString DeleteQuestion(const QString &name);
-// One write unit: the links and the row. False (nothing deleted) on any failure, also when the
-// row is already gone.
+// One write unit: the links, the options and the row. False (nothing deleted) on any failure,
+// also when the row is already gone.
 bool Delete(const QSqlDatabase &db, int id, QString *error);
 
 } // namespace TestGroupRecords

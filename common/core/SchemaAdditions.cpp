@@ -1,0 +1,231 @@
+#include "core/SchemaAdditions.h"
+
+#include "core/SqlAccess.h"
+#include "core/SqlDialect.h"
+
+#include <QSqlRecord>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcAdditions, "quorinth.additions")
+
+namespace SchemaAdditions {
+
+namespace {
+using T = Schema::ColumnType;
+
+std::atomic<bool> &said()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+bool holdsVersionTable(const QList<QSqlRecord> &names)
+{
+    for (const QSqlRecord &r : names)
+        if (r.value(0).toString().compare(QLatin1String(VersionTable), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString versionSql()
+{
+    return QStringLiteral("SELECT max(%1) FROM %2").arg(QLatin1String(VersionColumn), QLatin1String(VersionTable));
+}
+
+bool makesVersionTable(const Addition &addition)
+{
+    for (const Schema::Table &t : addition.tables)
+        if (QLatin1String(t.name) == QLatin1String(VersionTable))
+            return true;
+    return false;
+}
+
+QString missingText(int version)
+{
+    return QStringLiteral("The database holds additions version %1, this program needs version %2: what needs them "
+                          "(resuming an attempt after a station failure, giving back time lost to it) is off. "
+                          "The administrator program adds them when it opens the database file; on a database "
+                          "server run \"quorinthctl init URL\" as the database's owner.")
+        .arg(version)
+        .arg(LatestVersion);
+}
+} // namespace
+
+const QList<Addition> &All()
+{
+    static const QList<Addition> additions = {
+        {1,
+         {
+             {VersionTable, {{VersionColumn, T::Integer, 0, true}}},
+             // What a station drew for an attempt, in order, so that the attempt can be
+             // resumed with the same tests and answers.
+             {"attempt_draws",
+              {{"draw_result_id", T::Integer, 0, true},
+               {"draw_position", T::Integer, 0, true},
+               {"draw_test_id", T::Integer, 0, true},
+               {"draw_answer_ids", T::LongText},
+               {"draw_answered", T::Integer, 0, true, "0"},
+               {"draw_correct", T::Integer, 0, true, "0"},
+               {"draw_points", T::Integer, 0, true, "0"}},
+              {"draw_result_id", "draw_position"}},
+             // One row per attempt while a station runs it.
+             {"attempt_runs",
+              {{"run_result_id", T::Integer, 0, true},
+               {"run_station", T::LongText, 0, true},
+               {"run_token", T::LongText, 0, true},
+               {"run_started_at", T::BigInteger, 0, true},
+               {"run_beat_at", T::BigInteger, 0, true},
+               {"run_used_seconds", T::Integer, 0, true, "0"},
+               {"run_resumes", T::Integer, 0, true, "0"},
+               {"run_given_back_seconds", T::Integer, 0, true, "0"},
+               {"run_closed", T::Integer, 0, true, "0"}},
+              {"run_result_id"}},
+             {"test_group_options",
+              {{"option_test_group_id", T::Integer, 0, true}, {"option_give_back_lost_time", T::Integer, 0, true, "0"}},
+              {"option_test_group_id"}},
+         }},
+    };
+    return additions;
+}
+
+QStringList TableNames()
+{
+    QStringList names;
+    for (const Addition &a : All())
+        for (const Schema::Table &t : a.tables)
+            names << QString::fromLatin1(t.name);
+    return names;
+}
+
+QStringList CreateStatements(const Addition &addition, SqlDialect::Engine engine)
+{
+    QStringList out;
+    for (const Schema::Table &t : addition.tables)
+        out << Schema::CreateTableStatement(t, engine);
+    return out;
+}
+
+bool ReadVersion(const QSqlDatabase &db, int *version, QString *error)
+{
+    *version = 0;
+    QList<QSqlRecord> names;
+    if (!Sql::ReadRows(db, SqlDialect::TableNamesSql(db), {}, &names, error))
+        return false;
+    if (!holdsVersionTable(names))
+        return true;
+    QVariant value;
+    if (!Sql::ReadValue(db, versionSql(), {}, &value, error))
+        return false;
+    *version = value.toInt();
+    return true;
+}
+
+bool ReadVersion(Sql::WriteUnit &unit, int *version)
+{
+    *version = 0;
+    QList<QSqlRecord> names;
+    if (!unit.read(SqlDialect::TableNamesSql(unit.database()), {}, &names))
+        return false;
+    if (!holdsVersionTable(names))
+        return true;
+    QVariant value;
+    if (!unit.readValue(versionSql(), {}, &value))
+        return false;
+    *version = value.toInt();
+    return true;
+}
+
+bool Apply(const QSqlDatabase &db, int *before, int *after, QString *error)
+{
+    *before = *after = 0;
+    if (!ReadVersion(db, before, error))
+        return false;
+    *after = *before;
+    const SqlDialect::Engine engine = SqlDialect::EngineOf(db);
+    for (const Addition &addition : All()) {
+        if (addition.version <= *after)
+            continue;
+        const bool ok = Sql::RunWriteUnit(
+            db,
+            [&](Sql::WriteUnit &unit) {
+                // Another copy may have added it since the version was read.
+                int found = 0;
+                if (!ReadVersion(unit, &found))
+                    return false;
+                if (found >= addition.version)
+                    return true;
+                for (const QString &sql : CreateStatements(addition, engine))
+                    if (!unit.exec(sql))
+                        return false;
+                const QString table = QLatin1String(VersionTable), column = QLatin1String(VersionColumn);
+                return makesVersionTable(addition)
+                           ? unit.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {addition.version})
+                           : unit.exec(QStringLiteral("UPDATE %1 SET %2 = ?").arg(table, column), {addition.version},
+                                       Sql::Rows::One);
+            },
+            error);
+        if (!ok)
+            return false;
+        *after = addition.version;
+    }
+    return true;
+}
+
+bool Available(const QSqlDatabase &db, QString *why)
+{
+    int version = 0;
+    QString error;
+    if (!ReadVersion(db, &version, &error)) {
+        if (why)
+            *why = QStringLiteral("The additions' version could not be read: %1").arg(error);
+        return false;
+    }
+    if (version >= LatestVersion)
+        return true;
+    if (why)
+        *why = missingText(version);
+    return false;
+}
+
+bool Available(Sql::WriteUnit &unit, bool *available)
+{
+    int version = 0;
+    *available = false;
+    if (!ReadVersion(unit, &version))
+        return false;
+    *available = version >= LatestVersion;
+    return true;
+}
+
+void SayOnce(const QString &why)
+{
+    if (!said().exchange(true))
+        qCInfo(lcAdditions).noquote() << why;
+}
+
+bool AvailableOrSayWhy(const QSqlDatabase &db)
+{
+    QString why;
+    if (Available(db, &why))
+        return true;
+    SayOnce(why);
+    return false;
+}
+
+void ResetSaidOnceForTests()
+{
+    said() = false;
+}
+
+QString ListingOf(const QSqlDatabase &db, QString *error)
+{
+    QList<SqlDialect::CatalogueTable> tables;
+    if (!SqlDialect::ReadCatalogue(db, &tables, error))
+        return {};
+    const QStringList names = TableNames();
+    tables.removeIf([&](const SqlDialect::CatalogueTable &t) { return !names.contains(t.name, Qt::CaseInsensitive); });
+    return Schema::ListingOfTables(tables);
+}
+
+} // namespace SchemaAdditions
