@@ -6,6 +6,7 @@
 #include "StationQueries.h"
 #include "TestingSession.h"
 #include "core/Database.h"
+#include "core/SchemaAdditions.h"
 #include "core/SqlAccess.h"
 #include "richtext/RichText.h"
 
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
@@ -115,6 +117,15 @@ struct StationOutcome {
     qint64 errorsShown = 0;
     QStringList errorSamples;
     QList<double> latencyMs;
+    qint64 killed = 0;
+    qint64 resumed = 0;
+};
+
+// A student at a test group: who sits at a station.
+struct Seat {
+    int candidate = -1;
+    int student = -1;
+    bool valid() const { return candidate >= 0; }
 };
 
 struct Shared {
@@ -123,6 +134,8 @@ struct Shared {
     QString essayRtf;
     double answerEverySeconds = 5;
     QDeadlineTimer end; // set by start(), read-only once started
+    double killEverySeconds = 0; // 0: no station dies
+    int staleAfterSeconds = AttemptController::DefaultStaleAfterSeconds;
     Journal journal;
     std::atomic<qint64> answers{0};
     // Stations log in a few at a time (a login costs the server far more than an answer) and
@@ -146,6 +159,32 @@ struct Shared {
         started = true;
         startSignal.wakeAll();
     }
+
+    // When stations die, a student sits at one station at a time: the station that takes
+    // over a dead one's attempt finds it as the student's latest unfinished attempt, which
+    // another attempt of the same student at the same test group would hide.
+    QMutex seatMutex;
+    QSet<QPair<int, int>> seated; // (candidate, student), under seatMutex
+
+    Seat takeSeat(QRandomGenerator &rng)
+    {
+        QList<Seat> free;
+        const QMutexLocker guard(&seatMutex);
+        for (int c = 0; c < candidates.size(); ++c)
+            for (int st = 0; st < candidates[c].students.size(); ++st)
+                if (!seated.contains({c, st}))
+                    free.append({c, st});
+        if (free.isEmpty())
+            return {};
+        const Seat seat = free[qsizetype(rng.bounded(quint32(free.size())))];
+        seated.insert({seat.candidate, seat.student});
+        return seat;
+    }
+    void leaveSeat(const Seat &seat)
+    {
+        const QMutexLocker guard(&seatMutex);
+        seated.remove({seat.candidate, seat.student});
+    }
 };
 
 // The answer a simulated student gives: right with this probability.
@@ -164,6 +203,7 @@ public:
         m_shared.loginSlots.release();
         ++m_shared.loggedIn;
         m_shared.waitForStart();
+        nextKill();
         // The first answers come over the first pause, not all in one moment.
         pause(m_rng.bounded(1.0));
         if (!open) {
@@ -178,14 +218,22 @@ public:
     }
 
 private:
-    QString connectionName() const { return QStringLiteral("simulated-station-%1").arg(m_number); }
+    bool killing() const { return m_shared.killEverySeconds > 0; }
+
+    // Each life of the station (a new process after a kill) has a connection of its own.
+    QString connectionName() const
+    {
+        return m_life == 0 ? QStringLiteral("simulated-station-%1").arg(m_number)
+                           : QStringLiteral("simulated-station-%1-%2").arg(m_number).arg(m_life);
+    }
 
     std::unique_ptr<AttemptController> newController() const
     {
         // Looked up at each call, as the station does: the handle is never kept past a close.
         const QString name = connectionName();
         auto c = std::make_unique<AttemptController>([name] { return QSqlDatabase::database(name, false); });
-        c->setStationName(name);
+        c->setStationName(QStringLiteral("simulated-station-%1").arg(m_number));
+        c->setStaleAfterSeconds(m_shared.staleAfterSeconds);
         return c;
     }
 
@@ -196,27 +244,49 @@ private:
             m_outcome.errorSamples << error;
     }
 
+    qint64 pauseMs(double factor) const { return qint64(m_shared.answerEverySeconds * factor * 1000.0); }
+
     // Sleeps `factor` answer intervals, or until the run ends.
     void pause(double factor)
     {
-        const qint64 ms = qint64(m_shared.answerEverySeconds * factor * 1000.0);
-        QThread::msleep(ulong(qBound<qint64>(0, ms, m_shared.end.remainingTime())));
+        QThread::msleep(ulong(qBound<qint64>(0, pauseMs(factor), m_shared.end.remainingTime())));
     }
 
-    // The student thinks over the test on screen: the station's second clocks tick meanwhile,
-    // one tick for each whole second since the attempt (re)started.
-    void pauseOnTest(AttemptController &c, double factor)
+    // --- Kills ---------------------------------------------------------------------------
+    void nextKill()
     {
-        pause(factor);
-        catchUpClocks(c);
+        if (killing())
+            m_killAt = QDeadlineTimer(qint64(m_shared.killEverySeconds * (0.5 + m_rng.bounded(1.0)) * 1000.0));
     }
-    void catchUpClocks(AttemptController &c)
+    // No station dies once the run's time is up: the attempts then still open are taken to
+    // their end.
+    bool killDue() const { return killing() && !m_shared.end.hasExpired() && m_killAt.hasExpired(); }
+
+    // --- The attempt's clocks ------------------------------------------------------------
+    // The student thinks over the test on screen: the station's second clocks tick meanwhile,
+    // one tick for each whole second since the attempt (re)started on this station. A kill
+    // due meanwhile ends the pause. False: the attempt was taken over by another station.
+    bool pauseOnTest(AttemptController &c, double factor)
+    {
+        qint64 ms = pauseMs(factor);
+        if (!killing())
+            ms = qMin(ms, m_shared.end.remainingTime()); // the run's end stops the student
+        else if (!m_shared.end.hasExpired())
+            ms = qMin(ms, m_killAt.remainingTime());
+        QThread::msleep(ulong(qMax<qint64>(0, ms)));
+        return catchUpClocks(c);
+    }
+    bool catchUpClocks(AttemptController &c)
     {
         const qint64 due = m_attemptClock.elapsed() / 1000;
         for (; m_ticks < due; ++m_ticks) {
-            c.TickAttemptSecond();
             c.TickTestSecond();
+            if (!c.TickAttemptSecond()) {
+                shown(QStringLiteral("Attempt %1 was taken over by another station.").arg(c.session().attemptId));
+                return false;
+            }
         }
+        return true;
     }
     void startClocks()
     {
@@ -224,10 +294,26 @@ private:
         m_ticks = 0;
     }
 
+    // --- One attempt ---------------------------------------------------------------------
     bool takeAttempt()
     {
-        const Candidate &candidate = m_shared.candidates.at(int(m_rng.bounded(int(m_shared.candidates.size()))));
-        const StudentIdentity &student = candidate.students.at(int(m_rng.bounded(int(candidate.students.size()))));
+        Seat seat;
+        if (killing()) {
+            seat = m_shared.takeSeat(m_rng);
+            if (!seat.valid()) {
+                pause(1.0); // every student sits at a station: wait for one to be done
+                return true;
+            }
+        } else {
+            seat.candidate = int(m_rng.bounded(int(m_shared.candidates.size())));
+            seat.student = int(m_rng.bounded(int(m_shared.candidates[seat.candidate].students.size())));
+        }
+        const auto leave = qScopeGuard([&] {
+            if (killing())
+                m_shared.leaveSeat(seat);
+        });
+        const Candidate &candidate = m_shared.candidates.at(seat.candidate);
+        const StudentIdentity &student = candidate.students.at(seat.student);
         std::unique_ptr<AttemptController> c = newController();
         QString error;
         if (!c->Draw(candidate.group, student, 0, &error)) {
@@ -246,29 +332,38 @@ private:
         ++m_outcome.attemptsStarted;
         m_outcome.attempts[attemptId];
         m_shared.journal.append(QStringLiteral("A %1").arg(attemptId));
-        return continueAttempt(*c);
+        return continueAttempt(c, candidate.group, student);
     }
 
-    // Shows test after test and answers each until none is left, then finishes.
-    bool continueAttempt(AttemptController &c)
+    // Shows test after test and answers each until none is left, then finishes. A station
+    // that dies on the way is replaced by a new one that resumes the attempt.
+    bool continueAttempt(std::unique_ptr<AttemptController> &c, const TestGroupRow &group,
+                         const StudentIdentity &student)
     {
-        const int attemptId = c.session().attemptId;
+        const int attemptId = c->session().attemptId;
         QString error;
         for (;;) {
-            const AttemptController::Next next = c.ShowNext(&error);
+            const AttemptController::Next next = c->ShowNext(&error);
             if (next == AttemptController::Next::Failed) {
                 shown(error);
                 return false;
             }
             if (next == AttemptController::Next::NoneLeft)
                 break;
-            pauseOnTest(c, 0.5 + m_rng.bounded(1.0));
-            if (m_shared.end.hasExpired())
-                return finish(c, true); // the run ends mid-attempt: the student stops
-            if (!answer(c, &m_outcome.attempts[attemptId]))
+            if (!pauseOnTest(*c, 0.5 + m_rng.bounded(1.0)))
+                return false;
+            if (killDue()) {
+                c = dieAndResume(std::move(c), group, student);
+                if (!c)
+                    return false;
+                continue; // the test on screen when it died comes again
+            }
+            if (!killing() && m_shared.end.hasExpired())
+                return finish(*c, true); // the run ends mid-attempt: the student stops
+            if (!answer(*c, &m_outcome.attempts[attemptId]))
                 return false;
         }
-        if (!finish(c, false))
+        if (!finish(*c, false))
             return false;
         m_outcome.attempts[attemptId].finished = true;
         ++m_outcome.attemptsFinished;
@@ -276,9 +371,77 @@ private:
         return true;
     }
 
+    // The station dies as a killed process would: the controller is dropped without another
+    // write and its connection goes. The station starts again on a new connection, waits
+    // until the attempt's heartbeat is stale, finds it as the student's unfinished attempt and
+    // takes it over. Null when that failed (said as an error).
+    std::unique_ptr<AttemptController> dieAndResume(std::unique_ptr<AttemptController> dead, const TestGroupRow &group,
+                                                    const StudentIdentity &student)
+    {
+        const int attemptId = dead->session().attemptId;
+        const bool tracked = dead->tracked();
+        dead.reset();
+        Database::Close(connectionName());
+        ++m_life;
+        ++m_outcome.killed;
+        nextKill();
+        QString error;
+        bool open = Database::Open(connectionName(), m_shared.address, &error); // tried again below
+        if (!tracked) {
+            shown(QStringLiteral("Attempt %1 was not kept for resuming (the log says why).").arg(attemptId));
+            return nullptr;
+        }
+
+        const int stale = m_shared.staleAfterSeconds;
+        const int waitLimit = stale + AttemptController::HeartbeatSeconds + 60;
+        const QDeadlineTimer giveUp(qint64(waitLimit) * 1000);
+        const ulong pollMs = ulong(qBound(200, stale * 100, 2000));
+        std::unique_ptr<AttemptController> c = newController();
+        for (;; QThread::msleep(pollMs)) {
+            if (giveUp.hasExpired()) {
+                shown(QStringLiteral("Attempt %1 could not be resumed within %2 s: %3")
+                          .arg(attemptId)
+                          .arg(waitLimit)
+                          .arg(error.isEmpty() ? QStringLiteral("it stayed in progress") : error));
+                return nullptr;
+            }
+            error.clear(); // what the last try said, for the message above
+            if (!open && !(open = Database::Open(connectionName(), m_shared.address, &error)))
+                continue;
+            std::optional<AttemptController::Unfinished> found;
+            if (!c->FindUnfinished(group, student, &found, &error))
+                continue;
+            if (!found || found->attemptId != attemptId) {
+                shown(found ? QStringLiteral("Attempt %1 was offered to continue instead of attempt %2.")
+                                  .arg(found->attemptId)
+                                  .arg(attemptId)
+                            : QStringLiteral("Attempt %1 was not offered to continue.").arg(attemptId));
+                return nullptr;
+            }
+            if (found->inProgress)
+                continue;
+            QString station;
+            switch (c->Resume(group, student, attemptId, &station, &error)) {
+            case AttemptController::Resumed::Yes:
+                ++m_outcome.resumed;
+                startClocks();
+                nextKill(); // counted from here: the wait is not the station's life
+                return c;
+            case AttemptController::Resumed::InProgress:
+                continue;
+            case AttemptController::Resumed::Gone:
+                shown(QStringLiteral("Attempt %1 was gone when it was resumed.").arg(attemptId));
+                return nullptr;
+            case AttemptController::Resumed::Failed:
+                continue; // tried again until the limit
+            }
+        }
+    }
+
     bool finish(AttemptController &c, bool stopped)
     {
-        catchUpClocks(c);
+        if (!catchUpClocks(c))
+            return false;
         ResultSummary summary;
         QString error;
         if (!c.Finish(stopped, QString(), &summary, &error)) {
@@ -314,8 +477,10 @@ private:
     Shared &m_shared;
     QRandomGenerator m_rng{QRandomGenerator::system()->generate()};
     StationOutcome m_outcome;
-    QElapsedTimer m_attemptClock; // since the attempt started on this station
-    qint64 m_ticks = 0;           // second ticks given to the attempt so far
+    int m_life = 0;               // how often the station was started again after a kill
+    QDeadlineTimer m_killAt;      // when the station dies next (kills on)
+    QElapsedTimer m_attemptClock; // since the attempt (re)started on this station
+    qint64 m_ticks = 0;           // second ticks given to the attempt since then
 };
 
 struct StoredAttempt {
@@ -509,10 +674,21 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
     auto shared = std::make_unique<Shared>();
     shared->address = options.address;
     shared->answerEverySeconds = options.answerEverySeconds;
+    shared->killEverySeconds = options.killEverySeconds;
+    shared->staleAfterSeconds = options.staleAfterSeconds;
     if (!loadCandidates(setup, &shared->candidates, error))
         return false;
     if (shared->candidates.isEmpty()) {
         if (error) *error = QStringLiteral("The database has no active test group with listed students to take.");
+        return false;
+    }
+    report->killing = options.killEverySeconds > 0;
+    QString why;
+    if (report->killing && !SchemaAdditions::Available(setup, &why)) {
+        if (error)
+            *error = QStringLiteral("--kill-every needs the database's additions, which keep an attempt for resuming "
+                                    "after a station failure. %1")
+                         .arg(why);
         return false;
     }
     QVariant lastId;
@@ -562,6 +738,8 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
     for (StationOutcome &o : outcomes) {
         report->attemptsStarted += o.attemptsStarted;
         report->attemptsFinished += o.attemptsFinished;
+        report->killed += o.killed;
+        report->resumed += o.resumed;
         report->errorsShown += o.errorsShown;
         for (const QString &sample : std::as_const(o.errorSamples))
             if (report->errorSamples.size() < KeptErrorSamples)
@@ -579,6 +757,18 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         report->comparison = {};
         if (report->comparisonError.isEmpty())
             report->comparisonError = QStringLiteral("the database gave no reason.");
+    }
+    if (report->killing) {
+        // Every attempt of the run, killed or not, is taken to its end.
+        QVariant open;
+        QString openError;
+        if (Sql::ReadValue(setup,
+                           QStringLiteral("select count(*) from results_students where ID >= ? and"
+                                          " (result_test_finished is null or result_test_finished <> 1)"),
+                           {beliefs.firstNewId}, &open, &openError))
+            report->attemptsNotFinished = open.toLongLong();
+        else if (report->comparisonError.isEmpty())
+            report->comparisonError = openError;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 // database is compared with those beliefs, so a lost or doubled row shows.
 
 #include "AnswerJudging.h"
+#include "AttemptController.h"
 
 #include <QHash>
 #include <QList>
@@ -24,6 +25,13 @@ struct Options {
     double minutes = 1;
     double answerEverySeconds = 5; // each pause drawn from 0.5x..1.5x of this
     QString journalPath;         // when set: every write a station believes done, flushed at once
+    // When above 0: every so many seconds (drawn 0.5x..1.5x per station) a station dies
+    // mid-attempt, as a killed process, and is started again on a new connection to resume
+    // the attempt once its heartbeat is older than `staleAfterSeconds`. Needs the additions.
+    // A student then sits at one station at a time (stations beyond the students wait), and
+    // the attempts still open when the time is up are taken to their end.
+    double killEverySeconds = 0;
+    int staleAfterSeconds = AttemptController::DefaultStaleAfterSeconds;
 };
 
 // What the stations believe they wrote, by attempt ID: the answer rows as keys (kind and
@@ -75,12 +83,17 @@ struct Report {
     double elapsedSeconds = 0; // from then on
     Comparison comparison;
     QString comparisonError; // why the database could not be compared (then `comparison` is empty)
+    bool killing = false;    // stations were killed (Options::killEverySeconds)
+    qint64 killed = 0;
+    qint64 resumed = 0;
+    qint64 attemptsNotFinished = 0; // with kills: attempts of the run whose end says not finished
 
     double LatencyPercentile(double p) const;
     bool Clean() const
     {
         return comparisonError.isEmpty() && comparison.lostRows == 0 && comparison.duplicatedRows == 0 &&
-               errorsShown == 0;
+               errorsShown == 0 &&
+               (!killing || (resumed == killed && attemptsNotFinished == 0 && attemptsFinished == attemptsStarted));
     }
 };
 
