@@ -259,13 +259,14 @@ int schema(const QStringList &a, QTextStream &out, QTextStream &err)
 {
     if (!openFolder(a[0], err))
         return 1;
-    QString error;
-    const QSqlDatabase db = QSqlDatabase::database(ReadConnection);
-    const QString listing = Schema::ListingOf(db, &error);
+    QString error, listing, additionsListing;
     int additions = 0;
-    QString additionsListing;
-    if (error.isEmpty() && SchemaAdditions::ReadVersion(db, &additions, &error))
-        additionsListing = SchemaAdditions::ListingOf(db, &error);
+    {
+        const QSqlDatabase db = QSqlDatabase::database(ReadConnection);
+        listing = Schema::ListingOf(db, &error);
+        if (error.isEmpty() && SchemaAdditions::ReadVersion(db, &additions, &error))
+            additionsListing = SchemaAdditions::ListingOf(db, &error);
+    }
     Database::Close(ReadConnection);
     if (!error.isEmpty()) {
         err << error << Qt::endl;

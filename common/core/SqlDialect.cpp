@@ -59,6 +59,15 @@ QSqlDatabase AddConnection(const QString &connectionName, const QString &filePat
     return db;
 }
 
+QString FilePathOf(const QSqlDatabase &db)
+{
+    if (IsServer(db))
+        return {};
+    sqlite3 *raw = rawHandle(db);
+    const char *path = raw ? sqlite3_db_filename(raw, "main") : nullptr;
+    return path ? QString::fromUtf8(path) : QString();
+}
+
 bool PrepareConnection(QSqlDatabase &db, QString *error)
 {
     if (IsServer(db))

@@ -23,6 +23,10 @@ enum class Engine { File, Server };
 Engine EngineOf(const QSqlDatabase &db);
 inline bool IsServer(const QSqlDatabase &db) { return EngineOf(db) == Engine::Server; }
 
+// The path of an open file database's file (a connection names it as a URI); empty for a
+// server or a connection that is not open.
+QString FilePathOf(const QSqlDatabase &db);
+
 // Adds a connection for the file at `filePath` (not opened yet). `create`: the file may be
 // made; otherwise a missing file is an error, never a new empty database.
 QSqlDatabase AddConnection(const QString &connectionName, const QString &filePath, bool create, int busyTimeoutMs);

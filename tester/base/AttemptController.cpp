@@ -6,10 +6,11 @@
 #include "StationClock.h"
 #include "core/TestGroupOptions.h"
 
-#include <QHostInfo>
+#include <QSysInfo>
 #include <QLoggingCategory>
 #include <QUuid>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -83,7 +84,7 @@ bool AttemptController::Start(QString *error, const QDateTime &moment)
 
 QString AttemptController::stationName() const
 {
-    return m_stationName.isEmpty() ? QHostInfo::localHostName() : m_stationName;
+    return m_stationName.isEmpty() ? QSysInfo::machineHostName() : m_stationName;
 }
 
 // The attempt's row, its draw and its run in one unit: a station that fails after it holds
@@ -439,7 +440,7 @@ AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, 
                 return true;
             }
             // The time since the last heartbeat was lost to the failure.
-            const int lost = int(qBound<qint64>(0, now - run->beatAt, std::numeric_limits<int>::max() / 2));
+            const int lost = int(std::clamp<qint64>(now - run->beatAt, 0, std::numeric_limits<int>::max() / 2));
             taken = *run;
             taken.station = stationName();
             taken.token = newToken();

@@ -18,7 +18,7 @@ bool readFileClock(const QString &databasePath, qint64 *at, QString *error)
         return false;
     }
     file.close();
-    const QDateTime stamped = QFileInfo(file.fileName()).lastModified(QTimeZone::UTC);
+    const QDateTime stamped = QFileInfo(file.fileName()).lastModified();
     if (!stamped.isValid()) {
         if (error)
             *error = QStringLiteral("The clock file \"%1\" has no time.").arg(file.fileName());
@@ -43,7 +43,7 @@ bool SharedClock::Sync(const QSqlDatabase &db, QString *error)
                             &v, error))
             return false;
         at = v.toLongLong();
-    } else if (!readFileClock(db.databaseName(), &at, error)) {
+    } else if (!readFileClock(SqlDialect::FilePathOf(db), &at, error)) {
         return false;
     }
     m_at = at;

@@ -7,6 +7,7 @@
 #include "ResultsFilter.h"
 #include "ResultsQueries.h"
 #include "core/Schema.h"
+#include "core/SchemaAdditions.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestServer.h"
 #include "fixtures/TestEnvironment.h"
@@ -451,6 +452,48 @@ private slots:
         QCOMPARE(db.count(QStringLiteral("results_tests")), 2);
         QCOMPARE(db.count(QStringLiteral("results_essay")), 2);
         QCOMPARE(db.count(QStringLiteral("results_tests"), QStringLiteral("No_ID=%1").arg(ids.at(1))), 0);
+    }
+
+    // What a station kept to resume an attempt goes with the attempt, in the same unit.
+    void deletingTakesTheStationsResumeRowsAlong()
+    {
+        TempDatabase db;
+        int before = 0, after = 0;
+        QString error;
+        QVERIFY2(SchemaAdditions::Apply(db.db(), &before, &after, &error), qPrintable(error));
+        ContentBuilder::Attempt a = attempt({2026, 3, 1}, QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("S"),
+                                            QStringLiteral("G"), QStringLiteral("T"), {3, 2, 3, 2}, false);
+        QList<int> ids;
+        for (int i = 0; i < 4; ++i) {
+            a.group = i < 2 ? QStringLiteral("Gone") : QStringLiteral("Kept");
+            ids << db.builder().addAttempt(a);
+            for (int position = 0; position < 2; ++position)
+                db.builder().exec(QStringLiteral("INSERT INTO attempt_draws (draw_result_id, draw_position, draw_test_id) "
+                                                 "VALUES (?, ?, 1)"),
+                                  {ids.last(), position});
+            db.builder().exec(QStringLiteral("INSERT INTO attempt_runs (run_result_id, run_station, run_token, "
+                                             "run_started_at, run_beat_at) VALUES (?, 'PC', 't', 1, 2)"),
+                              {ids.last()});
+        }
+        QVERIFY2(ResultsQueries::DeleteAttempts(db.db(), {ids.at(0)}, &error), qPrintable(error));
+        QCOMPARE(db.count(QStringLiteral("attempt_draws"), QStringLiteral("draw_result_id=%1").arg(ids.at(0))), 0);
+        QCOMPARE(db.count(QStringLiteral("attempt_runs"), QStringLiteral("run_result_id=%1").arg(ids.at(0))), 0);
+        QCOMPARE(db.count(QStringLiteral("attempt_draws")), 6);
+        QCOMPARE(db.count(QStringLiteral("attempt_runs")), 3);
+
+        Criteria criteria;
+        criteria.group = QStringLiteral("gone");
+        QVERIFY2(ResultsQueries::DeleteListedAttempts(db.db(), whereOf(criteria), &error), qPrintable(error));
+        QCOMPARE(db.count(QStringLiteral("attempt_draws")), 4);
+        QCOMPARE(db.count(QStringLiteral("attempt_runs")), 2);
+        QCOMPARE(db.count(QStringLiteral("attempt_runs"), QStringLiteral("run_result_id=%1").arg(ids.at(1))), 0);
+
+        // A failure later in the unit keeps them with their attempt.
+        db.refuseWrites(QStringLiteral("delete"), QStringLiteral("results_students"), QStringLiteral("refused"));
+        QVERIFY(!ResultsQueries::DeleteAttempts(db.db(), {ids.at(2)}, &error));
+        QVERIFY(!ResultsQueries::DeleteListedAttempts(db.db(), Where{}, &error));
+        QCOMPARE(db.count(QStringLiteral("attempt_draws")), 4);
+        QCOMPARE(db.count(QStringLiteral("attempt_runs")), 2);
     }
 
     void deleteThatFailsMidwayLeavesEverything()

@@ -5,6 +5,7 @@
 #include "TestGroupListModel.h"
 #include "TestGroupQueries.h"
 #include "TestGroupRecords.h"
+#include "core/SchemaAdditions.h"
 #include "core/SqlDates.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
@@ -578,6 +579,93 @@ private Q_SLOTS:
         QCOMPARE(db.count(QStringLiteral("results_students")), 1); // results remain
         // Deleting it again (another copy was first) is a failure, not a success.
         QVERIFY(!Delete(db.db(), doomed, &error));
+    }
+
+    void giveBackLostTimeIsSavedReadAndDeletedWithTheTestGroup()
+    {
+        TempDatabase db;
+        int before = 0, after = 0;
+        QString error;
+        QVERIFY2(SchemaAdditions::Apply(db.db(), &before, &after, &error), qPrintable(error));
+        QVERIFY(AvailabilityOfOptions(db.db()).available);
+        QCOMPARE(AvailabilityOfOptions(db.db()).tooltip, QString());
+        const Link bank{QStringLiteral("B"), db.addBank(QStringLiteral("B"))};
+        const Link group{QStringLiteral("G"), db.builder().addStudentGroup(QStringLiteral("G"))};
+        QVERIFY(!DefaultForAdd(QDateTime::currentDateTime()).giveBackLostTime); // off by default
+
+        TestGroupForm f = validForm(QStringLiteral("Resumable"), bank, group);
+        f.giveBackLostTime = true;
+        const WriteResult added = Save(db.db(), f, 0);
+        QVERIFY(added.done());
+        const auto stored = [&](int id) {
+            return db.scalar(QStringLiteral("select option_give_back_lost_time from test_group_options "
+                                            "where option_test_group_id=?"),
+                             {id});
+        };
+        QCOMPARE(stored(added.id).toInt(), 1);
+        std::optional<TestGroupForm> read;
+        QVERIFY2(ReadForEdit(db.db(), added.id, &read, &error), qPrintable(error));
+        QVERIFY(read->giveBackLostTime);
+
+        read->giveBackLostTime = false;
+        QVERIFY(Save(db.db(), *read, added.id).done());
+        QCOMPARE(stored(added.id).toInt(), 0);
+        QVERIFY2(ReadForEdit(db.db(), added.id, &read, &error), qPrintable(error));
+        QVERIFY(!read->giveBackLostTime);
+
+        // A group saved before the option existed has no row and reads as off.
+        const int older = db.builder().addTestGroup(QStringLiteral("Older"));
+        QVERIFY2(ReadForEdit(db.db(), older, &read, &error), qPrintable(error));
+        QVERIFY(!read->giveBackLostTime);
+
+        QVERIFY2(Delete(db.db(), added.id, &error), qPrintable(error));
+        QCOMPARE(db.count(QStringLiteral("test_group_options")), 0);
+    }
+
+    // The option is written in the test group's own unit: when it fails, nothing is saved or
+    // deleted.
+    void giveBackLostTimeSharesTheTestGroupsUnit()
+    {
+        TempDatabase db;
+        int before = 0, after = 0;
+        QString error;
+        QVERIFY2(SchemaAdditions::Apply(db.db(), &before, &after, &error), qPrintable(error));
+        const Link bank{QStringLiteral("B"), db.addBank(QStringLiteral("B"))};
+        const Link group{QStringLiteral("G"), db.builder().addStudentGroup(QStringLiteral("G"))};
+        const int kept = Save(db.db(), validForm(QStringLiteral("Kept"), bank, group), 0).id;
+        const QString trigger =
+            db.refuseWrites(QStringLiteral("insert"), QStringLiteral("test_group_options"), QStringLiteral("refused"));
+        QVERIFY(Save(db.db(), validForm(QStringLiteral("New"), bank, group), 0).failedAs(Kind::Engine));
+        QCOMPARE(db.count(QStringLiteral("test_groups")), 1);
+        QCOMPARE(db.count(QStringLiteral("test_group_tests")), 1);
+        db.allowWrites(QStringLiteral("test_group_options"), trigger);
+
+        db.refuseWrites(QStringLiteral("delete"), QStringLiteral("test_group_options"), QStringLiteral("refused"));
+        QVERIFY(!Delete(db.db(), kept, &error));
+        QCOMPARE(db.count(QStringLiteral("test_groups")), 1);
+        QCOMPARE(db.count(QStringLiteral("test_group_options")), 1);
+    }
+
+    void withoutTheAdditionsTheOptionIsOffAndNotOffered()
+    {
+        TempDatabase db;
+        SchemaAdditions::ResetSaidOnceForTests();
+        const OptionsAvailability a = AvailabilityOfOptions(db.db());
+        QVERIFY(!a.available);
+        QVERIFY2(a.tooltip.startsWith(QStringLiteral("Not available: the database lacks the tables that keep this option.")),
+                 qPrintable(a.tooltip));
+        const Link bank{QStringLiteral("B"), db.addBank(QStringLiteral("B"))};
+        const Link group{QStringLiteral("G"), db.builder().addStudentGroup(QStringLiteral("G"))};
+        TestGroupForm f = validForm(QStringLiteral("Plain"), bank, group);
+        f.giveBackLostTime = true;
+        const WriteResult r = Save(db.db(), f, 0);
+        QVERIFY(r.done());
+        std::optional<TestGroupForm> read;
+        QString error;
+        QVERIFY2(ReadForEdit(db.db(), r.id, &read, &error), qPrintable(error));
+        QVERIFY(!read->giveBackLostTime);
+        QVERIFY2(Delete(db.db(), r.id, &error), qPrintable(error));
+        QCOMPARE(db.count(QStringLiteral("test_groups")), 0);
     }
 
     void activationActsOnTheChosenGroupById()

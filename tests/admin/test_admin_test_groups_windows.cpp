@@ -4,6 +4,7 @@
 
 #include "AdminDatabase.h"
 #include "TestGroupListModel.h"
+#include "core/SchemaAdditions.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "uActivateChoosers.h"
@@ -225,6 +226,50 @@ private Q_SLOTS:
         editor.edtLimitOfRetakes->setValue(-4);
         QCOMPARE(editor.Form().minutes, 999);
         QCOMPARE(editor.Form().retakes, 0);
+    }
+
+    void giveBackLostTimeIsOfferedWhereTheDatabaseKeepsIt_data()
+    {
+        QTest::addColumn<bool>("additions");
+        QTest::newRow("with the additions") << true;
+        QTest::newRow("without them") << false;
+    }
+    void giveBackLostTimeIsOfferedWhereTheDatabaseKeepsIt()
+    {
+        QFETCH(bool, additions);
+        int before = 0, after = 0;
+        QString error;
+        // Opening added them to a file; on a server the owner adds them (here the fixture's user).
+        QVERIFY2(SchemaAdditions::Apply(db->db(), &before, &after, &error), qPrintable(error));
+        if (!additions)
+            for (const QString &table : SchemaAdditions::TableNames())
+                db->builder().exec(QStringLiteral("DROP TABLE %1").arg(table));
+        const int bank = db->addBank(QStringLiteral("B"));
+        const int id = db->builder().addTestGroup(QStringLiteral("Exam"), {{QStringLiteral("fill_students"), 0}});
+        db->builder().linkBank(id, bank);
+
+        TfrmAddTestGroup editor;
+        QVERIFY2(editor.PrepareEdit(id, &error), qPrintable(error));
+        QCOMPARE(editor.chbGiveBackLostTime->text(), QStringLiteral("Give back time lost to a station failure"));
+        QVERIFY(!editor.chbGiveBackLostTime->isChecked());
+        QCOMPARE(editor.chbGiveBackLostTime->isEnabled(), additions);
+        QCOMPARE(editor.chbGiveBackLostTime->toolTip().startsWith(QStringLiteral("Not available:")), !additions);
+        if (!additions) {
+            editor.btnOkClick(); // the group saves as before
+            QCOMPARE(editor.result(), int(QDialog::Accepted));
+            return;
+        }
+        editor.chbGiveBackLostTime->setChecked(true);
+        editor.btnOkClick();
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(db->scalar(QStringLiteral("select option_give_back_lost_time from test_group_options "
+                                           "where option_test_group_id=?"),
+                            {id})
+                     .toInt(),
+                 1);
+        TfrmAddTestGroup again;
+        QVERIFY2(again.PrepareEdit(id, &error), qPrintable(error));
+        QVERIFY(again.chbGiveBackLostTime->isChecked());
     }
 
     void enableAsksAndShowsTheGroupBold()

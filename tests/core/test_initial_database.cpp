@@ -80,7 +80,9 @@ private slots:
         QCOMPARE(ctl({QStringLiteral("init"), dir.path()}), 0);
         QString out;
         QCOMPARE(ctl({QStringLiteral("schema"), dir.path()}, &out), 0);
-        QCOMPARE(out.trimmed(), Schema::CurrentListing());
+        // The 2.5 tables as the version's listing, then the tables added beside them.
+        QVERIFY2(out.startsWith(Schema::CurrentListing() + QStringLiteral("\n\nAdditions beside the 2.5 tables, version 1:\n")),
+                 qPrintable(out));
         QCOMPARE(ctl({QStringLiteral("version"), dir.path()}, &out), 0);
         QCOMPARE(out.trimmed(), QStringLiteral("2.5"));
         QString err;

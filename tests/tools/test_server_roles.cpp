@@ -14,6 +14,7 @@
 #include "core/ContentBuilder.h"
 #include "core/Database.h"
 #include "core/DatabaseLocation.h"
+#include "core/SchemaAdditions.h"
 #include "core/SqlAccess.h"
 #include "core/SqlDialect.h"
 #include "fixtures/TestEnvironment.h"
@@ -194,6 +195,7 @@ private slots:
         QCOMPARE(init.exitCode, 0);
         QVERIFY2(init.out.startsWith(QStringLiteral("Created %1\n").arg(url(m_database))), qPrintable(init.out));
         QVERIFY(init.out.contains(QStringLiteral("\"%1_station\" for the testing station (created, without login)").arg(m_database)));
+        QVERIFY2(init.out.contains(QStringLiteral("  additions version 1 (added)\n")), qPrintable(init.out));
         QVERIFY(roleExists(m_database + QStringLiteral("_admin")));
         QVERIFY(!scalar(Maintenance, QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = ?"),
                         {m_database + QStringLiteral("_station")}).toBool());
@@ -257,6 +259,7 @@ private slots:
         QVERIFY2(again.out.startsWith(QStringLiteral("Schema version 2.5 found in %1;").arg(url(m_database))),
                  qPrintable(again.out));
         QVERIFY(again.out.contains(QStringLiteral("(existing)")));
+        QVERIFY2(again.out.contains(QStringLiteral("  additions version 1 (present)\n")), qPrintable(again.out));
         QCOMPARE(rightsListing(), before);
         QCOMPARE(contentFingerprint(), content);
     }
@@ -419,6 +422,48 @@ private slots:
         QVERIFY2(q.exec() && q.numRowsAffected() == 1, qPrintable(q.lastError().text()));
     }
 
+    // What each role may do with the additions' tables, as the init grants it.
+    void rightsOnTheAdditions_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("allowed");
+        const QString draw = QStringLiteral("INSERT INTO attempt_draws (draw_result_id, draw_position, draw_test_id) VALUES (%1, 0, 1)");
+        const QString run = QStringLiteral("INSERT INTO attempt_runs (run_result_id, run_station, run_token, run_started_at, "
+                                           "run_beat_at) VALUES (%1, 'PC', 't', 1, 2)");
+        for (const auto &[name, connection, id] : {std::tuple{"station", StationConn, 900001}, std::tuple{"admin", AdminConn, 900002}}) {
+            const QString c = connection;
+            const auto row = [&](const char *what, const QString &sql, bool allowed) {
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), QLatin1String(what))))
+                    << c << sql << allowed;
+            };
+            const bool admin = c == AdminConn;
+            row("insert a draw", draw.arg(id), true);
+            row("update a draw", QStringLiteral("UPDATE attempt_draws SET draw_answered = 1 WHERE draw_result_id = %1").arg(id), true);
+            row("read the draws", QStringLiteral("SELECT count(*) FROM attempt_draws"), true);
+            row("insert a run", run.arg(id), true);
+            row("update a run", QStringLiteral("UPDATE attempt_runs SET run_beat_at = 3 WHERE run_result_id = %1").arg(id), true);
+            row("read the runs", QStringLiteral("SELECT count(*) FROM attempt_runs"), true);
+            row("delete a draw", QStringLiteral("DELETE FROM attempt_draws WHERE draw_result_id = %1").arg(id), admin);
+            row("delete a run", QStringLiteral("DELETE FROM attempt_runs WHERE run_result_id = %1").arg(id), admin);
+            row("read the options", QStringLiteral("SELECT count(*) FROM test_group_options"), true);
+            row("write an option", QStringLiteral("INSERT INTO test_group_options (option_test_group_id) VALUES (%1)").arg(id), admin);
+            row("delete an option", QStringLiteral("DELETE FROM test_group_options WHERE option_test_group_id = %1").arg(id), admin);
+            row("read the additions' version", QStringLiteral("SELECT additions_version FROM schema_additions"), true);
+            row("change the additions' version", QStringLiteral("UPDATE schema_additions SET additions_version = 9"), false);
+        }
+    }
+    void rightsOnTheAdditions()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, sql);
+        QFETCH(bool, allowed);
+        QSqlQuery q(QSqlDatabase::database(connection));
+        QVERIFY2(q.exec(sql) == allowed, qPrintable(q.lastError().text()));
+        if (!allowed)
+            QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("42501"));
+    }
+
     void adminCannotChangeTheSchema_data()
     {
         QTest::addColumn<QString>("sql");
@@ -506,6 +551,38 @@ private slots:
         QVERIFY2(run.err.contains(QStringLiteral("bypasses row security")), qPrintable(run.err));
         // The roles' transaction made nothing: the administrator role is not there either.
         QVERIFY(!roleExists(database + QStringLiteral("_admin")));
+    }
+
+    // Last, since it takes the additions away: the administrator role cannot add them, so
+    // what needs them is off (said once); init as the owner adds them back.
+    void onlyTheOwnerAddsTheAdditions()
+    {
+        for (const QString &table : SchemaAdditions::TableNames())
+            mustRun(Super, QStringLiteral("DROP TABLE %1").arg(table));
+        const QSqlDatabase admin = QSqlDatabase::database(AdminConn);
+        int before = -1, after = -1;
+        QString error;
+        QVERIFY(!SchemaAdditions::Apply(admin, &before, &after, &error));
+        QVERIFY2(error.contains(QStringLiteral("permission denied")), qPrintable(error));
+        QCOMPARE(after, 0);
+        QCOMPARE(scalar(Super, QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_name IN ('%1')")
+                                   .arg(SchemaAdditions::TableNames().join(QStringLiteral("', '"))))
+                     .toInt(),
+                 0);
+
+        // The administrator program opens it all the same and leaves it to the owner.
+        SchemaAdditions::ResetSaidOnceForTests();
+        QVERIFY2(AdminDatabase::OpenDatabase(urlAs(m_database + QStringLiteral("_admin_login"), m_database), &error),
+                 qPrintable(error));
+        QVERIFY(!SchemaAdditions::Available(AdminDatabase::Connection(), &error));
+        QVERIFY(error.contains(QStringLiteral("quorinthctl init URL")));
+        AdminDatabase::CloseDatabase();
+
+        const Run init = ctl({QStringLiteral("init"), url(m_database)});
+        QCOMPARE(init.exitCode, 0);
+        QVERIFY2(init.out.contains(QStringLiteral("  additions version 1 (added)\n")), qPrintable(init.out));
+        QVERIFY2(SchemaAdditions::Available(admin, &error), qPrintable(error));
+        QVERIFY2(SchemaAdditions::Available(QSqlDatabase::database(StationConn), &error), qPrintable(error));
     }
 };
 
