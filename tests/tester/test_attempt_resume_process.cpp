@@ -114,7 +114,13 @@ private Q_SLOTS:
         first.start(Driver, seat + QStringList{QStringLiteral("--answer"), QStringLiteral("3"),
                                                QStringLiteral("--then-hang")});
         QString out1;
-        const auto read1 = [&] { return out1 += QString::fromUtf8(first.readAllStandardOutput()); };
+        qint64 startedMs = -1; // when the first station said the attempt had started
+        const auto read1 = [&] {
+            out1 += QString::fromUtf8(first.readAllStandardOutput());
+            if (startedMs < 0 && out1.contains(QLatin1String("attempt ")))
+                startedMs = real.elapsed();
+            return out1;
+        };
         QTRY_VERIFY2_WITH_TIMEOUT(read1().contains(QLatin1String("hanging\n")),
                                   qPrintable(out1 + QString::fromUtf8(first.readAllStandardError())), 60000);
         const int attempt = lines(out1, QStringLiteral("attempt")).value(0).value(0).toInt();
@@ -139,7 +145,7 @@ private Q_SLOTS:
                                                 QStringLiteral("2"), QStringLiteral("--clock-offset"),
                                                 QString::number(clockOffset)});
         QVERIFY(second.waitForFinished(120000));
-        const double realSeconds = double(real.elapsed()) / 1000.0;
+        const double realSeconds = double(real.elapsed() - startedMs) / 1000.0;
         const QString out2 = QString::fromUtf8(second.readAllStandardOutput());
         QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
                  qPrintable(out2 + QString::fromUtf8(second.readAllStandardError())));
