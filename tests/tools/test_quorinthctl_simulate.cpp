@@ -279,6 +279,32 @@ private Q_SLOTS:
         QCOMPARE(count(location, QStringLiteral("select count(*) from attempt_draws where draw_answered <> 1")), 0);
     }
 
+    // An attempt of the run found open at the end (here one made so just before the check)
+    // is counted and makes the run fail.
+    void aKillRunWithAnAttemptLeftOpenFails()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ctl({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+        QVERIFY(addAdditions(dir.path()));
+        StationSimulator::SetBeforeCompareHookForTests([](const QSqlDatabase &db) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(QStringLiteral("update results_students set result_test_finished=0, result_finish_time=null"
+                                           " where ID=(select max(ID) from results_students)")),
+                     qPrintable(q.lastError().text()));
+        });
+        const auto noHook = qScopeGuard([] { StationSimulator::SetBeforeCompareHookForTests({}); });
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        const int code = SimulateCommand({dir.path(), QStringLiteral("--stations"), QStringLiteral("2"),
+                                          QStringLiteral("--minutes"), QStringLiteral("0.05"),
+                                          QStringLiteral("--answer-every"), QStringLiteral("0.1"),
+                                          QStringLiteral("--kill-every"), QStringLiteral("60")},
+                                         outStream, errStream);
+        QCOMPARE(code, 1);
+        QCOMPARE(figure(out, QStringLiteral("attempts not finished")), 1);
+        QCOMPARE(figure(out, QStringLiteral("errors shown to a student")), 0);
+    }
+
     void aShortRunOnTheServerLosesNothing()
     {
         if (qEnvironmentVariableIsEmpty("QUORINTH_TEST_SERVER"))
