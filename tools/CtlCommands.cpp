@@ -312,8 +312,10 @@ const QList<Command> &commands()
         {"print-bank", "FOLDER OUT.pdf [OPTIONS]", "write the test bank printout to OUT.pdf; OPTIONS: --bank NAME"
          " (repeatable; default every bank), --title TEXT", PrintBankCommand, 2, 1000},
         {"simulate", "LOCATION OPTIONS", "N stations taking attempts at once, then the database checked against what they"
-         " wrote; OPTIONS: --stations N, --minutes M (1), --answer-every S (5), --journal FILE; or --check-journal FILE"
-         " after a killed run (exit 1: rows lost, doubled or errors shown)", SimulateCommand, 3, 9},
+         " wrote; OPTIONS: --stations N, --minutes M (1), --answer-every S (5), --journal FILE, --kill-every S (a"
+         " station dies about every S seconds and its attempt is resumed; needs the additions), --stale-after S (30);"
+         " or --check-journal FILE after a killed run (exit 1: rows lost, doubled or errors shown, or an attempt not"
+         " resumed or not finished)", SimulateCommand, 3, 13},
         {"rtf-text", "FILE", "print the plain text of an RTF file as grids show it (- = stdin)", RtfTextCommand},
         {"rtf-roundtrip", "FILE", "read an RTF file and print it written back as RTF (- = stdin)", RtfRoundtripCommand},
     };

@@ -6,11 +6,13 @@
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 
+#include <cmath>
 #include <optional>
 
 namespace {
 
 const char *Usage = "usage: quorinthctl simulate LOCATION --stations N [--minutes M] [--answer-every S] [--journal FILE]\n"
+                    "                            [--kill-every S [--stale-after S]]\n"
                     "       quorinthctl simulate LOCATION --check-journal FILE";
 
 struct Arguments {
@@ -35,6 +37,7 @@ std::optional<Arguments> parse(const QStringList &a, QTextStream &err)
     Arguments args;
     args.options.address = Database::Locate(a[0]);
     bool haveStations = false;
+    bool haveStaleAfter = false;
     for (qsizetype i = 1; i < a.size(); i += 2) {
         if (i + 1 >= a.size()) {
             err << Usage << Qt::endl;
@@ -56,6 +59,19 @@ std::optional<Arguments> parse(const QStringList &a, QTextStream &err)
             if (!(n = number(option, value, 0.01, 3600, err)))
                 return std::nullopt;
             args.options.answerEverySeconds = *n;
+        } else if (option == QLatin1String("--kill-every")) {
+            if (!(n = number(option, value, 0.1, 86400, err)))
+                return std::nullopt;
+            args.options.killEverySeconds = *n;
+        } else if (option == QLatin1String("--stale-after")) {
+            if (!(n = number(option, value, 1, 3600, err)))
+                return std::nullopt;
+            if (*n != std::floor(*n)) {
+                err << "quorinthctl simulate: --stale-after takes whole seconds, not \"" << value << "\"" << Qt::endl;
+                return std::nullopt;
+            }
+            args.options.staleAfterSeconds = int(*n);
+            haveStaleAfter = true;
         } else if (option == QLatin1String("--journal")) {
             args.options.journalPath = value;
         } else if (option == QLatin1String("--check-journal")) {
@@ -65,7 +81,7 @@ std::optional<Arguments> parse(const QStringList &a, QTextStream &err)
             return std::nullopt;
         }
     }
-    if (haveStations == !args.checkJournal.isEmpty()) {
+    if (haveStations == !args.checkJournal.isEmpty() || (haveStaleAfter && args.options.killEverySeconds <= 0)) {
         err << Usage << Qt::endl;
         return std::nullopt;
     }
@@ -141,6 +157,10 @@ int SimulateCommand(const QStringList &a, QTextStream &out, QTextStream &err)
         printComparison(r.comparison, out);
     else
         out << "  lost and duplicated rows: not known, the database could not be compared" << Qt::endl;
+    if (r.killing)
+        out << "  stations killed mid-attempt: " << r.killed << Qt::endl
+            << "  attempts resumed: " << r.resumed << Qt::endl
+            << "  attempts not finished: " << r.attemptsNotFinished << Qt::endl;
     out << "  errors shown to a student: " << r.errorsShown << Qt::endl
         << "  reconnect notices: " << r.reconnectNotices << Qt::endl
         << "  answer write latency: p50 " << QString::number(r.LatencyPercentile(50), 'f', 1) << " ms, p99 "

@@ -1,10 +1,12 @@
 #include "StationSimulator.h"
 
 #include "AnswerJudging.h"
+#include "AttemptController.h"
 #include "RecordSet.h"
 #include "StationQueries.h"
 #include "TestingSession.h"
 #include "core/Database.h"
+#include "core/SchemaAdditions.h"
 #include "core/SqlAccess.h"
 #include "richtext/RichText.h"
 
@@ -16,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
@@ -114,6 +117,15 @@ struct StationOutcome {
     qint64 errorsShown = 0;
     QStringList errorSamples;
     QList<double> latencyMs;
+    qint64 killed = 0;
+    qint64 resumed = 0;
+};
+
+// A student at a test group: who sits at a station.
+struct Seat {
+    int candidate = -1;
+    int student = -1;
+    bool valid() const { return candidate >= 0; }
 };
 
 struct Shared {
@@ -122,6 +134,8 @@ struct Shared {
     QString essayRtf;
     double answerEverySeconds = 5;
     QDeadlineTimer end; // set by start(), read-only once started
+    double killEverySeconds = 0; // 0: no station dies
+    int staleAfterSeconds = AttemptController::DefaultStaleAfterSeconds;
     Journal journal;
     std::atomic<qint64> answers{0};
     // Stations log in a few at a time (a login costs the server far more than an answer) and
@@ -145,7 +159,36 @@ struct Shared {
         started = true;
         startSignal.wakeAll();
     }
+
+    // When stations die, a student sits at one station at a time: the station that takes
+    // over a dead one's attempt finds it as the student's latest unfinished attempt, which
+    // another attempt of the same student at the same test group would hide.
+    QMutex seatMutex;
+    QSet<QPair<int, int>> seated; // (candidate, student), under seatMutex
+
+    Seat takeSeat(QRandomGenerator &rng)
+    {
+        QList<Seat> free;
+        const QMutexLocker guard(&seatMutex);
+        for (int c = 0; c < candidates.size(); ++c)
+            for (int st = 0; st < candidates[c].students.size(); ++st)
+                if (!seated.contains({c, st}))
+                    free.append({c, st});
+        if (free.isEmpty())
+            return {};
+        const Seat seat = free[qsizetype(rng.bounded(quint32(free.size())))];
+        seated.insert({seat.candidate, seat.student});
+        return seat;
+    }
+    void leaveSeat(const Seat &seat)
+    {
+        const QMutexLocker guard(&seatMutex);
+        seated.remove({seat.candidate, seat.student});
+    }
 };
+
+// The answer a simulated student gives: right with this probability.
+constexpr double RightAnswerShare = 0.6;
 
 class Station
 {
@@ -154,28 +197,46 @@ public:
 
     StationOutcome run()
     {
-        const QString connection = QStringLiteral("simulated-station-%1").arg(m_number);
         QString error;
         m_shared.loginSlots.acquire();
-        const bool open = Database::Open(connection, m_shared.address, &error);
+        const bool open = Database::Open(connectionName(), m_shared.address, &error);
         m_shared.loginSlots.release();
         ++m_shared.loggedIn;
         m_shared.waitForStart();
+        nextKill();
         // The first answers come over the first pause, not all in one moment.
         pause(m_rng.bounded(1.0));
         if (!open) {
             shown(error);
         } else {
-            const QSqlDatabase db = QSqlDatabase::database(connection, false);
             while (!m_shared.end.hasExpired())
-                if (!takeAttempt(db))
+                if (!takeAttempt())
                     pause(1.0); // after an error the student starts again
         }
-        Database::Close(connection);
+        Database::Close(connectionName());
         return std::move(m_outcome);
     }
 
 private:
+    bool killing() const { return m_shared.killEverySeconds > 0; }
+
+    // Each life of the station (a new process after a kill) has a connection of its own.
+    QString connectionName() const
+    {
+        return m_life == 0 ? QStringLiteral("simulated-station-%1").arg(m_number)
+                           : QStringLiteral("simulated-station-%1-%2").arg(m_number).arg(m_life);
+    }
+
+    std::unique_ptr<AttemptController> newController() const
+    {
+        // Looked up at each call, as the station does: the handle is never kept past a close.
+        const QString name = connectionName();
+        auto c = std::make_unique<AttemptController>([name] { return QSqlDatabase::database(name, false); });
+        c->setStationName(QStringLiteral("simulated-station-%1").arg(m_number));
+        c->setStaleAfterSeconds(m_shared.staleAfterSeconds);
+        return c;
+    }
+
     void shown(const QString &error)
     {
         ++m_outcome.errorsShown;
@@ -183,99 +244,232 @@ private:
             m_outcome.errorSamples << error;
     }
 
+    qint64 pauseMs(double factor) const { return qint64(m_shared.answerEverySeconds * factor * 1000.0); }
+
     // Sleeps `factor` answer intervals, or until the run ends.
     void pause(double factor)
     {
-        const qint64 ms = qint64(m_shared.answerEverySeconds * factor * 1000.0);
-        QThread::msleep(ulong(qBound<qint64>(0, ms, m_shared.end.remainingTime())));
+        QThread::msleep(ulong(qBound<qint64>(0, pauseMs(factor), m_shared.end.remainingTime())));
     }
 
-    bool takeAttempt(const QSqlDatabase &db)
+    // --- Kills ---------------------------------------------------------------------------
+    void nextKill()
     {
-        const Candidate &candidate = m_shared.candidates.at(int(m_rng.bounded(int(m_shared.candidates.size()))));
-        TestingSession s;
-        s.group = candidate.group;
-        s.student = candidate.students.at(int(m_rng.bounded(int(candidate.students.size()))));
+        if (killing())
+            m_killAt = QDeadlineTimer(qint64(m_shared.killEverySeconds * (0.5 + m_rng.bounded(1.0)) * 1000.0));
+    }
+    // No station dies once the run's time is up: the attempts then still open are taken to
+    // their end.
+    bool killDue() const { return killing() && !m_shared.end.hasExpired() && m_killAt.hasExpired(); }
+
+    // --- The attempt's clocks ------------------------------------------------------------
+    // The student thinks over the test on screen: the station's second clocks tick meanwhile,
+    // one tick for each whole second since the attempt (re)started on this station. A kill
+    // due meanwhile ends the pause. False: the attempt was taken over by another station.
+    bool pauseOnTest(AttemptController &c, double factor)
+    {
+        qint64 ms = pauseMs(factor);
+        if (!killing())
+            ms = qMin(ms, m_shared.end.remainingTime()); // the run's end stops the student
+        else if (!m_shared.end.hasExpired())
+            ms = qMin(ms, m_killAt.remainingTime());
+        QThread::msleep(ulong(qMax<qint64>(0, ms)));
+        return catchUpClocks(c);
+    }
+    bool catchUpClocks(AttemptController &c)
+    {
+        const qint64 due = m_attemptClock.elapsed() / 1000;
+        for (; m_ticks < due; ++m_ticks) {
+            c.TickTestSecond();
+            if (!c.TickAttemptSecond()) {
+                shown(QStringLiteral("Attempt %1 was taken over by another station.").arg(c.session().attemptId));
+                return false;
+            }
+        }
+        return true;
+    }
+    void startClocks()
+    {
+        m_attemptClock.start();
+        m_ticks = 0;
+    }
+
+    // --- One attempt ---------------------------------------------------------------------
+    bool takeAttempt()
+    {
+        Seat seat;
+        if (killing()) {
+            seat = m_shared.takeSeat(m_rng);
+            if (!seat.valid()) {
+                pause(1.0); // every student sits at a station: wait for one to be done
+                return true;
+            }
+        } else {
+            seat.candidate = int(m_rng.bounded(int(m_shared.candidates.size())));
+            seat.student = int(m_rng.bounded(int(m_shared.candidates[seat.candidate].students.size())));
+        }
+        const auto leave = qScopeGuard([&] {
+            if (killing())
+                m_shared.leaveSeat(seat);
+        });
+        const Candidate &candidate = m_shared.candidates.at(seat.candidate);
+        const StudentIdentity &student = candidate.students.at(seat.student);
+        std::unique_ptr<AttemptController> c = newController();
         QString error;
-        if (!s.DrawTests(db, &error)) {
+        if (!c->Draw(candidate.group, student, 0, &error)) {
             shown(error);
             return false;
         }
-        if (s.drawnTests.isEmpty())
+        if (c->session().drawnTests.isEmpty())
             return true;
-        s.ResetForStart();
-        if (!s.CreateAttempt(db, &error)) {
+        c->PrepareClocks();
+        if (!c->Start(&error)) {
             shown(error);
             return false;
         }
+        startClocks();
+        const int attemptId = c->session().attemptId;
         ++m_outcome.attemptsStarted;
-        Beliefs::Attempt &belief = m_outcome.attempts[s.attemptId];
-        m_shared.journal.append(QStringLiteral("A %1").arg(s.attemptId));
-        for (const int testId : std::as_const(s.drawnTests)) {
-            pause(0.5 + m_rng.bounded(1.0));
-            if (m_shared.end.hasExpired())
-                return stop(db, s); // the run ends mid-attempt: the student stops
-            if (!answer(db, s, testId, &belief))
+        m_outcome.attempts[attemptId];
+        m_shared.journal.append(QStringLiteral("A %1").arg(attemptId));
+        return continueAttempt(c, candidate.group, student);
+    }
+
+    // Shows test after test and answers each until none is left, then finishes. A station
+    // that dies on the way is replaced by a new one that resumes the attempt.
+    bool continueAttempt(std::unique_ptr<AttemptController> &c, const TestGroupRow &group,
+                         const StudentIdentity &student)
+    {
+        const int attemptId = c->session().attemptId;
+        QString error;
+        for (;;) {
+            const AttemptController::Next next = c->ShowNext(&error);
+            if (next == AttemptController::Next::Failed) {
+                shown(error);
+                return false;
+            }
+            if (next == AttemptController::Next::NoneLeft)
+                break;
+            if (!pauseOnTest(*c, 0.5 + m_rng.bounded(1.0)))
+                return false;
+            if (killDue()) {
+                c = dieAndResume(std::move(c), group, student);
+                if (!c)
+                    return false;
+                continue; // the test on screen when it died comes again
+            }
+            if (!killing() && m_shared.end.hasExpired())
+                return finish(*c, true); // the run ends mid-attempt: the student stops
+            if (!answer(*c, &m_outcome.attempts[attemptId]))
                 return false;
         }
-        if (!s.FinishAttemptRow(db, false, &error)) {
-            shown(error);
+        if (!finish(*c, false))
             return false;
-        }
-        belief.finished = true;
+        m_outcome.attempts[attemptId].finished = true;
         ++m_outcome.attemptsFinished;
-        m_shared.journal.append(QStringLiteral("F %1").arg(s.attemptId));
+        m_shared.journal.append(QStringLiteral("F %1").arg(attemptId));
         return true;
     }
 
-    bool stop(const QSqlDatabase &db, const TestingSession &s)
+    // The station dies as a killed process would: the controller is dropped without another
+    // write and its connection goes. The station starts again on a new connection, waits
+    // until the attempt's heartbeat is stale, finds it as the student's unfinished attempt and
+    // takes it over. Null when that failed (said as an error).
+    std::unique_ptr<AttemptController> dieAndResume(std::unique_ptr<AttemptController> dead, const TestGroupRow &group,
+                                                    const StudentIdentity &student)
     {
+        const int attemptId = dead->session().attemptId;
+        const bool tracked = dead->tracked();
+        dead.reset();
+        Database::Close(connectionName());
+        ++m_life;
+        ++m_outcome.killed;
+        nextKill();
         QString error;
-        if (!s.FinishAttemptRow(db, true, &error)) {
+        bool open = Database::Open(connectionName(), m_shared.address, &error); // tried again below
+        if (!tracked) {
+            shown(QStringLiteral("Attempt %1 was not kept for resuming (the log says why).").arg(attemptId));
+            return nullptr;
+        }
+
+        const int stale = m_shared.staleAfterSeconds;
+        const int waitLimit = stale + AttemptController::HeartbeatSeconds + 60;
+        const QDeadlineTimer giveUp(qint64(waitLimit) * 1000);
+        const ulong pollMs = ulong(qBound(200, stale * 100, 2000));
+        std::unique_ptr<AttemptController> c = newController();
+        for (;; QThread::msleep(pollMs)) {
+            if (giveUp.hasExpired()) {
+                shown(QStringLiteral("Attempt %1 could not be resumed within %2 s: %3")
+                          .arg(attemptId)
+                          .arg(waitLimit)
+                          .arg(error.isEmpty() ? QStringLiteral("it stayed in progress") : error));
+                return nullptr;
+            }
+            error.clear(); // what the last try said, for the message above
+            if (!open && !(open = Database::Open(connectionName(), m_shared.address, &error)))
+                continue;
+            std::optional<AttemptController::Unfinished> found;
+            if (!c->FindUnfinished(group, student, &found, &error))
+                continue;
+            if (!found || found->attemptId != attemptId) {
+                shown(found ? QStringLiteral("Attempt %1 was offered to continue instead of attempt %2.")
+                                  .arg(found->attemptId)
+                                  .arg(attemptId)
+                            : QStringLiteral("Attempt %1 was not offered to continue.").arg(attemptId));
+                return nullptr;
+            }
+            if (found->inProgress)
+                continue;
+            QString station;
+            switch (c->Resume(group, student, attemptId, &station, &error)) {
+            case AttemptController::Resumed::Yes:
+                ++m_outcome.resumed;
+                startClocks();
+                nextKill(); // counted from here: the wait is not the station's life
+                return c;
+            case AttemptController::Resumed::InProgress:
+                continue;
+            case AttemptController::Resumed::Gone:
+                shown(QStringLiteral("Attempt %1 was gone when it was resumed.").arg(attemptId));
+                return nullptr;
+            case AttemptController::Resumed::Failed:
+                continue; // tried again until the limit
+            }
+        }
+    }
+
+    bool finish(AttemptController &c, bool stopped)
+    {
+        if (!catchUpClocks(c))
+            return false;
+        ResultSummary summary;
+        QString error;
+        if (!c.Finish(stopped, QString(), &summary, &error)) {
             shown(error);
             return false;
         }
         return true;
     }
 
-    bool answer(const QSqlDatabase &db, TestingSession &s, int testId, Beliefs::Attempt *belief)
+    bool answer(AttemptController &c, Beliefs::Attempt *belief)
     {
+        const bool essay = c.session().currentType == TestType::Essay;
+        const bool right = m_rng.bounded(1.0) < RightAnswerShare;
+        const AttemptController::Check check = c.CheckAnswer(GivenAnswer(c.session().currentType,
+                                                                          c.session().answerOrder, right, m_rng));
+        const QString key = AnswerKey(essay, c.currentTest().name);
         QString error;
-        std::optional<StationQueries::TestRow> test;
-        if (!StationQueries::ReadTest(db, testId, &test, &error)) {
-            shown(error);
-            return false;
-        }
-        if (!test)
-            return true; // deleted meanwhile: the station passes over it
-        ++s.shownCount;
-        s.currentType = test->type;
-        s.currentPoints = test->points;
-        s.testSeconds = int(m_shared.answerEverySeconds);
-        const bool essay = test->type == TestType::Essay;
-        const bool correct = !essay && m_rng.bounded(1.0) < 0.6;
-        QString bankName;
-        if (!essay && !StationQueries::BankName(db, test->bankId, &bankName, &error)) {
-            shown(error);
-            return false;
-        }
         QElapsedTimer clock;
         clock.start();
-        const bool ok = essay ? s.RecordEssayAnswer(db, test->name, m_shared.essayRtf, s.currentPoints, &error)
-                              : s.RecordTestAnswer(db, correct, s.currentPoints, s.testSeconds, test->name, bankName, &error);
+        const bool ok = c.Record(check, essay ? m_shared.essayRtf : QString(), &error);
         m_outcome.latencyMs << double(clock.nsecsElapsed()) / 1e6;
         if (!ok) {
             shown(error);
             return false;
         }
-        const QString key = AnswerKey(essay, test->name);
         belief->answers << key;
-        m_shared.journal.append(QStringLiteral("W %1 %2").arg(s.attemptId).arg(key));
+        m_shared.journal.append(QStringLiteral("W %1 %2").arg(c.session().attemptId).arg(key));
         ++m_shared.answers;
-        if (correct) {
-            ++s.correctCount;
-            s.earnedPoints += s.currentPoints;
-        }
         return true;
     }
 
@@ -283,6 +477,10 @@ private:
     Shared &m_shared;
     QRandomGenerator m_rng{QRandomGenerator::system()->generate()};
     StationOutcome m_outcome;
+    int m_life = 0;               // how often the station was started again after a kill
+    QDeadlineTimer m_killAt;      // when the station dies next (kills on)
+    QElapsedTimer m_attemptClock; // since the attempt (re)started on this station
+    qint64 m_ticks = 0;           // second ticks given to the attempt since then
 };
 
 struct StoredAttempt {
@@ -324,6 +522,52 @@ QString AnswerKey(bool essay, const QVariant &question)
 {
     const QByteArray digest = QCryptographicHash::hash(question.toString().toUtf8(), QCryptographicHash::Sha1).toHex();
     return (essay ? QStringLiteral("E:") : QStringLiteral("T:")) + QString::fromLatin1(digest.left(16));
+}
+
+QStringList GivenAnswer(int testType, const QList<AnswerEntry> &answerOrder, bool right, QRandomGenerator &rng)
+{
+    QStringList given;
+    if (!HasAnswerRows(testType))
+        return given;
+    // The right answer is what the judge expects row for row: "1"/"0" for a choice row, the
+    // position for an ordered row.
+    for (const AnswerEntry &a : answerOrder)
+        given << QString::number(a.correct);
+    const bool answered = AnswerGiven(testType, given);
+    if (answered && (right || given.size() < 2))
+        return given; // one row cannot be answered wrong and still be an answer
+    // A wrong answer, and what a student gives where the right one is no answer at all (a
+    // choice test stored without a right row).
+    const qsizetype n = given.size();
+    const auto row = [&rng, n] { return qsizetype(rng.bounded(quint32(n))); };
+    const QString one = QStringLiteral("1"), zero = QStringLiteral("0");
+    if (testType == TestType::SingleChoice) {
+        // Another row chosen instead of the right one.
+        QList<qsizetype> others;
+        for (qsizetype i = 0; i < n; ++i)
+            if (given[i] != one)
+                others << i;
+        const qsizetype pick = others.isEmpty() ? 0 : others[qsizetype(rng.bounded(quint32(others.size())))];
+        given.fill(zero);
+        given[pick] = one;
+    } else if (testType == TestType::MultipleChoice) {
+        // One row's box the other way round; still at least one box ticked.
+        const qsizetype flip = row();
+        given[flip] = given[flip] == one ? zero : one;
+        if (!given.contains(one))
+            given[(flip + 1) % n] = one;
+    } else {
+        // Two rows with different positions swapped.
+        const qsizetype a = row();
+        for (qsizetype k = 1; k < n; ++k) {
+            const qsizetype b = (a + k) % n;
+            if (given[b] != given[a]) {
+                given.swapItemsAt(a, b);
+                break;
+            }
+        }
+    }
+    return given;
 }
 
 bool Compare(const QSqlDatabase &db, const Beliefs &beliefs, bool afterKill, Comparison *result, QString *error)
@@ -430,10 +674,21 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
     auto shared = std::make_unique<Shared>();
     shared->address = options.address;
     shared->answerEverySeconds = options.answerEverySeconds;
+    shared->killEverySeconds = options.killEverySeconds;
+    shared->staleAfterSeconds = options.staleAfterSeconds;
     if (!loadCandidates(setup, &shared->candidates, error))
         return false;
     if (shared->candidates.isEmpty()) {
         if (error) *error = QStringLiteral("The database has no active test group with listed students to take.");
+        return false;
+    }
+    report->killing = options.killEverySeconds > 0;
+    QString why;
+    if (report->killing && !SchemaAdditions::Available(setup, &why)) {
+        if (error)
+            *error = QStringLiteral("--kill-every needs the database's additions, which keep an attempt for resuming "
+                                    "after a station failure. %1")
+                         .arg(why);
         return false;
     }
     QVariant lastId;
@@ -483,6 +738,8 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
     for (StationOutcome &o : outcomes) {
         report->attemptsStarted += o.attemptsStarted;
         report->attemptsFinished += o.attemptsFinished;
+        report->killed += o.killed;
+        report->resumed += o.resumed;
         report->errorsShown += o.errorsShown;
         for (const QString &sample : std::as_const(o.errorSamples))
             if (report->errorSamples.size() < KeptErrorSamples)
@@ -500,6 +757,18 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         report->comparison = {};
         if (report->comparisonError.isEmpty())
             report->comparisonError = QStringLiteral("the database gave no reason.");
+    }
+    if (report->killing) {
+        // Every attempt of the run, killed or not, is taken to its end.
+        QVariant open;
+        QString openError;
+        if (Sql::ReadValue(setup,
+                           QStringLiteral("select count(*) from results_students where ID >= ? and"
+                                          " (result_test_finished is null or result_test_finished <> 1)"),
+                           {beliefs.firstNewId}, &open, &openError))
+            report->attemptsNotFinished = open.toLongLong();
+        else if (report->comparisonError.isEmpty())
+            report->comparisonError = openError;
     }
     return true;
 }

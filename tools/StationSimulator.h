@@ -1,12 +1,16 @@
 #pragma once
 // Many stations at once against one database, each on its own connection in its own thread,
-// running the station's own attempt code (TestingSession) on the demonstration content: a
-// listed student takes a test group, answers one test every few seconds and starts another
-// attempt when one is done. Each station keeps what it believes it wrote; at the end the
+// running the station's own attempt object (AttemptController, as the testing window does) on
+// the demonstration content: a listed student takes a test group, answers one test every few
+// seconds and starts another attempt when one is done. Each station keeps what it believes it wrote; at the end the
 // database is compared with those beliefs, so a lost or doubled row shows.
+
+#include "AnswerJudging.h"
+#include "AttemptController.h"
 
 #include <QHash>
 #include <QList>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -21,6 +25,13 @@ struct Options {
     double minutes = 1;
     double answerEverySeconds = 5; // each pause drawn from 0.5x..1.5x of this
     QString journalPath;         // when set: every write a station believes done, flushed at once
+    // When above 0: every so many seconds (drawn 0.5x..1.5x per station) a station dies
+    // mid-attempt, as a killed process, and is started again on a new connection to resume
+    // the attempt once its heartbeat is older than `staleAfterSeconds`. Needs the additions.
+    // A student then sits at one station at a time (stations beyond the students wait), and
+    // the attempts still open when the time is up are taken to their end.
+    double killEverySeconds = 0;
+    int staleAfterSeconds = AttemptController::DefaultStaleAfterSeconds;
 };
 
 // What the stations believe they wrote, by attempt ID: the answer rows as keys (kind and
@@ -38,6 +49,11 @@ struct Beliefs {
 
 // An answer row as compared: "T:" or "E:" (test or essay row) and a digest of its question.
 QString AnswerKey(bool essay, const QVariant &question);
+
+// What a simulated student gives on the test on screen (see AnswerGiven): the right answer,
+// or one the judge takes as wrong; either way an answer the station accepts. Built from the
+// answers in display order; a test with a single row can only be answered right.
+QStringList GivenAnswer(int testType, const QList<AnswerEntry> &answerOrder, bool right, QRandomGenerator &rng);
 
 struct Comparison {
     qint64 storedAttempts = 0;
@@ -67,12 +83,17 @@ struct Report {
     double elapsedSeconds = 0; // from then on
     Comparison comparison;
     QString comparisonError; // why the database could not be compared (then `comparison` is empty)
+    bool killing = false;    // stations were killed (Options::killEverySeconds)
+    qint64 killed = 0;
+    qint64 resumed = 0;
+    qint64 attemptsNotFinished = 0; // with kills: attempts of the run whose end says not finished
 
     double LatencyPercentile(double p) const;
     bool Clean() const
     {
         return comparisonError.isEmpty() && comparison.lostRows == 0 && comparison.duplicatedRows == 0 &&
-               errorsShown == 0;
+               errorsShown == 0 &&
+               (!killing || (resumed == killed && attemptsNotFinished == 0 && attemptsFinished == attemptsStarted));
     }
 };
 

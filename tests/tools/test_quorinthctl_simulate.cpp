@@ -8,6 +8,7 @@
 #include "StationSimulator.h"
 #include "core/Database.h"
 #include "core/DatabaseLocation.h"
+#include "core/SchemaAdditions.h"
 #include "core/SqlAccess.h"
 #include "fixtures/TestEnvironment.h"
 
@@ -68,6 +69,21 @@ bool onTestServer(const QStringList &statements)
     return ok;
 }
 
+// Adds the additions (the tables that keep an attempt for resuming) to the database at
+// `location`, as the administrator program does when it opens it.
+bool addAdditions(const QString &location)
+{
+    const QString name = QStringLiteral("simulate-test-additions");
+    int before = 0, after = 0;
+    QString error;
+    const bool ok = Database::Open(name, Database::Locate(location), &error) &&
+                    SchemaAdditions::Apply(QSqlDatabase::database(name, false), &before, &after, &error);
+    Database::Close(name);
+    if (!ok)
+        qWarning("%s", qPrintable(error));
+    return ok && after >= SchemaAdditions::LatestVersion;
+}
+
 QString serverUrl(const QString &database)
 {
     auto location = DatabaseLocation::Parse(qEnvironmentVariable("QUORINTH_TEST_SERVER"), nullptr);
@@ -84,6 +100,47 @@ class QuorinthctlSimulateTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The simulated student's answer is taken by the station (never "Please select the
+    // answer.") and judged right exactly when it was meant to be, where the test allows it.
+    void simulatedAnswersAreJudgedAsMeant_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<int>>("correct"); // per shown row
+        QTest::addColumn<bool>("canBeRight");
+        QTest::addColumn<bool>("canBeWrong");
+        QTest::newRow("single, right in the middle") << int(TestType::SingleChoice) << QList<int>{0, 0, 1, 0} << true << true;
+        QTest::newRow("single, right first") << int(TestType::SingleChoice) << QList<int>{1, 0} << true << true;
+        QTest::newRow("single, one row") << int(TestType::SingleChoice) << QList<int>{1} << true << false;
+        QTest::newRow("single, no right row") << int(TestType::SingleChoice) << QList<int>{0, 0, 0} << false << true;
+        QTest::newRow("multiple, two right") << int(TestType::MultipleChoice) << QList<int>{1, 0, 1, 0} << true << true;
+        QTest::newRow("multiple, one right") << int(TestType::MultipleChoice) << QList<int>{0, 1} << true << true;
+        QTest::newRow("multiple, all right") << int(TestType::MultipleChoice) << QList<int>{1, 1, 1} << true << true;
+        QTest::newRow("multiple, one wrong row") << int(TestType::MultipleChoice) << QList<int>{0} << false << true;
+        QTest::newRow("ordered, four") << int(TestType::OrderedAnswerSet) << QList<int>{3, 1, 4, 2} << true << true;
+        QTest::newRow("ordered, two") << int(TestType::OrderedAnswerSet) << QList<int>{2, 1} << true << true;
+        QTest::newRow("ordered, one") << int(TestType::OrderedAnswerSet) << QList<int>{1} << true << false;
+        QTest::newRow("no answers stored") << int(TestType::SingleChoice) << QList<int>{} << false << true;
+    }
+    void simulatedAnswersAreJudgedAsMeant()
+    {
+        QFETCH(int, type);
+        QFETCH(QList<int>, correct);
+        QFETCH(bool, canBeRight);
+        QFETCH(bool, canBeWrong);
+        QList<AnswerEntry> order;
+        for (const int c : correct)
+            order.append({int(order.size()) + 1, c});
+        QRandomGenerator rng(7);
+        for (int round = 0; round < 50; ++round)
+            for (const bool right : {true, false}) {
+                const QStringList given = StationSimulator::GivenAnswer(type, order, right, rng);
+                QCOMPARE(given.size(), order.size());
+                QVERIFY2(AnswerGiven(type, given), qPrintable(given.join(QLatin1Char(','))));
+                const bool judged = JudgeAnswer(type, order, given).correct;
+                QCOMPARE(judged, right ? canBeRight : !canBeWrong);
+            }
+    }
+
     void argumentsItCannotUseAreRefused_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -94,6 +151,13 @@ private Q_SLOTS:
                                                        QStringLiteral("--fast"), QStringLiteral("1")};
         QTest::newRow("run and check at once") << QStringList{QStringLiteral("--stations"), QStringLiteral("2"),
                                                               QStringLiteral("--check-journal"), QStringLiteral("j")};
+        QTest::newRow("staleness without kills") << QStringList{QStringLiteral("--stations"), QStringLiteral("2"),
+                                                                QStringLiteral("--stale-after"), QStringLiteral("5")};
+        QTest::newRow("staleness in parts of seconds")
+            << QStringList{QStringLiteral("--stations"), QStringLiteral("2"), QStringLiteral("--kill-every"),
+                           QStringLiteral("5"), QStringLiteral("--stale-after"), QStringLiteral("1.5")};
+        QTest::newRow("no kill interval") << QStringList{QStringLiteral("--stations"), QStringLiteral("2"),
+                                                         QStringLiteral("--kill-every"), QStringLiteral("0")};
     }
     void argumentsItCannotUseAreRefused()
     {
@@ -141,6 +205,104 @@ private Q_SLOTS:
         QCOMPARE(figure(out, QStringLiteral("lost rows")), -1); // not known, so not given as 0
         QVERIFY2(err.contains(QLatin1String("could not be compared")) && err.contains(QLatin1String("results_essay")),
                  qPrintable(err));
+    }
+
+    // Without the tables that keep an attempt for resuming, a killed station could not be
+    // replaced: the run is refused before any station starts, saying why.
+    void killsNeedTheAdditions()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ctl({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+        const Run r = ctl({QStringLiteral("simulate"), dir.path(), QStringLiteral("--stations"), QStringLiteral("2"),
+                           QStringLiteral("--minutes"), QStringLiteral("0.05"), QStringLiteral("--kill-every"),
+                           QStringLiteral("1")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QLatin1String("--kill-every")) && r.err.contains(QLatin1String("additions")),
+                 qPrintable(r.err));
+        QCOMPARE(count(dir.path(), QStringLiteral("select count(*) from results_students")), 0);
+    }
+
+    // Stations die mid-attempt again and again; each time a new one takes the attempt over
+    // once it is stale and takes it to its end. Nothing is lost or stored twice, each attempt
+    // holds one answer per test it was told of, and every one is finished.
+    void killedStationsAreResumed_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("file") << false;
+        QTest::newRow("server") << true;
+    }
+    void killedStationsAreResumed()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir dir;
+        QString location = dir.path();
+        std::function<void()> dropAfter;
+        if (server) {
+            if (qEnvironmentVariableIsEmpty("QUORINTH_TEST_SERVER"))
+                QSKIP("QUORINTH_TEST_SERVER is not set");
+            const QString name = QStringLiteral("qtest_simulate_kill_%1").arg(QCoreApplication::applicationPid());
+            const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name);
+            QVERIFY(onTestServer({drop, QStringLiteral("CREATE DATABASE %1").arg(name)}));
+            dropAfter = [drop] { onTestServer({drop}); };
+            location = serverUrl(name);
+        }
+        const auto cleanUp = qScopeGuard([&] {
+            if (dropAfter)
+                dropAfter();
+        });
+        QCOMPARE(ctl({QStringLiteral("demo"), location}).exitCode, 0);
+        QVERIFY(addAdditions(location));
+
+        const Run r = ctl({QStringLiteral("simulate"), location, QStringLiteral("--stations"), QStringLiteral("3"),
+                           QStringLiteral("--minutes"), QStringLiteral("0.25"), QStringLiteral("--answer-every"),
+                           QStringLiteral("0.2"), QStringLiteral("--kill-every"), QStringLiteral("2"),
+                           QStringLiteral("--stale-after"), QStringLiteral("1")});
+        verifyCleanRun(r, location);
+        const qint64 killed = figure(r.out, QStringLiteral("stations killed mid-attempt"));
+        QVERIFY2(killed >= 3, qPrintable(r.out));
+        QCOMPARE(figure(r.out, QStringLiteral("attempts resumed")), killed);
+        QCOMPARE(figure(r.out, QStringLiteral("attempts not finished")), 0);
+
+        // The database agrees: one run per attempt, taken over as often as stations died, closed.
+        QCOMPARE(count(location, QStringLiteral("select count(*) from results_students where result_test_finished <> 1"
+                                                " or result_test_finished is null")),
+                 0);
+        QCOMPARE(count(location, QStringLiteral("select coalesce(sum(run_resumes), 0) from attempt_runs")), killed);
+        QCOMPARE(count(location, QStringLiteral("select count(*) from attempt_runs where run_closed <> 1")), 0);
+        QCOMPARE(count(location, QStringLiteral("select count(*) from attempt_runs")),
+                 count(location, QStringLiteral("select count(*) from results_students")));
+        // Every drawn test answered once.
+        QCOMPARE(count(location, QStringLiteral("select count(*) from results_students s where result_tests_count <>"
+                                                " (select count(*) from results_tests t where t.No_ID = s.ID) +"
+                                                " (select count(*) from results_essay e where e.No_ID = s.ID)")),
+                 0);
+        QCOMPARE(count(location, QStringLiteral("select count(*) from attempt_draws where draw_answered <> 1")), 0);
+    }
+
+    // An attempt of the run found open at the end (here one made so just before the check)
+    // is counted and makes the run fail.
+    void aKillRunWithAnAttemptLeftOpenFails()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ctl({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+        QVERIFY(addAdditions(dir.path()));
+        StationSimulator::SetBeforeCompareHookForTests([](const QSqlDatabase &db) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(QStringLiteral("update results_students set result_test_finished=0, result_finish_time=null"
+                                           " where ID=(select max(ID) from results_students)")),
+                     qPrintable(q.lastError().text()));
+        });
+        const auto noHook = qScopeGuard([] { StationSimulator::SetBeforeCompareHookForTests({}); });
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        const int code = SimulateCommand({dir.path(), QStringLiteral("--stations"), QStringLiteral("2"),
+                                          QStringLiteral("--minutes"), QStringLiteral("0.05"),
+                                          QStringLiteral("--answer-every"), QStringLiteral("0.1"),
+                                          QStringLiteral("--kill-every"), QStringLiteral("60")},
+                                         outStream, errStream);
+        QCOMPARE(code, 1);
+        QCOMPARE(figure(out, QStringLiteral("attempts not finished")), 1);
+        QCOMPARE(figure(out, QStringLiteral("errors shown to a student")), 0);
     }
 
     void aShortRunOnTheServerLosesNothing()
