@@ -47,8 +47,8 @@ def start_station(d, bin_dir):
 
 
 def choose(d, student):
-    """The test group and the student, chosen with the mouse; then Start Testing (the wizard's
-    Finish)."""
+    """The test group and the student, chosen with the mouse; returns the wizard, whose Start
+    Testing (its Finish) the caller presses."""
     wizard = d.wait_for(student.wizard, 'the wizard')
     d.click(d.find(wizard, 'table cell', student.group))
     d.click(d.find(wizard, 'push button', 'Next >'))
