@@ -40,8 +40,9 @@ def add_additions(d, bin_dir, db):
     expect(rows == [['1']], f'schema_additions holds {rows!r} after quorinth opened the file')
 
 
-def start_station(d, bin_dir):
-    proc = d.launch([os.path.join(bin_dir, 'tester')], 'tester')
+def start_station(d, bin_dir, log_name):
+    """A station process; its output goes to LOG_NAME.log, so the killed one's log stays."""
+    proc = d.launch([os.path.join(bin_dir, 'tester')], log_name)
     d.application('tester', pid=proc.pid)
     return proc
 
@@ -202,7 +203,7 @@ def run(args):
                                        'Write a short paragraph': 'We walked along the river every morning'})
 
         print(f'-- {FIRST_NAME} answers {ANSWERED_BEFORE_FAILURE} tests, then the station is killed', flush=True)
-        station = start_station(d, args.bin)
+        station = start_station(d, args.bin, 'tester-killed')
         student.start_attempt()
         student.take_attempt(answer=ANSWERED_BEFORE_FAILURE)
         os.kill(station.pid, signal.SIGKILL)
@@ -213,7 +214,7 @@ def run(args):
               flush=True)
 
         print('-- a new station continues it', flush=True)
-        start_station(d, args.bin)
+        start_station(d, args.bin, 'tester')
         box, question = offer_to_continue(d, student, attempt, station_name)
         start_time = attempt.value('SELECT result_start_time FROM results_students WHERE ID = {id}')[0]
         at = datetime.datetime.fromtimestamp(attempt.run()[1]).strftime('%H:%M')
