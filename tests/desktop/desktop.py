@@ -218,10 +218,13 @@ class Desktop:
 
     # ---- finding controls ------------------------------------------------------------
 
-    def application(self, name, timeout=30):
+    def application(self, name, timeout=30, pid=None):
+        """The program on the accessibility bus by its name; with `pid`, the one of that process
+        (a program killed a moment ago may still be listed under the same name)."""
         def lookup():
             for app in self.pyatspi.Registry.getDesktop(0):
-                if app is not None and (app.name or '').lower() == name.lower():
+                if app is not None and (app.name or '').lower() == name.lower() and \
+                        (pid is None or app.get_process_id() == pid):
                     return app
             return None
         self.app = self.wait_for(lookup, f'{name} on the accessibility bus', timeout)

@@ -132,11 +132,17 @@ class Student:
 
     # ---- one attempt ------------------------------------------------------------------
 
-    def take_attempt(self):
+    def take_attempt(self, answer=None):
+        """Answers the tests as they come until the result window shows, or only `answer` tests,
+        returning with the next one on screen. A test answered before is never asked again."""
         shown = 0
         while True:
             state = self.d.wait_for(self._settled, 'the next test or the result window')
             if state == 'result':
+                expect(answer is None or shown == answer, f'the result window came after {shown} tests, '
+                                                          f'expected {answer} and then another test')
+                return
+            if shown == answer:
                 return
             shown += 1
             expect(shown <= self.tests, 'more tests shown than the group holds')
@@ -144,6 +150,7 @@ class Student:
             question = self.d.text(self.d.find(window, 'label', 'Question')).strip()
             key = next((k for k in self.content if question.startswith(k)), None)
             expect(key is not None, f'a question the content does not hold: {question!r}')
+            expect(key not in self.answered(), f'{key!r} is asked again after it was answered')
             kind, _, answer_key, introduction = self.content[key]
             viewer = self.dialog('Question Instruction')
             if introduction:
@@ -165,6 +172,10 @@ class Student:
             if kind != 'essay':
                 self.judged.append((key, given == answer_key))
             self.after_answer(window, counter, None if kind == 'essay' else given == answer_key)
+
+    def answered(self):
+        """The tests this student has answered, by the start of their question."""
+        return [key for key, _ in self.judged] + [key for key, _ in self.essays]
 
     def _settled(self):
         """The result window, or the testing window with no other window over it."""
