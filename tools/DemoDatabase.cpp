@@ -2,6 +2,7 @@
 
 #include "core/ContentBuilder.h"
 #include "core/Database.h"
+#include "core/SchemaAdditions.h"
 #include "core/InitialDatabase.h"
 #include "core/SqlDates.h"
 #include "richtext/RichText.h"
@@ -222,6 +223,10 @@ bool create(const QString &folder, qint64 attempts, DemoAttempts::Summary *summa
     }
     if (ok && attempts > 0)
         ok = DemoAttempts::Add(connection, attempts, summary, error, progress);
+    // A database this release makes has what its features need (resuming an attempt).
+    int before = 0, after = 0;
+    if (ok)
+        ok = SchemaAdditions::Apply(QSqlDatabase::database(connection), &before, &after, error);
     Database::Close(connection);
     if (!ok)
         QFile::remove(path);

@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${BUILD_DIR:-$root/build}/bin"
-for program in quorinth tester quorinthctl; do
+for program in tester quorinthctl; do
   [[ -x "$bin/$program" ]] || { echo "station resume desktop: $bin/$program not found; build first" >&2; exit 1; }
 done
 exec "$root/tests/desktop/run-stage.sh" "station resume desktop" 240 "$root/tests/desktop/station_resume.py" \

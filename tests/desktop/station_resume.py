@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A station dies in the middle of an attempt and the student continues it at a new one.
 
-On the demonstration database (with the additions, which quorinth adds when it opens the file),
+On the demonstration database (which has the additions),
 a listed student starts the demonstration quiz and answers three tests with the mouse. The
 station is then killed with SIGKILL, as a power cut would end it, and the rows it left are
 checked with sqlite3. A new station process is started; while the attempt's heartbeat is fresh
@@ -22,7 +22,7 @@ import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import driver_main, expect, log_in_as_admin, quorinthctl, run_drive, sqlite  # noqa: E402
+from desktop import driver_main, expect, quorinthctl, run_drive, sqlite  # noqa: E402
 from station_student import TESTS_IN_GROUP, StoredRows, Student, seconds_of  # noqa: E402
 
 TITLE = 'station resume desktop'
@@ -32,12 +32,10 @@ STALE_AFTER = 30          # seconds without a heartbeat after which the station 
 GROUP_LIMIT = 20 * 60     # the demonstration quiz's whole-attempt limit
 
 
-def add_additions(d, bin_dir, db):
-    """The demonstration file has no additions; the administrator program adds them when it opens
-    the file at login. It stays open beside the stations, as in a school's office."""
-    log_in_as_admin(d, bin_dir)
+def expect_additions(db):
+    """Resuming needs the additions, which quorinthctl demo makes with the file."""
     rows = sqlite(db, 'SELECT additions_version FROM schema_additions')
-    expect(rows == [['1']], f'schema_additions holds {rows!r} after quorinth opened the file')
+    expect(rows == [['1']], f'schema_additions holds {rows!r} in the demonstration file')
 
 
 def start_station(d, bin_dir, log_name):
@@ -196,7 +194,7 @@ def run(args):
         for command in ('demo', 'admin-db', 'station-db'):
             quorinthctl(d, ctl, command, db_folder)
         d.start()
-        add_additions(d, args.bin, db)
+        expect_additions(db)
         student = Student(d, 'mouse', first_name=FIRST_NAME,
                           wrong={'How many degrees': {'90'}, 'Which words are verbs': {'run'}},
                           essay_words={'Explain in a few sentences': 'Add both parallel sides and halve them',
@@ -236,7 +234,7 @@ def run(args):
 
 def main():
     def arguments(parser):
-        parser.add_argument('--bin', required=True, help='folder with quorinth, tester and quorinthctl')
+        parser.add_argument('--bin', required=True, help='folder with tester and quorinthctl')
     return driver_main(__doc__, TITLE, arguments, run)
 
 

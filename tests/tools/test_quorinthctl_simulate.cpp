@@ -84,6 +84,20 @@ bool addAdditions(const QString &location)
     return ok && after >= SchemaAdditions::LatestVersion;
 }
 
+// A database as the previous release left it: without the additions.
+bool dropAdditions(const QString &location)
+{
+    const QString name = QStringLiteral("simulate-test-additions");
+    bool ok = Database::Open(name, Database::Locate(location));
+    if (ok) {
+        QSqlQuery q(QSqlDatabase::database(name, false));
+        for (const QString &table : SchemaAdditions::TableNames())
+            ok = ok && q.exec(QStringLiteral("DROP TABLE %1").arg(table));
+    }
+    Database::Close(name);
+    return ok;
+}
+
 QString serverUrl(const QString &database)
 {
     auto location = DatabaseLocation::Parse(qEnvironmentVariable("QUORINTH_TEST_SERVER"), nullptr);
@@ -213,6 +227,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QCOMPARE(ctl({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+        QVERIFY(dropAdditions(dir.path()));
         const Run r = ctl({QStringLiteral("simulate"), dir.path(), QStringLiteral("--stations"), QStringLiteral("2"),
                            QStringLiteral("--minutes"), QStringLiteral("0.05"), QStringLiteral("--kill-every"),
                            QStringLiteral("1")});
