@@ -252,22 +252,31 @@ bool AttemptController::recordTracked(const Check &check, const QString &essayRt
     const TestingSession &s = m_session;
     const bool counted = check.judged && check.correct;
     const int position = m_positions.value(m_test.id, -1);
-    bool lost = false;
-    const bool ok = Sql::RunWriteUnit(
-        db(),
-        [&](Sql::WriteUnit &unit) {
-            lost = false;
+    return writeOwnUnit(
+        [&](Sql::WriteUnit &unit, bool *ours) {
             const bool stored =
                 s.currentType == TestType::Essay
                     ? StationQueries::InsertEssayAnswer(unit, s.attemptId, m_test.name, essayRtf, s.currentPoints)
                     : StationQueries::InsertTestAnswer(unit, s.attemptId, check.correct, qBound(0, s.currentPoints, 255),
                                                        SqlDates::SecondsAsTimeValue(s.testSeconds), m_test.name,
                                                        bankName);
-            if (!stored || (position >= 0 && !AttemptTracking::MarkAnswered(unit, s.attemptId, position, counted,
-                                                                             counted ? s.currentPoints : 0)))
-                return false;
+            return stored &&
+                   (position < 0 ||
+                    AttemptTracking::MarkAnswered(unit, s.attemptId, position, counted, counted ? s.currentPoints : 0)) &&
+                   AttemptTracking::Beat(unit, s.attemptId, m_token, m_clock.Now(), s.attemptSeconds, ours);
+        },
+        error);
+}
+
+bool AttemptController::writeOwnUnit(const std::function<bool(Sql::WriteUnit &, bool *ours)> &body, QString *error)
+{
+    bool lost = false;
+    const bool ok = Sql::RunWriteUnit(
+        db(),
+        [&](Sql::WriteUnit &unit) {
             bool ours = false;
-            if (!AttemptTracking::Beat(unit, s.attemptId, m_token, m_clock.Now(), s.attemptSeconds, &ours))
+            lost = false;
+            if (!body(unit, &ours))
                 return false;
             lost = !ours;
             return ours || unit.fail(QStringLiteral("The attempt was taken over by another station."));
@@ -363,21 +372,13 @@ bool AttemptController::Finish(bool stopped, const QString &studentDesignation, 
     if (!m_tracked)
         return s.FinishAttemptRow(db(), stopped, error);
     const QVariant finishTime = SqlDates::TimeValue(StationClock::Now().time());
-    bool lost = false;
-    const bool ok = Sql::RunWriteUnit(
-        db(),
-        [&](Sql::WriteUnit &unit) {
-            bool ours = false;
-            if (!StationQueries::FinishAttempt(unit, s.attemptId, finishTime, s.earnedPoints, s.correctCount, !stopped) ||
-                !AttemptTracking::Close(unit, s.attemptId, m_token, s.attemptSeconds, &ours))
-                return false;
-            lost = !ours;
-            return ours || unit.fail(QStringLiteral("The attempt was taken over by another station."));
+    return writeOwnUnit(
+        [&](Sql::WriteUnit &unit, bool *ours) {
+            return StationQueries::FinishAttempt(unit, s.attemptId, finishTime, s.earnedPoints, s.correctCount,
+                                                 !stopped) &&
+                   AttemptTracking::Close(unit, s.attemptId, m_token, s.attemptSeconds, ours);
         },
         error);
-    if (lost)
-        noteTakenOver();
-    return ok;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // version check, listed apart by quorinthctl, added by the administrator program to a file it
 // opens, and explained once where they are missing.
 #include "AdminDatabase.h"
-#include "CtlCommands.h"
+#include "fixtures/CtlRun.h"
 #include "core/Database.h"
 #include "core/Schema.h"
 #include "core/SchemaAdditions.h"
@@ -19,19 +19,11 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = CtlRun;
 
 Run ctl(const QStringList &args)
 {
-    Run r;
-    QTextStream so(&r.out), se(&r.err);
-    r.exitCode = RunCtlCommand(args, so, se);
-    so.flush();
-    se.flush();
-    return r;
+    return RunCtl(args);
 }
 
 // The additions' tables the database holds, by name.

@@ -1,6 +1,6 @@
 // `quorinthctl demo FOLDER --attempts N`: a results history whose rows hang together the way
 // the station writes them, the same for the same N, and refused counts that leave nothing.
-#include "CtlCommands.h"
+#include "fixtures/CtlRun.h"
 #include "core/Database.h"
 #include "core/SqlDates.h"
 #include "fixtures/TestEnvironment.h"
@@ -11,19 +11,11 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = CtlRun;
 
 Run ctl(const QStringList &args)
 {
-    Run r;
-    QTextStream so(&r.out), se(&r.err);
-    r.exitCode = RunCtlCommand(args, so, se);
-    so.flush();
-    se.flush();
-    return r;
+    return RunCtl(args);
 }
 
 // Opens FOLDER's database for one test; closes it when done.

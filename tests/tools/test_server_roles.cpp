@@ -7,7 +7,7 @@
 // (it creates databases and roles). Its databases are named after that database, and its
 // roles after them, so runs on one server do not meet; all are dropped at the end.
 #include "AdminDatabase.h"
-#include "CtlCommands.h"
+#include "fixtures/CtlRun.h"
 #include "RecordSet.h"
 #include "StationQueries.h"
 #include "TestingSession.h"
@@ -26,19 +26,11 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = CtlRun;
 
 Run ctl(const QStringList &args)
 {
-    Run r;
-    QTextStream so(&r.out), se(&r.err);
-    r.exitCode = RunCtlCommand(args, so, se);
-    so.flush();
-    se.flush();
-    return r;
+    return RunCtl(args);
 }
 
 const QString Super = QStringLiteral("roles-super");     // superuser, on the test database
