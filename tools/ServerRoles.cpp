@@ -1,9 +1,11 @@
 #include "ServerRoles.h"
 
+#include "AttemptController.h"
 #include "core/Schema.h"
 #include "core/SchemaAdditions.h"
 #include "core/SqlDialect.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,6 +38,9 @@ const QStringList StationFinishColumns = {QStringLiteral("result_finish_time"), 
 const QStringList StationAdditionWrites = {QStringLiteral("attempt_draws"), QStringLiteral("attempt_runs")};
 const QStringList AdditionDataTables = {QStringLiteral("attempt_draws"), QStringLiteral("attempt_runs"),
                                         QStringLiteral("test_group_options")};
+// The column that ties a row of those tables to its attempt, which the row policies check.
+const QHash<QString, QString> AttemptColumnOf = {{QStringLiteral("attempt_draws"), QStringLiteral("draw_result_id")},
+                                                 {QStringLiteral("attempt_runs"), QStringLiteral("run_result_id")}};
 
 QString schemaTable(const QString &name)
 {
@@ -54,6 +59,33 @@ QString insertColumnsOf(const QString &table)
     return columns.join(QStringLiteral(", "));
 }
 
+// Every column of an additions' table but `except`.
+QString additionColumnsOf(const QString &table, const QString &except)
+{
+    QStringList columns;
+    for (const SchemaAdditions::Addition &a : SchemaAdditions::All())
+        for (const Schema::Table &t : a.tables)
+            if (table == QLatin1String(t.name))
+                for (const Schema::Column &c : t.columns)
+                    if (except != QLatin1String(c.name))
+                        columns << QString::fromLatin1(c.name);
+    return columns.join(QStringLiteral(", "));
+}
+
+// A trigger function that gives the attempt named by `idColumn` of the new row to the
+// session's key. A session without a key (psql, a backup restore) owns nothing it inserts or
+// takes over; a key left from before is replaced, never inherited.
+QString keyToSessionFunction(const QString &function, const QString &keys, const QString &idColumn)
+{
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1 RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                          "SET search_path = pg_catalog, pg_temp AS $$ DECLARE key text := "
+                          "current_setting('quorinth.session_key', true); BEGIN "
+                          "IF key IS NOT NULL AND key <> '' THEN INSERT INTO %2 (attempt_id, session_key) "
+                          "VALUES (NEW.%3, key) ON CONFLICT (attempt_id) DO UPDATE SET session_key = EXCLUDED.session_key; "
+                          "ELSE DELETE FROM %2 WHERE attempt_id = NEW.%3; END IF; RETURN NULL; END $$")
+        .arg(function, keys, idColumn);
+}
+
 // The private schema: attempt ID -> session key, filled by a trigger running as the schema's
 // owner, read only by the check the row policies call. Neither uses a sequence: the programs
 // read a new attempt's ID with lastval(), which a sequence used in the trigger would replace.
@@ -63,6 +95,7 @@ QStringList privateSchemaStatements()
     const QString isOwn = schemaTable(QStringLiteral("attempt_is_own(integer)"));
     const QString remember = schemaTable(QStringLiteral("remember_attempt_key()"));
     const QString forget = schemaTable(QStringLiteral("forget_attempt_key()"));
+    const QString handOver = schemaTable(QStringLiteral("hand_over_attempt_key()"));
     return {
         QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QString::fromLatin1(PrivateSchema)),
         QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM PUBLIC").arg(QString::fromLatin1(PrivateSchema)),
@@ -74,26 +107,24 @@ QStringList privateSchemaStatements()
                        "SET search_path = pg_catalog, pg_temp AS $$ SELECT EXISTS (SELECT 1 FROM %2 k "
                        "WHERE k.attempt_id = $1 AND k.session_key = current_setting('quorinth.session_key', true)) $$")
             .arg(schemaTable(QStringLiteral("attempt_is_own(attempt integer)")), keys),
-        // A session without a key (psql, a backup restore) owns nothing it inserts. A key left
-        // by an ID used before is replaced, never inherited.
-        QStringLiteral("CREATE OR REPLACE FUNCTION %1 RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
-                       "SET search_path = pg_catalog, pg_temp AS $$ DECLARE key text := "
-                       "current_setting('quorinth.session_key', true); BEGIN "
-                       "IF key IS NOT NULL AND key <> '' THEN INSERT INTO %2 (attempt_id, session_key) "
-                       "VALUES (NEW.id, key) ON CONFLICT (attempt_id) DO UPDATE SET session_key = EXCLUDED.session_key; "
-                       "ELSE DELETE FROM %2 WHERE attempt_id = NEW.id; END IF; RETURN NULL; END $$")
-            .arg(remember, keys),
+        keyToSessionFunction(remember, keys, QStringLiteral("id")),
+        // A station that takes a lost attempt over (a new run token) takes over its rows too,
+        // and the session it was taken from keeps no hold on them.
+        keyToSessionFunction(handOver, keys, QStringLiteral("run_result_id")),
         QStringLiteral("CREATE OR REPLACE FUNCTION %1 RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
                        "SET search_path = pg_catalog, pg_temp AS $$ BEGIN "
                        "DELETE FROM %2 WHERE attempt_id = OLD.id; RETURN NULL; END $$")
             .arg(forget, keys),
-        QStringLiteral("REVOKE ALL ON FUNCTION %1, %2, %3 FROM PUBLIC").arg(isOwn, remember, forget),
+        QStringLiteral("REVOKE ALL ON FUNCTION %1, %2, %3, %4 FROM PUBLIC").arg(isOwn, remember, forget, handOver),
         QStringLiteral("CREATE OR REPLACE TRIGGER quorinth_remember_attempt_key AFTER INSERT ON results_students "
                        "FOR EACH ROW EXECUTE FUNCTION %1")
             .arg(remember),
         QStringLiteral("CREATE OR REPLACE TRIGGER quorinth_forget_attempt_key AFTER DELETE ON results_students "
                        "FOR EACH ROW EXECUTE FUNCTION %1")
             .arg(forget),
+        QStringLiteral("CREATE OR REPLACE TRIGGER quorinth_hand_over_attempt_key AFTER UPDATE OF run_token ON attempt_runs "
+                       "FOR EACH ROW WHEN (OLD.run_token IS DISTINCT FROM NEW.run_token) EXECUTE FUNCTION %1")
+            .arg(handOver),
     };
 }
 
@@ -121,8 +152,12 @@ QStringList grantStatements(const Names &names, const QString &database, const Q
     for (const QString &table : AdditionDataTables)
         out << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(table, admin);
     out << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(QLatin1String(SchemaAdditions::VersionTable), both);
+    // A run or draw row stays with its attempt: the station cannot move one onto another
+    // attempt (a run taken over would otherwise hand that attempt to it).
     for (const QString &table : StationAdditionWrites)
-        out << QStringLiteral("GRANT SELECT, INSERT, UPDATE ON %1 TO %2").arg(table, station);
+        out << QStringLiteral("GRANT SELECT, INSERT ON %1 TO %2").arg(table, station)
+            << QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3")
+                   .arg(additionColumnsOf(table, AttemptColumnOf.value(table)), table, station);
     out << QStringLiteral("GRANT SELECT ON test_group_options TO %1").arg(station);
 
     for (const QString &table : StationReads)
@@ -139,18 +174,24 @@ QStringList grantStatements(const Names &names, const QString &database, const Q
 }
 
 // Row security on the attempt tables: the administrator program sees and changes every row;
-// the station reads attempts (its retake count), appends its own and finishes only those.
+// the station reads attempts (its retake count), appends its own and finishes only those. It
+// reads every draw and run (to find a student's unfinished attempt), writes those of its own
+// attempts, and may take over the run of an attempt whose station is lost: open, and without a
+// heartbeat for the staleness limit by the server's clock, the clock the stations judge it by.
 QStringList policyStatements(const Names &names)
 {
     const QString admin = QuoteIdentifier(names.admin);
     const QString station = QuoteIdentifier(names.station);
     const QString isOwn = schemaTable(QStringLiteral("attempt_is_own"));
+    const QString lostRun = QStringLiteral("run_closed = 0 AND run_beat_at <= floor(extract(epoch FROM clock_timestamp())) - %1")
+                                .arg(AttemptController::DefaultStaleAfterSeconds);
     struct Policy {
         const char *name;
         QString table;
         const char *command;
         QString role;
-        QString rule; // USING and WITH CHECK alike
+        QString rule;  // USING, and WITH CHECK unless `check` is given
+        QString check = {};
     };
     const QList<Policy> policies = {
         {"quorinth_admin_all", QStringLiteral("results_students"), "ALL", admin, QStringLiteral("true")},
@@ -161,9 +202,20 @@ QStringList policyStatements(const Names &names)
         {"quorinth_station_finish", QStringLiteral("results_students"), "UPDATE", station, isOwn + QStringLiteral("(id)")},
         {"quorinth_station_answer", QStringLiteral("results_tests"), "INSERT", station, isOwn + QStringLiteral("(no_id)")},
         {"quorinth_station_answer", QStringLiteral("results_essay"), "INSERT", station, isOwn + QStringLiteral("(no_id)")},
+        {"quorinth_admin_all", QStringLiteral("attempt_draws"), "ALL", admin, QStringLiteral("true")},
+        {"quorinth_admin_all", QStringLiteral("attempt_runs"), "ALL", admin, QStringLiteral("true")},
+        {"quorinth_station_read", QStringLiteral("attempt_draws"), "SELECT", station, QStringLiteral("true")},
+        {"quorinth_station_read", QStringLiteral("attempt_runs"), "SELECT", station, QStringLiteral("true")},
+        {"quorinth_station_draw", QStringLiteral("attempt_draws"), "INSERT", station, isOwn + QStringLiteral("(draw_result_id)")},
+        {"quorinth_station_mark", QStringLiteral("attempt_draws"), "UPDATE", station, isOwn + QStringLiteral("(draw_result_id)")},
+        {"quorinth_station_start", QStringLiteral("attempt_runs"), "INSERT", station, isOwn + QStringLiteral("(run_result_id)")},
+        // Which runs it may change is the whole rule: a run taken over is not yet its own
+        // (the trigger hands the attempt over afterwards), and no run changes its attempt.
+        {"quorinth_station_continue", QStringLiteral("attempt_runs"), "UPDATE", station,
+         QStringLiteral("%1(run_result_id) OR (%2)").arg(isOwn, lostRun), QStringLiteral("true")},
     };
     QStringList out;
-    for (const QString &table : AttemptTables)
+    for (const QString &table : AttemptTables + StationAdditionWrites)
         out << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table);
     for (const Policy &p : policies) {
         const QString command = QString::fromLatin1(p.command);
@@ -173,7 +225,8 @@ QStringList policyStatements(const Names &names)
             << QStringLiteral("CREATE POLICY %1 ON %2 FOR %3 TO %4%5%6")
                    .arg(QString::fromLatin1(p.name), p.table, command, p.role,
                         reads ? QStringLiteral(" USING (%1)").arg(p.rule) : QString(),
-                        writes ? QStringLiteral(" WITH CHECK (%1)").arg(p.rule) : QString());
+                        writes ? QStringLiteral(" WITH CHECK (%1)").arg(p.check.isEmpty() ? p.rule : p.check)
+                               : QString());
     }
     return out;
 }

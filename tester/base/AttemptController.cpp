@@ -254,16 +254,20 @@ bool AttemptController::recordTracked(const Check &check, const QString &essayRt
     const int position = m_positions.value(m_test.id, -1);
     return writeOwnUnit(
         [&](Sql::WriteUnit &unit, bool *ours) {
+            // The heartbeat first: a station whose attempt went elsewhere writes nothing more
+            // (on a server its rights to the attempt's rows went with it).
+            if (!AttemptTracking::Beat(unit, s.attemptId, m_token, m_clock.Now(), s.attemptSeconds, ours))
+                return false;
+            if (!*ours)
+                return true; // refused as taken over
             const bool stored =
                 s.currentType == TestType::Essay
                     ? StationQueries::InsertEssayAnswer(unit, s.attemptId, m_test.name, essayRtf, s.currentPoints)
                     : StationQueries::InsertTestAnswer(unit, s.attemptId, check.correct, qBound(0, s.currentPoints, 255),
                                                        SqlDates::SecondsAsTimeValue(s.testSeconds), m_test.name,
                                                        bankName);
-            return stored &&
-                   (position < 0 ||
-                    AttemptTracking::MarkAnswered(unit, s.attemptId, position, counted, counted ? s.currentPoints : 0)) &&
-                   AttemptTracking::Beat(unit, s.attemptId, m_token, m_clock.Now(), s.attemptSeconds, ours);
+            return stored && (position < 0 || AttemptTracking::MarkAnswered(unit, s.attemptId, position, counted,
+                                                                             counted ? s.currentPoints : 0));
         },
         error);
 }
@@ -374,9 +378,10 @@ bool AttemptController::Finish(bool stopped, const QString &studentDesignation, 
     const QVariant finishTime = SqlDates::TimeValue(StationClock::Now().time());
     return writeOwnUnit(
         [&](Sql::WriteUnit &unit, bool *ours) {
-            return StationQueries::FinishAttempt(unit, s.attemptId, finishTime, s.earnedPoints, s.correctCount,
-                                                 !stopped) &&
-                   AttemptTracking::Close(unit, s.attemptId, m_token, s.attemptSeconds, ours);
+            if (!AttemptTracking::Close(unit, s.attemptId, m_token, s.attemptSeconds, ours))
+                return false;
+            return !*ours || StationQueries::FinishAttempt(unit, s.attemptId, finishTime, s.earnedPoints,
+                                                           s.correctCount, !stopped);
         },
         error);
 }

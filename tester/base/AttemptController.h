@@ -165,8 +165,9 @@ private:
     bool startTracked(const StationQueries::AttemptStart &start, QString *error);
     bool recordTracked(const Check &check, const QString &essayRtf, const QString &bankName, QString *error);
     void beat();
-    // A write unit of this station's attempt: `body` writes and says whether the run is still
-    // this station's. When it is not, nothing is kept and the attempt counts as taken over.
+    // A write unit of this station's attempt: `body` first says whether the run is still this
+    // station's and writes only then. When it is not, nothing is kept and the attempt counts as
+    // taken over.
     bool writeOwnUnit(const std::function<bool(Sql::WriteUnit &, bool *ours)> &body, QString *error);
     void noteTakenOver();
     QList<StationQueries::AnswerRow> inDisplayOrder(const QList<StationQueries::AnswerRow> &stored);

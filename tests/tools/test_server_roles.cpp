@@ -1,12 +1,14 @@
 // `quorinthctl init URL` on a PostgreSQL server: the two roles and the row policies, proved by
 // logging in as members of each role. The station role reads the exam content and runs the
-// station's own attempt code, also after reconnecting, but changes nothing else; the
+// station's own attempt code, also after reconnecting, and resumes an attempt whose station
+// was lost (then that station can no longer write to it), but changes nothing else; the
 // administrator role reads and writes every table but cannot change the schema.
 //
 // Runs only when QUORINTH_TEST_SERVER holds the URL of a database whose user is a superuser
 // (it creates databases and roles). Its databases are named after that database, and its
 // roles after them, so runs on one server do not meet; all are dropped at the end.
 #include "AdminDatabase.h"
+#include "AttemptController.h"
 #include "fixtures/CtlRun.h"
 #include "RecordSet.h"
 #include "StationQueries.h"
@@ -38,6 +40,8 @@ const QString Maintenance = QStringLiteral("roles-maint"); // superuser, on the 
 const QString StationConn = QStringLiteral("roles-station");
 const QString OtherStationConn = QStringLiteral("roles-other-station");
 const QString AdminConn = QStringLiteral("roles-admin");
+const QString StationA = QStringLiteral("roles-station-a"); // two more stations, keys of their own
+const QString StationB = QStringLiteral("roles-station-b");
 
 QString quoted(const QString &identifier)
 {
@@ -65,6 +69,39 @@ QVariant scalar(const QString &connection, const QString &sql, const QVariantLis
     return q.next() ? q.value(0) : QVariant();
 }
 
+// Runs `sql` as a station: -1 when refused (insufficient privilege or row policy), else the
+// rows it changed.
+int stationWrite(const QString &connection, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q(QSqlDatabase::database(connection));
+    bool ok = q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    ok = ok && q.exec();
+    if (ok)
+        return q.numRowsAffected();
+    if (q.lastError().nativeErrorCode() != QLatin1String("42501"))
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q.lastError().nativeErrorCode() == QLatin1String("42501") ? -1 : -2;
+}
+
+// What a student gives on the test shown: the right rows.
+QStringList rightAnswer(const AttemptController &c)
+{
+    QStringList rows;
+    for (const AnswerEntry &a : c.session().answerOrder)
+        rows << QString::number(a.correct == 1 ? 1 : 0);
+    return rows;
+}
+
+bool answerNext(AttemptController &c, QString *error)
+{
+    if (c.ShowNext(error) != AttemptController::Next::Shown)
+        return false;
+    return c.Record(c.CheckAnswer(c.session().currentType == TestType::Essay ? QStringList() : rightAnswer(c)),
+                    QStringLiteral("{\\rtf1 Because.}"), error);
+}
+
 } // namespace
 
 class ServerRolesTest : public QObject
@@ -77,6 +114,8 @@ class ServerRolesTest : public QObject
     QStringList m_roles;        // every role that may have been made here, dropped at the end
     int m_bank = 0, m_testGroup = 0, m_studentGroup = 0, m_student = 0, m_choiceTest = 0, m_essayTest = 0;
     int m_otherAttempt = 0;     // an attempt begun by another station (another key)
+    int m_otherTracked = 0;     // a tracked attempt (draw and run) of that station
+    int m_ownAttempt = 0;       // an attempt of this station, neither drawn nor run yet
 
     QString urlAs(const QString &user, const QString &database) const
     {
@@ -151,6 +190,12 @@ class ServerRolesTest : public QObject
         parts << scalar(Super, QStringLiteral("SELECT coalesce(md5(string_agg(k::text, '|' ORDER BY k.attempt_id)), '') "
                                               "FROM quorinth_private.attempt_keys k"))
                      .toString();
+        parts << scalar(Super, QStringLiteral("SELECT coalesce(md5(string_agg(d::text, '|' ORDER BY d.draw_result_id, "
+                                              "d.draw_position)), '') FROM attempt_draws d"))
+                     .toString();
+        parts << scalar(Super, QStringLiteral("SELECT coalesce(md5(string_agg(r::text, '|' ORDER BY r.run_result_id)), '') "
+                                              "FROM attempt_runs r"))
+                     .toString();
         return parts.join(QLatin1Char(','));
     }
 
@@ -158,6 +203,32 @@ class ServerRolesTest : public QObject
     {
         QString error;
         QVERIFY2(Database::Open(connection, urlAs(login, m_database), &error), qPrintable(error));
+    }
+
+    void openStation(const QString &connection, const QString &key)
+    {
+        openAs(connection, m_database + QStringLiteral("_station_login"));
+        mustRun(connection, QStringLiteral("SELECT set_config('quorinth.session_key', ?, false)"), {key});
+    }
+
+    TestGroupRow groupRow()
+    {
+        QSqlQuery q = mustRun(Super, QStringLiteral("SELECT * FROM test_groups WHERE id = ?"), {m_testGroup});
+        q.next();
+        TestGroupRow row = TestGroupRow::FromRecord(q.record());
+        row.showAllTests = true;
+        return row;
+    }
+
+    StudentIdentity student() const
+    {
+        return {m_student, QStringLiteral("S-1"), QStringLiteral("Doe"), QStringLiteral("Jane"), QStringLiteral("Class 1")};
+    }
+
+    QString keyOf(int attempt)
+    {
+        return scalar(Super, QStringLiteral("SELECT session_key FROM quorinth_private.attempt_keys WHERE attempt_id = ?"),
+                      {attempt}).toString();
     }
 
     TestingSession stationSession()
@@ -225,11 +296,23 @@ private slots:
         m_otherAttempt = other.attemptId;
         QVERIFY(m_otherAttempt > 0);
         QCOMPARE(other.drawnTests.size(), 1);
+
+        AttemptController tracked([] { return QSqlDatabase::database(OtherStationConn); });
+        QVERIFY2(tracked.Draw(groupRow(), student(), 0, &error), qPrintable(error));
+        tracked.PrepareClocks();
+        QVERIFY2(tracked.Start(&error), qPrintable(error));
+        QVERIFY(tracked.tracked());
+        m_otherTracked = tracked.session().attemptId;
+
+        TestingSession own = stationSession();
+        QVERIFY(own.DrawTests(QSqlDatabase::database(StationConn), &error));
+        QVERIFY2(own.CreateAttempt(QSqlDatabase::database(StationConn), &error), qPrintable(error));
+        m_ownAttempt = own.attemptId;
     }
 
     void cleanupTestCase()
     {
-        for (const QString &c : {StationConn, OtherStationConn, AdminConn, Super})
+        for (const QString &c : {StationConn, OtherStationConn, StationA, StationB, AdminConn, Super})
             Database::Close(c);
         if (!QSqlDatabase::database(Maintenance, false).isOpen())
             return;
@@ -245,6 +328,8 @@ private slots:
     {
         const QString before = rightsListing();
         QVERIFY(before.contains(QStringLiteral("policy results_tests quorinth_station_answer")));
+        QVERIFY(before.contains(QStringLiteral("policy attempt_runs quorinth_station_continue")));
+        QVERIFY(before.contains(QStringLiteral("trigger quorinth_hand_over_attempt_key")));
         const QString content = contentFingerprint();
         const Run again = ctl({QStringLiteral("init"), url(m_database)});
         QCOMPARE(again.exitCode, 0);
@@ -322,6 +407,82 @@ private slots:
         QVERIFY(scalar(Super, QStringLiteral("SELECT result_finish_time FROM results_students WHERE id = ?"), {m_otherAttempt}).isNull());
     }
 
+    // A station that died leaves its attempt to another: the take-over hands the attempt to
+    // the new station's session. Only a lost attempt (no heartbeat for the staleness limit by
+    // the server's clock) can be taken, and the old session keeps no hold on it.
+    void stationResumesALostAttempt()
+    {
+        openStation(StationA, QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+        openStation(StationB, QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
+        const QSqlDatabase dbA = QSqlDatabase::database(StationA);
+        const TestGroupRow group = groupRow();
+        QString error, station;
+
+        AttemptController a([] { return QSqlDatabase::database(StationA); });
+        a.setStationName(QStringLiteral("PC-A"));
+        QVERIFY2(a.Draw(group, student(), 0, &error), qPrintable(error));
+        QCOMPARE(a.session().drawnTests.size(), 2);
+        a.PrepareClocks();
+        QVERIFY2(a.Start(&error), qPrintable(error));
+        QVERIFY(a.tracked());
+        const int attempt = a.session().attemptId;
+        QVERIFY2(answerNext(a, &error), qPrintable(error));
+        const QString runOf = QStringLiteral("SELECT %1 FROM attempt_runs WHERE run_result_id = ?");
+        const QString token = scalar(Super, runOf.arg(QStringLiteral("run_token")), {attempt}).toString();
+
+        // While A beats, B takes nothing, even when its own limit would call the attempt lost.
+        AttemptController b([] { return QSqlDatabase::database(StationB); });
+        b.setStationName(QStringLiteral("PC-B"));
+        b.setStaleAfterSeconds(0);
+        QCOMPARE(b.Resume(group, student(), attempt, &station, &error), AttemptController::Resumed::InProgress);
+        QCOMPARE(station, QStringLiteral("PC-A"));
+        QCOMPARE(scalar(Super, runOf.arg(QStringLiteral("run_token")), {attempt}).toString(), token);
+        QCOMPARE(stationWrite(StationB, QStringLiteral("UPDATE attempt_draws SET draw_answered = 1 WHERE draw_result_id = ?"),
+                              {attempt}), 0);
+        QCOMPARE(stationWrite(StationB, QStringLiteral("UPDATE attempt_runs SET run_beat_at = 0 WHERE run_result_id = ?"),
+                              {attempt}), 0);
+
+        // A dies: its last heartbeat is 100 s old by the server's clock.
+        mustRun(Super, QStringLiteral("UPDATE attempt_runs SET run_beat_at = run_beat_at - 100 WHERE run_result_id = ?"),
+                {attempt});
+        // A lost run is there to be taken over, not to be moved onto another attempt.
+        QCOMPARE(stationWrite(StationB, QStringLiteral("UPDATE attempt_runs SET run_result_id = ? WHERE run_result_id = ?"),
+                              {m_otherAttempt, attempt}), -1);
+
+        b.setStaleAfterSeconds(AttemptController::DefaultStaleAfterSeconds);
+        QCOMPARE(b.Resume(group, student(), attempt, &station, &error), AttemptController::Resumed::Yes);
+        QCOMPARE(keyOf(attempt), QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
+        QVERIFY2(answerNext(b, &error), qPrintable(error)); // its answer row, the draw's mark, a heartbeat
+        for (int i = 0; i < AttemptController::HeartbeatSeconds; ++i)
+            QVERIFY(b.TickAttemptSecond());
+        QCOMPARE(scalar(Super, runOf.arg(QStringLiteral("run_used_seconds")), {attempt}).toInt(), b.session().attemptSeconds);
+        QCOMPARE(scalar(Super, QStringLiteral("SELECT sum(draw_answered) FROM attempt_draws WHERE draw_result_id = ?"),
+                        {attempt}).toInt(), 2);
+
+        // A comes back: its session holds the attempt no longer.
+        TestingSession old = stationSession();
+        old.attemptId = attempt;
+        QVERIFY(!old.RecordTestAnswer(dbA, true, 1, 4, QStringLiteral("x"), QStringLiteral("Algebra"), &error));
+        QVERIFY(!old.RecordEssayAnswer(dbA, QStringLiteral("x"), QStringLiteral("x"), 3, &error));
+        QVERIFY(!old.FinishAttemptRow(dbA, false, &error));
+        QCOMPARE(error, Sql::RowGoneMessage());
+        QCOMPARE(stationWrite(StationA, QStringLiteral("UPDATE attempt_draws SET draw_points = 9 WHERE draw_result_id = ?"),
+                              {attempt}), 0);
+        for (int i = 0; i < AttemptController::HeartbeatSeconds && !a.takenOver(); ++i)
+            a.TickAttemptSecond();
+        QVERIFY(a.takenOver());
+
+        ResultSummary summary;
+        QVERIFY2(b.Finish(false, QStringLiteral("Student"), &summary, &error), qPrintable(error));
+        QVERIFY(!scalar(Super, QStringLiteral("SELECT result_finish_time FROM results_students WHERE id = ?"), {attempt}).isNull());
+        QCOMPARE(scalar(Super, QStringLiteral("SELECT result_test_finished FROM results_students WHERE id = ?"), {attempt}).toInt(), 1);
+        QCOMPARE(scalar(Super, QStringLiteral("SELECT (SELECT count(*) FROM results_tests WHERE no_id = ?) + "
+                                              "(SELECT count(*) FROM results_essay WHERE no_id = ?)"),
+                        {attempt, attempt}).toInt(), 2);
+        QCOMPARE(scalar(Super, runOf.arg(QStringLiteral("run_closed")), {attempt}).toInt(), 1);
+        QCOMPARE(scalar(Super, runOf.arg(QStringLiteral("run_station")), {attempt}).toString(), QStringLiteral("PC-B"));
+    }
+
     void stationRefusals_data()
     {
         QTest::addColumn<QString>("sql");
@@ -354,6 +515,18 @@ private slots:
             {"change an essay score", "UPDATE results_essay SET result_essay_score = 9"},
             {"move its own attempt to another student", "UPDATE results_students SET result_last_name = 'x' WHERE id = OWN"},
             {"choose an attempt ID", "INSERT INTO results_students (id, sid) VALUES (OTHER + 1000, 1)"},
+            {"mark another station's draw answered", "UPDATE attempt_draws SET draw_answered = 1 WHERE draw_result_id = RUNNING"},
+            {"add to another station's draw",
+             "INSERT INTO attempt_draws (draw_result_id, draw_position, draw_test_id) VALUES (RUNNING, 99, 1)"},
+            {"draw for another station's attempt",
+             "INSERT INTO attempt_draws (draw_result_id, draw_position, draw_test_id) VALUES (OTHER, 0, 1)"},
+            {"beat for another station's running attempt",
+             "UPDATE attempt_runs SET run_beat_at = run_beat_at + 1 WHERE run_result_id = RUNNING"},
+            {"take over a running attempt",
+             "UPDATE attempt_runs SET run_token = 'x', run_station = 'PC' WHERE run_result_id = RUNNING"},
+            {"close another station's running attempt", "UPDATE attempt_runs SET run_closed = 1 WHERE run_result_id = RUNNING"},
+            {"run another station's attempt", "INSERT INTO attempt_runs (run_result_id, run_station, run_token, "
+                                              "run_started_at, run_beat_at) VALUES (OTHER, 'PC', 't', 1, 2)"},
             {"read the attempt keys", "SELECT * FROM quorinth_private.attempt_keys"},
             {"claim another station's attempt", "INSERT INTO quorinth_private.attempt_keys VALUES (OTHER, 'x')"},
             {"create a table", "CREATE TABLE spare (a integer)"},
@@ -371,7 +544,12 @@ private slots:
         QVERIFY(own.DrawTests(QSqlDatabase::database(StationConn), &error));
         QVERIFY2(own.CreateAttempt(QSqlDatabase::database(StationConn), &error), qPrintable(error));
         sql.replace(QStringLiteral("OTHER"), QString::number(m_otherAttempt))
-            .replace(QStringLiteral("OWN"), QString::number(own.attemptId));
+            .replace(QStringLiteral("OWN"), QString::number(own.attemptId))
+            .replace(QStringLiteral("RUNNING"), QString::number(m_otherTracked));
+        // The other station is alive: its heartbeat is fresh by the server's clock.
+        mustRun(Super, QStringLiteral("UPDATE attempt_runs SET run_beat_at = floor(extract(epoch FROM clock_timestamp())) "
+                                      "WHERE run_result_id = ?"),
+                {m_otherTracked});
 
         const QString before = contentFingerprint();
         QSqlQuery q(QSqlDatabase::database(StationConn));
@@ -423,7 +601,8 @@ private slots:
         const QString draw = QStringLiteral("INSERT INTO attempt_draws (draw_result_id, draw_position, draw_test_id) VALUES (%1, 0, 1)");
         const QString run = QStringLiteral("INSERT INTO attempt_runs (run_result_id, run_station, run_token, run_started_at, "
                                            "run_beat_at) VALUES (%1, 'PC', 't', 1, 2)");
-        for (const auto &[name, connection, id] : {std::tuple{"station", StationConn, 900001}, std::tuple{"admin", AdminConn, 900002}}) {
+        // The station's rows are its own attempt's; the administrator's need no attempt.
+        for (const auto &[name, connection, id] : {std::tuple{"station", StationConn, m_ownAttempt}, std::tuple{"admin", AdminConn, 900002}}) {
             const QString c = connection;
             const auto row = [&](const char *what, const QString &sql, bool allowed) {
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), QLatin1String(what))))
