@@ -5,6 +5,7 @@
 #include "core/DatabaseCopy.h"
 #include "core/DatabaseLocation.h"
 #include "core/Schema.h"
+#include "core/SchemaAdditions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,6 +61,25 @@ bool isCurrentVersion(const QString &connection, const QString &shown, QTextStre
     return false;
 }
 
+// The additions' version of the open database (0 when it has none or they cannot be read).
+int additionsOf(const QString &connection)
+{
+    int version = 0;
+    SchemaAdditions::ReadVersion(QSqlDatabase::database(connection), &version, nullptr);
+    return version;
+}
+
+// The copy holds the 2.5 tables only: said, so that nobody takes it for the whole database.
+void sayAdditionsLeftOut(int version, QTextStream &out)
+{
+    if (version <= 0)
+        return;
+    out << "Not copied: the additions beside the " << Schema::CurrentVersion << " tables (version " << version
+        << ": test group options and the stations' attempt draws and runs). quorinth adds them, empty, to a file it"
+           " opens; quorinthctl init URL adds them on a server."
+        << Qt::endl;
+}
+
 int folderToServer(const QString &folder, const DatabaseLocation &server, QTextStream &out, QTextStream &err)
 {
     const QString file = Database::Locate(folder);
@@ -76,6 +96,7 @@ int folderToServer(const QString &folder, const DatabaseLocation &server, QTextS
     }
     if (!isCurrentVersion(SourceConnection, file, err))
         return 1;
+    const int additions = additionsOf(SourceConnection);
     // Refuses a database that holds tables, before anything is written.
     if (!Database::Create(TargetConnection, server.ToString(), &error)) {
         err << error << Qt::endl;
@@ -92,12 +113,15 @@ int folderToServer(const QString &folder, const DatabaseLocation &server, QTextS
         return 1;
     }
     out << "Copied " << QDir::toNativeSeparators(file) << " to " << server.ToString() << Qt::endl;
-    return printComparison(copied, written, out) ? 0 : 1;
+    const bool agree = printComparison(copied, written, out);
+    sayAdditionsLeftOut(additions, out);
+    return agree ? 0 : 1;
 }
 
 int serverToFolder(const DatabaseLocation &server, const QString &folder, QTextStream &out, QTextStream &err)
 {
     QString error;
+    int additions = 0;
     {
         ConnectionScope source{SourceConnection};
         if (!Database::Open(SourceConnection, server.ToString(), &error)) {
@@ -106,6 +130,7 @@ int serverToFolder(const DatabaseLocation &server, const QString &folder, QTextS
         }
         if (!isCurrentVersion(SourceConnection, server.ToString(), err))
             return 1;
+        additions = additionsOf(SourceConnection);
     }
     if (!QDir().mkpath(folder)) {
         err << "The folder \"" << folder << "\" could not be created." << Qt::endl;
@@ -131,7 +156,9 @@ int serverToFolder(const DatabaseLocation &server, const QString &folder, QTextS
         return 1;
     }
     out << "Copied " << server.ToString() << " to " << QDir::toNativeSeparators(file) << Qt::endl;
-    return printComparison(copied, written, out) ? 0 : 1;
+    const bool agree = printComparison(copied, written, out);
+    sayAdditionsLeftOut(additions, out);
+    return agree ? 0 : 1;
 }
 
 } // namespace

@@ -212,9 +212,16 @@ private Q_SLOTS:
         const QString backFile = QDir(back).filePath(QStringLiteral("Quorinth.mdb"));
         QCOMPARE(differencesBetween(demoFile(), backFile), QStringList());
 
-        const Run listing = ctl({QStringLiteral("schema"), path(QStringLiteral("demo"))});
-        QCOMPARE(ctl({QStringLiteral("schema"), back}).out, listing.out);
-        QCOMPARE(ctl({QStringLiteral("schema"), url}).out, listing.out);
+        // The 2.5 tables alike everywhere; the additions are not copied, and the copy says so.
+        const auto tablesOf = [this](const QString &location) {
+            const QString out = ctl({QStringLiteral("schema"), location}).out;
+            return out.left(out.indexOf(QLatin1String("\nAdditions beside")));
+        };
+        const QString listing = tablesOf(path(QStringLiteral("demo")));
+        QVERIFY(listing.startsWith(QLatin1String("answers(")));
+        QCOMPARE(tablesOf(back), listing);
+        QCOMPARE(tablesOf(url), listing);
+        QVERIFY2(there.out.contains(QLatin1String("Not copied: the additions")), qPrintable(there.out));
         QCOMPARE(ctl({QStringLiteral("version"), back}).out, QStringLiteral("2.5\n"));
 
         // The next answer gets the same ID everywhere: past the rows deleted at the end.
