@@ -345,24 +345,14 @@ bool TfrmTester::BeginTesting()
         return false;
     }
 
-    m_bypassPlace->setVisible(s.group.bypassQuestions); // a tool bar shows its widgets through their actions
-    mnuBypass->setVisible(s.group.bypassQuestions);
-    lblTestGroup->setText(s.group.name);
-    spnlTestTime->clear();
-    spnlTestGroupTime->clear();
-
-    const TimeLimit limit = m_attempt.PrepareClocks();
-    if (limit.mode == TimeMode::WholeAttempt)
-        spnlTestGroupTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
-    else if (limit.mode == TimeMode::PerTest)
-        spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+    m_attempt.PrepareClocks();
+    showAttemptHeader();
 
     if (ShowMessageDialog(caption(), tr("Are you ready to begin testing?"), MessageKind::Confirmation, mbOKCancel) !=
         DialogResult::OK)
         return false;
 
-    spnlUser->setText(studentDesignation() + QStringLiteral(": ") + s.student.firstName + QLatin1Char(' ') +
-                      s.student.lastName);
+    showStudent();
     if (!m_attempt.Start(&error)) {
         ReportDatabaseError(error);
         return false;
@@ -371,6 +361,28 @@ bool TfrmTester::BeginTesting()
         qWarning("the declined attempt %d stays open: %s", m_declinedAttempt, qPrintable(error));
     m_declinedAttempt = 0;
     return showAttempt();
+}
+
+// The test group's name, its Bypass command and the clock that runs, before the first test.
+void TfrmTester::showAttemptHeader()
+{
+    const TestingSession &s = m_attempt.session();
+    m_bypassPlace->setVisible(s.group.bypassQuestions); // a tool bar shows its widgets through their actions
+    mnuBypass->setVisible(s.group.bypassQuestions);
+    lblTestGroup->setText(s.group.name);
+    spnlTestTime->clear();
+    spnlTestGroupTime->clear();
+    if (s.timeMode == TimeMode::WholeAttempt)
+        spnlTestGroupTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+    else if (s.timeMode == TimeMode::PerTest)
+        spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+}
+
+void TfrmTester::showStudent()
+{
+    const StudentIdentity &student = m_attempt.session().student;
+    spnlUser->setText(studentDesignation() + QStringLiteral(": ") + student.firstName + QLatin1Char(' ') +
+                      student.lastName);
 }
 
 bool TfrmTester::showAttempt()
@@ -429,16 +441,8 @@ ResumeOffer TfrmTester::OfferResume(const TestGroupRow &group, const StudentIden
     case AttemptController::Resumed::Yes:
         break;
     }
-    const TestingSession &s = m_attempt.session();
-    m_bypassPlace->setVisible(group.bypassQuestions);
-    mnuBypass->setVisible(group.bypassQuestions);
-    lblTestGroup->setText(group.name);
-    spnlTestTime->clear();
-    spnlTestGroupTime->clear();
-    if (s.timeMode == TimeMode::WholeAttempt)
-        spnlTestGroupTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
-    spnlUser->setText(studentDesignation() + QStringLiteral(": ") + student.firstName + QLatin1Char(' ') +
-                      student.lastName);
+    showAttemptHeader();
+    showStudent();
     showAttempt();
     return ResumeOffer::Resumed;
 }

@@ -145,6 +145,8 @@ private:
     void showExplanation(const StationQueries::TestRow &test, bool correct);
     void endAttemptAndShowResult(bool stopped);
     bool confirmQuit();
+    void showAttemptHeader();
+    void showStudent();
     bool showAttempt();
     void leaveTakenOverAttempt();
     void FormConstrainedResize();

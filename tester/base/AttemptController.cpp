@@ -62,7 +62,6 @@ bool AttemptController::Start(QString *error, const QDateTime &moment)
 {
     m_session.ResetForStart();
     m_takenOver = false;
-    m_positions.clear();
     m_answerOrders.clear();
     // Tracking needs the additions and the shared clock; without them the attempt runs as it
     // always did (the reason is logged once).
@@ -72,12 +71,14 @@ bool AttemptController::Start(QString *error, const QDateTime &moment)
         SchemaAdditions::SayOnce(why);
         m_tracked = false;
     }
-    StationQueries::AttemptStart start;
-    if (!m_session.PrepareAttemptRow(db(), &start, error, moment))
+    if (m_tracked) {
+        StationQueries::AttemptStart start;
+        if (!m_session.PrepareAttemptRow(db(), &start, error, moment) || !startTracked(start, error))
+            return false;
+        m_session.maxPoints = start.maxPoints;
+    } else if (!m_session.CreateAttempt(db(), error, moment)) {
         return false;
-    if (m_tracked ? !startTracked(start, error) : !StationQueries::InsertAttempt(db(), start, &m_session.attemptId, error))
-        return false;
-    m_session.maxPoints = start.maxPoints;
+    }
     m_session.running = true;
     return true;
 }
@@ -107,7 +108,6 @@ bool AttemptController::startTracked(const StationQueries::AttemptStart &start, 
     for (qsizetype i = 0; i < s.drawnTests.size(); ++i) {
         const int testId = s.drawnTests[i];
         draw.append({testId, joined(m_answerOrders.value(testId))});
-        m_positions.insert(testId, int(i));
     }
     const QString token = newToken();
     AttemptTracking::RunRow run;
@@ -251,7 +251,8 @@ bool AttemptController::recordTracked(const Check &check, const QString &essayRt
 {
     const TestingSession &s = m_session;
     const bool counted = check.judged && check.correct;
-    const int position = m_positions.value(m_test.id, -1);
+    // The draw is stored in drawnTests' order.
+    const int position = int(s.drawnTests.indexOf(m_test.id));
     return writeOwnUnit(
         [&](Sql::WriteUnit &unit, bool *ours) {
             // The heartbeat first: a station whose attempt went elsewhere writes nothing more
@@ -260,12 +261,10 @@ bool AttemptController::recordTracked(const Check &check, const QString &essayRt
                 return false;
             if (!*ours)
                 return true; // refused as taken over
-            const bool stored =
-                s.currentType == TestType::Essay
-                    ? StationQueries::InsertEssayAnswer(unit, s.attemptId, m_test.name, essayRtf, s.currentPoints)
-                    : StationQueries::InsertTestAnswer(unit, s.attemptId, check.correct, qBound(0, s.currentPoints, 255),
-                                                       SqlDates::SecondsAsTimeValue(s.testSeconds), m_test.name,
-                                                       bankName);
+            const bool stored = s.currentType == TestType::Essay
+                                    ? s.RecordEssayAnswer(unit, m_test.name, essayRtf, s.currentPoints)
+                                    : s.RecordTestAnswer(unit, check.correct, s.currentPoints, s.testSeconds,
+                                                         m_test.name, bankName);
             return stored && (position < 0 || AttemptTracking::MarkAnswered(unit, s.attemptId, position, counted,
                                                                              counted ? s.currentPoints : 0));
         },
@@ -489,11 +488,9 @@ AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, 
     s.bankIds.clear();
     s.drawnTests.clear();
     s.testsLeft.clear();
-    m_positions.clear();
     m_answerOrders.clear();
     for (const AttemptTracking::DrawRow &d : std::as_const(draw)) {
         s.drawnTests << d.testId;
-        m_positions.insert(d.testId, d.position);
         if (!d.answerIds.isEmpty())
             m_answerOrders.insert(d.testId, split(d.answerIds));
         if (!d.answered) {

@@ -181,7 +181,6 @@ private:
     bool m_takenOver = false;
     QString m_token;
     SharedClock m_clock;
-    QHash<int, int> m_positions;            // test ID -> its place in the stored draw
     QHash<int, QList<int>> m_answerOrders;  // test ID -> answer IDs as shown (shuffled answers)
     QString m_stationName;
     int m_staleAfterSeconds = DefaultStaleAfterSeconds;

@@ -101,6 +101,11 @@ public:
     // Appends the answer row of an essay (answer as RTF; not yet scored).
     bool RecordEssayAnswer(const QSqlDatabase &db, const QVariant &question, const QString &answerRtf,
                            int testPoint, QString *error = nullptr) const;
+    // The same two as statements of a larger write unit (a tracked attempt's answer).
+    bool RecordTestAnswer(Sql::WriteUnit &unit, bool correct, int testPoint, int seconds, const QVariant &testName,
+                          const QString &bankName) const;
+    bool RecordEssayAnswer(Sql::WriteUnit &unit, const QVariant &question, const QString &answerRtf,
+                           int testPoint) const;
 
 private:
     std::optional<quint32> m_fixedSeed;

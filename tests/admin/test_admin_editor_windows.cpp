@@ -114,6 +114,13 @@ class EditorWindowTest : public QObject
         w.cbTestBanks->setCurrentIndex(item);
         Q_EMIT w.cbTestBanks->activated(item);
     }
+    // The editor as an author opens it: a session started, shown, the bank chosen.
+    void openOn(TfrmEditor &w, int bankId)
+    {
+        w.SessionStarted();
+        w.show();
+        choose(w, bankId);
+    }
 
 private Q_SLOTS:
     void init()
@@ -178,9 +185,7 @@ private Q_SLOTS:
         addTest(bankA, QStringLiteral("Second"));
         MessageDialogHook hook;
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
 
         w.mnuNewTest->trigger();
         QCOMPARE(w.EditState(), State::Insert);
@@ -236,9 +241,7 @@ private Q_SLOTS:
     {
         const int id = addTest(bankA, QStringLiteral("Original"));
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
 
         QTest::keyClick(w.dbgTests, Qt::Key_Return); // Enter edits
         QCOMPARE(w.EditState(), State::Edit);
@@ -263,9 +266,7 @@ private Q_SLOTS:
     void cancelAfterNewInAnEmptyBankShowsNothing()
     {
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         w.mnuNewTest->trigger();
         w.frmTestForm->rvTest->textEdit()->setPlainText(QStringLiteral("Dropped"));
         w.mnuCancel->trigger();
@@ -280,9 +281,7 @@ private Q_SLOTS:
         addTest(bankA, QStringLiteral("One"));
         MessageDialogHook hook;
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         w.mnuEditTest->trigger();
 
         hook.answer(DialogResult::OK);
@@ -310,9 +309,7 @@ private Q_SLOTS:
             addTest(bankA, QString::fromLatin1(name));
         MessageDialogHook hook;
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         w.dbgTests->setCurrentRow(1);
 
         hook.answer(DialogResult::Cancel);
@@ -335,9 +332,7 @@ private Q_SLOTS:
         for (const char *name : {"T1", "T2", "T3"})
             addTest(bankA, QString::fromLatin1(name));
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
 
         QVERIFY(!w.mnuMoveUp->isEnabled());
         w.mnuMoveUp->trigger(); // at the top: nothing
@@ -363,9 +358,7 @@ private Q_SLOTS:
         for (const char *name : {"B1", "B2", "B3", "B4"})
             addTest(bankB, QString::fromLatin1(name));
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         w.dbgTests->setCurrentRow(1);
 
         w.mnuMoveTo->trigger();
@@ -398,9 +391,7 @@ private Q_SLOTS:
             asked << p;
             return false;
         });
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         w.mnuNewTest->trigger();
         w.mnuEditTest->trigger();
         w.mnuDeleteTest->trigger();
@@ -421,9 +412,7 @@ private Q_SLOTS:
         const int withTexts = TestAuthoring::SaveTest(db->db(), stored, bankA, 0).id;
         MessageDialogHook hook;
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         QCOMPARE(w.frmTestForm->imgIntroduction->toolTip(), QStringLiteral("Introduction is present"));
         QCOMPARE(w.frmTestForm->imgExplanation->toolTip(), QStringLiteral("Explanation is present"));
         QVERIFY(!w.mnuQuestionIntroduction->isEnabled());
@@ -520,9 +509,7 @@ private Q_SLOTS:
         const int id = TestAuthoring::SaveTest(db->db(), stored, bankA, 0).id;
         MessageDialogHook hook;
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         w.mnuEditTest->trigger();
         QCOMPARE(w.EditState(), State::Edit);
         w.showMinimized();
@@ -557,9 +544,7 @@ private Q_SLOTS:
         addTest(bankB, QStringLiteral("Cells"));
         MessageDialogHook hook;
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         w.mnuNewTest->trigger();
         w.frmTestForm->rvTest->textEdit()->setPlainText(QStringLiteral("Rescued"));
         w.frmTestForm->answerSlot(1).rbAns->click();
@@ -602,9 +587,7 @@ private Q_SLOTS:
         addTest(bankB, QStringLiteral("Cells"));
         MessageDialogHook hook;
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         w.mnuNewTest->trigger();
         w.frmTestForm->answerSlot(0).rbAns->click();
         QSqlQuery q(db->db());
@@ -664,9 +647,7 @@ private Q_SLOTS:
         auto storedPoints = [&] { return db->scalar(QStringLiteral("select test_point from tests where ID=?"), {id}); };
         MessageDialogHook hook;
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         QVERIFY(hook.texts().isEmpty()); // browsing says nothing
 
         hook.answer(DialogResult::OK);
@@ -702,9 +683,7 @@ private Q_SLOTS:
         const int id = addTest(bankA, QStringLiteral("Doomed"));
         MessageDialogHook hook;
         TfrmEditor w;
-        w.SessionStarted();
-        w.show();
-        choose(w, bankA);
+        openOn(w, bankA);
         w.mnuEditTest->trigger();
         w.frmTestForm->rvTest->textEdit()->setPlainText(QStringLiteral("Rescued"));
 

@@ -54,6 +54,17 @@ void typeLogin(AdminWindows &w, const QString &user, const QString &password = {
     w.frmLogin->btnOK->click();
 }
 
+// An administrator opens the test editor and changes its panes: wider, the status bar hidden.
+void openEditorAndSetItsPanes(AdminWindows &w)
+{
+    w.Start();
+    typeLogin(w, QStringLiteral("admin"));
+    w.frmAdmin->mnuTestEditor->trigger();
+    w.frmEditor->resize(900, 600);
+    w.frmEditor->splEditor->setSizes({230, 600});
+    w.frmEditor->mnuStatusBar->trigger();
+}
+
 int addAttempt(TempDatabase &db, const QString &lastName)
 {
     ContentBuilder::Attempt a;
@@ -501,12 +512,7 @@ private Q_SLOTS:
         MessageDialogHook hook;
         {
             AdminWindows w;
-            w.Start();
-            typeLogin(w, QStringLiteral("admin"));
-            w.frmAdmin->mnuTestEditor->trigger();
-            w.frmEditor->resize(900, 600);
-            w.frmEditor->splEditor->setSizes({230, 600});
-            w.frmEditor->mnuStatusBar->trigger();
+            openEditorAndSetItsPanes(w);
             QVERIFY(!w.frmEditor->statusBar()->isVisible());
             w.frmEditor->mnuSwitchUser->trigger(); // stores the layout
         }
@@ -616,12 +622,7 @@ private Q_SLOTS:
         MessageDialogHook hook;
         {
             AdminWindows w;
-            w.Start();
-            typeLogin(w, QStringLiteral("admin"));
-            w.frmAdmin->mnuTestEditor->trigger();
-            w.frmEditor->resize(900, 600);
-            w.frmEditor->splEditor->setSizes({230, 600});
-            w.frmEditor->mnuStatusBar->trigger();
+            openEditorAndSetItsPanes(w);
             w.frmEditor->mnuSwitchUser->trigger();
         }
         {
