@@ -33,11 +33,13 @@ const QStringList StationFinishColumns = {QStringLiteral("result_finish_time"), 
                                           QStringLiteral("result_test_finished")};
 
 // The additions' tables: the station keeps its draws and runs for resuming an attempt and
-// reads the test groups' options; the administrator program keeps all three. Both read the
+// reads the test groups' options, the students' extra time and the monitor's actions on its
+// own attempts; the administrator program keeps them all. Both read the
 // additions' version to know whether the features that need them are on.
 const QStringList StationAdditionWrites = {QStringLiteral("attempt_draws"), QStringLiteral("attempt_runs")};
 const QStringList AdditionDataTables = {QStringLiteral("attempt_draws"), QStringLiteral("attempt_runs"),
-                                        QStringLiteral("test_group_options")};
+                                        QStringLiteral("test_group_options"), QStringLiteral("student_extra_time"),
+                                        QStringLiteral("attempt_actions")};
 // The column that ties a row of those tables to its attempt, which the row policies check.
 const QHash<QString, QString> AttemptColumnOf = {{QStringLiteral("attempt_draws"), QStringLiteral("draw_result_id")},
                                                  {QStringLiteral("attempt_runs"), QStringLiteral("run_result_id")}};
@@ -158,7 +160,7 @@ QStringList grantStatements(const Names &names, const QString &database, const Q
         out << QStringLiteral("GRANT SELECT, INSERT ON %1 TO %2").arg(table, station)
             << QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3")
                    .arg(additionColumnsOf(table, AttemptColumnOf.value(table)), table, station);
-    out << QStringLiteral("GRANT SELECT ON test_group_options TO %1").arg(station);
+    out << QStringLiteral("GRANT SELECT ON test_group_options, student_extra_time, attempt_actions TO %1").arg(station);
 
     for (const QString &table : StationReads)
         out << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(table, station);
@@ -213,9 +215,13 @@ QStringList policyStatements(const Names &names)
         // (the trigger hands the attempt over afterwards), and no run changes its attempt.
         {"quorinth_station_continue", QStringLiteral("attempt_runs"), "UPDATE", station,
          QStringLiteral("%1(run_result_id) OR (%2)").arg(isOwn, lostRun), QStringLiteral("true")},
+        // A reason given for an action may be personal: a station reads its own attempt's only.
+        {"quorinth_admin_all", QStringLiteral("attempt_actions"), "ALL", admin, QStringLiteral("true")},
+        {"quorinth_station_orders", QStringLiteral("attempt_actions"), "SELECT", station,
+         isOwn + QStringLiteral("(action_result_id)")},
     };
     QStringList out;
-    for (const QString &table : AttemptTables + StationAdditionWrites)
+    for (const QString &table : AttemptTables + StationAdditionWrites + QStringList{QStringLiteral("attempt_actions")})
         out << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table);
     for (const Policy &p : policies) {
         const QString command = QString::fromLatin1(p.command);

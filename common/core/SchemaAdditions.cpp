@@ -44,7 +44,8 @@ bool makesVersionTable(const Addition &addition)
 QString missingText(int version)
 {
     return QStringLiteral("The database holds additions version %1, this program needs version %2: what needs them "
-                          "(resuming an attempt after a station failure, giving back time lost to it) is off. "
+                          "(resuming an attempt after a station failure, the exam monitor, the students' extra time) "
+                          "is off. "
                           "The administrator program adds them when it opens the database file; on a database "
                           "server run \"quorinthctl init URL\" as the database's owner.")
         .arg(version)
@@ -85,6 +86,27 @@ const QList<Addition> &All()
               {{"option_test_group_id", T::Integer, 0, true}, {"option_give_back_lost_time", T::Integer, 0, true, "0"}},
               {"option_test_group_id"}},
          }},
+        {2,
+         {
+             // A student's extra time (an accommodation): a percentage of the limits or
+             // fixed minutes. No row: none.
+             {"student_extra_time",
+              {{"extra_student_id", T::Integer, 0, true},
+               {"extra_kind", T::Integer, 0, true},
+               {"extra_value", T::Integer, 0, true}},
+              {"extra_student_id"}},
+             // What the exam monitor did to an attempt (time added, ended), in order. The
+             // station reads its attempt's rows and acts on them.
+             {"attempt_actions",
+              {{"action_id", T::AutoInc},
+               {"action_result_id", T::Integer, 0, true},
+               {"action_at", T::BigInteger, 0, true},
+               {"action_account", T::LongText, 0, true},
+               {"action_kind", T::Integer, 0, true},
+               {"action_minutes", T::Integer, 0, true, "0"},
+               {"action_reason", T::LongText, 0, true}}},
+         },
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS attempt_actions_by_attempt ON attempt_actions (action_result_id)")}},
     };
     return additions;
 }
@@ -103,7 +125,7 @@ QStringList CreateStatements(const Addition &addition, SqlDialect::Engine engine
     QStringList out;
     for (const Schema::Table &t : addition.tables)
         out << Schema::CreateTableStatement(t, engine);
-    return out;
+    return out + addition.indexes;
 }
 
 bool ReadVersion(const QSqlDatabase &db, int *version, QString *error)

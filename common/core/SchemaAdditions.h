@@ -1,6 +1,7 @@
 #pragma once
 // Tables added beside the 2.5 schema for features the 2.5 tables have no place for (resuming
-// an attempt after a station failure, the test groups' further options). The 2.5 tables and
+// an attempt after a station failure, the test groups' further options, the exam monitor's
+// actions, the students' extra time). The 2.5 tables and
 // columns never change, so a program of the previous release still opens and uses the
 // database, and the schema version stays "2.5" (Schema::ListingOf leaves these tables out).
 //
@@ -26,7 +27,7 @@ class WriteUnit;
 namespace SchemaAdditions {
 
 // The version of the newest addition this release knows.
-inline constexpr int LatestVersion = 1;
+inline constexpr int LatestVersion = 2;
 
 inline constexpr const char *VersionTable = "schema_additions";
 inline constexpr const char *VersionColumn = "additions_version";
@@ -34,6 +35,7 @@ inline constexpr const char *VersionColumn = "additions_version";
 struct Addition {
     int version;
     QList<Schema::Table> tables; // the first addition's include the version table
+    QStringList indexes = {};    // CREATE INDEX statements both engines read alike
 };
 
 // Every addition, oldest first.
@@ -42,7 +44,8 @@ const QList<Addition> &All();
 // The names of every table the additions make, the version table among them.
 QStringList TableNames();
 
-// The statements that create one addition's tables on the engine (without the version row).
+// The statements that create one addition's tables and indexes on the engine (without the
+// version row).
 QStringList CreateStatements(const Addition &addition, SqlDialect::Engine engine);
 
 // The additions' version of the database: 0 when it has none.

@@ -115,6 +115,28 @@ TimeLimit SetupTimeLimit(const TestGroupRow &group)
     return {};
 }
 
+int WholeAttemptLimitSeconds(const TestGroupRow &group, const AttemptAllowance &allowance)
+{
+    const qint64 seconds = qint64(ExtraTime::Extend(WholeAttemptLimitSeconds(group), allowance.extra)) +
+                           qint64(qMax(0, allowance.addedMinutes)) * 60;
+    return int(qMin<qint64>(seconds, std::numeric_limits<int>::max() / 2));
+}
+
+int PerTestLimitSeconds(const TestGroupRow &group, const AttemptAllowance &allowance)
+{
+    return ExtraTime::Extend(PerTestLimitSeconds(group), allowance.extra, allowance.testsDrawn);
+}
+
+TimeLimit SetupTimeLimit(const TestGroupRow &group, const AttemptAllowance &allowance)
+{
+    TimeLimit limit = SetupTimeLimit(group);
+    if (limit.mode == TimeMode::WholeAttempt)
+        limit.seconds = WholeAttemptLimitSeconds(group, allowance);
+    else if (limit.mode == TimeMode::PerTest)
+        limit.seconds = PerTestLimitSeconds(group, allowance);
+    return limit;
+}
+
 bool CountdownTick(int &secondsLeft)
 {
     if (secondsLeft <= 0)

@@ -2,6 +2,8 @@
 // Clock arithmetic of a running attempt: which limit runs, how a countdown ticks, how
 // seconds are shown. No timers here; the testing window owns those and calls in.
 
+#include "core/ExtraTime.h"
+
 #include <QString>
 
 class QLocale;
@@ -37,6 +39,20 @@ struct TimeLimit {
 
 // The whole-attempt limit wins when both kinds are set.
 TimeLimit SetupTimeLimit(const TestGroupRow &group);
+
+// What one attempt gets beyond the test group's limits: the student's extra time and the
+// minutes the exam monitor added. Extra time extends both kinds of limit (fixed minutes: the
+// whole attempt gets them all, each test its share over the tests drawn); the monitor's
+// minutes extend the whole-attempt limit (with per-test limits the station adds them to the
+// test on screen when they arrive).
+struct AttemptAllowance {
+    ExtraTime::Allowance extra;
+    int addedMinutes = 0;
+    int testsDrawn = 1;
+};
+int WholeAttemptLimitSeconds(const TestGroupRow &group, const AttemptAllowance &allowance);
+int PerTestLimitSeconds(const TestGroupRow &group, const AttemptAllowance &allowance);
+TimeLimit SetupTimeLimit(const TestGroupRow &group, const AttemptAllowance &allowance);
 
 // One tick of a countdown: false when time has run out (secondsLeft already 0 or less),
 // otherwise counts one second down and returns true. A limit of 30 thus runs out on the

@@ -2,6 +2,7 @@
 #include "core/Database.h"
 #include "core/Md5.h"
 #include "core/Schema.h"
+#include "core/SchemaAdditions.h"
 #include "core/Scramble.h"
 #include "fixtures/TestEnvironment.h"
 
@@ -81,7 +82,7 @@ private slots:
         QString out;
         QCOMPARE(ctl({QStringLiteral("schema"), dir.path()}, &out), 0);
         // The 2.5 tables as the version's listing, then the tables added beside them.
-        QVERIFY2(out.startsWith(Schema::CurrentListing() + QStringLiteral("\n\nAdditions beside the 2.5 tables, version 1:\n")),
+        QVERIFY2(out.startsWith(Schema::CurrentListing() + QStringLiteral("\n\nAdditions beside the 2.5 tables, version %1:\n").arg(SchemaAdditions::LatestVersion)),
                  qPrintable(out));
         QCOMPARE(ctl({QStringLiteral("version"), dir.path()}, &out), 0);
         QCOMPARE(out.trimmed(), QStringLiteral("2.5"));

@@ -50,8 +50,10 @@ int versionOf(const QSqlDatabase &db)
     return version;
 }
 
-const QStringList AllAdditionTables = {QStringLiteral("attempt_draws"), QStringLiteral("attempt_runs"),
-                                       QStringLiteral("schema_additions"), QStringLiteral("test_group_options")};
+const QStringList AllAdditionTables = {QStringLiteral("attempt_actions"), QStringLiteral("attempt_draws"),
+                                       QStringLiteral("attempt_runs"),    QStringLiteral("schema_additions"),
+                                       QStringLiteral("student_extra_time"), QStringLiteral("test_group_options")};
+const int Latest = SchemaAdditions::LatestVersion;
 
 // The lines logged in the additions' category while the object lives.
 class AdditionsLog
@@ -105,8 +107,8 @@ private slots:
         QString error;
         QVERIFY2(SchemaAdditions::Apply(t.db(), &before, &after, &error), qPrintable(error));
         QCOMPARE(before, 0);
-        QCOMPARE(after, 1);
-        QCOMPARE(versionOf(t.db()), 1);
+        QCOMPARE(after, Latest);
+        QCOMPARE(versionOf(t.db()), Latest);
         QCOMPARE(additionTablesOf(t.db()), AllAdditionTables);
         QVERIFY(SchemaAdditions::Available(t.db(), &error));
         // The 2.5 tables are untouched and still the whole 2.5 listing.
@@ -115,8 +117,8 @@ private slots:
 
         QString listing = SchemaAdditions::ListingOf(t.db(), &error);
         QVERIFY2(SchemaAdditions::Apply(t.db(), &before, &after, &error), qPrintable(error));
-        QCOMPARE(before, 1);
-        QCOMPARE(after, 1);
+        QCOMPARE(before, Latest);
+        QCOMPARE(after, Latest);
         QCOMPARE(t.count(QStringLiteral("schema_additions")), 1);
         QCOMPARE(SchemaAdditions::ListingOf(t.db(), &error), listing);
     }
@@ -218,6 +220,27 @@ private slots:
         QVERIFY(!SchemaAdditions::Available(t.db(), &error));
     }
 
+    // A database of the first additions gets the later ones and keeps its rows.
+    void anEarlierVersionIsCompletedInOrder()
+    {
+        TempDatabase t;
+        for (const QString &sql : SchemaAdditions::CreateStatements(SchemaAdditions::All().first(), SqlDialect::EngineOf(t.db())))
+            t.builder().exec(sql);
+        t.builder().exec(QStringLiteral("INSERT INTO schema_additions (additions_version) VALUES (1)"));
+        t.builder().exec(QStringLiteral("INSERT INTO test_group_options (option_test_group_id, option_give_back_lost_time) "
+                                        "VALUES (4, 1)"));
+        QString error;
+        QVERIFY(!SchemaAdditions::Available(t.db(), &error));
+        QVERIFY2(error.contains(QStringLiteral("version 1")), qPrintable(error));
+        int before = 0, after = 0;
+        QVERIFY2(SchemaAdditions::Apply(t.db(), &before, &after, &error), qPrintable(error));
+        QCOMPARE(before, 1);
+        QCOMPARE(after, Latest);
+        QCOMPARE(additionTablesOf(t.db()), AllAdditionTables);
+        QCOMPARE(t.count(QStringLiteral("test_group_options"), QStringLiteral("option_test_group_id=4")), 1);
+        QCOMPARE(t.count(QStringLiteral("schema_additions")), 1);
+    }
+
     void aNewerReleasesVersionIsLeftAlone()
     {
         TempDatabase t;
@@ -244,10 +267,11 @@ private slots:
         QVERIFY2(SchemaAdditions::Apply(t.db(), &before, &after, &error), qPrintable(error));
         const Run with = ctl({QStringLiteral("schema"), t.folder()});
         QCOMPARE(with.exitCode, 0);
-        const QString head = Schema::CurrentListing() + QStringLiteral("\n\nAdditions beside the 2.5 tables, version 1:\n");
+        const QString head = Schema::CurrentListing() + QStringLiteral("\n\nAdditions beside the 2.5 tables, version %1:\n").arg(Latest);
         QVERIFY2(with.out.startsWith(head), qPrintable(with.out));
         const QStringList added = with.out.mid(head.size()).split(QLatin1Char('\n'));
-        QCOMPARE(added.first(), QStringLiteral("attempt_draws("));
+        QCOMPARE(added.first(), QStringLiteral("attempt_actions("));
+        QVERIFY(added.contains(QStringLiteral("attempt_draws(")));
         QVERIFY(added.contains(QStringLiteral("  draw_answer_ids undefined,")));
         QVERIFY(added.contains(QStringLiteral("  run_beat_at BIGINT,")));
         QVERIFY(added.contains(QStringLiteral("schema_additions(")));
@@ -260,10 +284,10 @@ private slots:
         QTemporaryDir dir;
         const Run init = ctl({QStringLiteral("init"), dir.path()});
         QCOMPARE(init.exitCode, 0);
-        QVERIFY2(init.out.contains(QStringLiteral("  additions version 1 (added)\n")), qPrintable(init.out));
+        QVERIFY2(init.out.contains(QStringLiteral("  additions version %1 (added)\n").arg(Latest)), qPrintable(init.out));
         QString error;
         QVERIFY2(Database::Open(QStringLiteral("made"), Database::Locate(dir.path()), &error), qPrintable(error));
-        QCOMPARE(versionOf(QSqlDatabase::database(QStringLiteral("made"))), 1);
+        QCOMPARE(versionOf(QSqlDatabase::database(QStringLiteral("made"))), Latest);
         QCOMPARE(Schema::VersionOf(QSqlDatabase::database(QStringLiteral("made"))), QStringLiteral("2.5"));
         Database::Close(QStringLiteral("made"));
     }
@@ -275,9 +299,9 @@ private slots:
         AdditionsLog log;
         QString error;
         QVERIFY2(AdminDatabase::OpenDatabase(t.folder(), &error), qPrintable(error));
-        QCOMPARE(versionOf(t.db()), 1);
+        QCOMPARE(versionOf(t.db()), Latest);
         QCOMPARE(log.lines().size(), 1);
-        QVERIFY2(log.lines().first().endsWith(QStringLiteral("(version 0 -> 1)")), qPrintable(log.lines().first()));
+        QVERIFY2(log.lines().first().endsWith(QStringLiteral("(version 0 -> %1)").arg(Latest)), qPrintable(log.lines().first()));
         AdminDatabase::CloseDatabase();
         // Opened again: nothing to add, nothing said.
         QVERIFY2(AdminDatabase::OpenDatabase(t.folder(), &error), qPrintable(error));

@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(init.exitCode, 0);
         QVERIFY2(init.out.startsWith(QStringLiteral("Created %1\n").arg(url(m_database))), qPrintable(init.out));
         QVERIFY(init.out.contains(QStringLiteral("\"%1_station\" for the testing station (created, without login)").arg(m_database)));
-        QVERIFY2(init.out.contains(QStringLiteral("  additions version 1 (added)\n")), qPrintable(init.out));
+        QVERIFY2(init.out.contains(QStringLiteral("  additions version %1 (added)\n").arg(SchemaAdditions::LatestVersion)), qPrintable(init.out));
         QVERIFY(roleExists(m_database + QStringLiteral("_admin")));
         QVERIFY(!scalar(Maintenance, QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = ?"),
                         {m_database + QStringLiteral("_station")}).toBool());
@@ -336,7 +336,7 @@ private slots:
         QVERIFY2(again.out.startsWith(QStringLiteral("Schema version 2.5 found in %1;").arg(url(m_database))),
                  qPrintable(again.out));
         QVERIFY(again.out.contains(QStringLiteral("(existing)")));
-        QVERIFY2(again.out.contains(QStringLiteral("  additions version 1 (present)\n")), qPrintable(again.out));
+        QVERIFY2(again.out.contains(QStringLiteral("  additions version %1 (present)\n").arg(SchemaAdditions::LatestVersion)), qPrintable(again.out));
         QCOMPARE(rightsListing(), before);
         QCOMPARE(contentFingerprint(), content);
     }
@@ -622,6 +622,13 @@ private slots:
             row("delete an option", QStringLiteral("DELETE FROM test_group_options WHERE option_test_group_id = %1").arg(id), admin);
             row("read the additions' version", QStringLiteral("SELECT additions_version FROM schema_additions"), true);
             row("change the additions' version", QStringLiteral("UPDATE schema_additions SET additions_version = 9"), false);
+            row("read the extra time", QStringLiteral("SELECT count(*) FROM student_extra_time"), true);
+            row("give extra time", QStringLiteral("INSERT INTO student_extra_time (extra_student_id, extra_kind, extra_value) "
+                                                  "VALUES (%1, 1, 50)").arg(id), admin);
+            row("log a monitor action", QStringLiteral("INSERT INTO attempt_actions (action_result_id, action_at, action_account, "
+                                                       "action_kind, action_minutes, action_reason) VALUES (%1, 1, 'a', 1, 10, 'r')").arg(id), admin);
+            row("read the monitor's actions", QStringLiteral("SELECT count(*) FROM attempt_actions"), true);
+            row("change a monitor action", QStringLiteral("UPDATE attempt_actions SET action_minutes = 600"), admin);
         }
     }
     void rightsOnTheAdditions()
@@ -633,6 +640,23 @@ private slots:
         QVERIFY2(q.exec(sql) == allowed, qPrintable(q.lastError().text()));
         if (!allowed)
             QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("42501"));
+    }
+
+    // The monitor's reasons may be personal: a station reads only its own attempt's actions.
+    void aStationReadsOnlyItsOwnAttemptsActions()
+    {
+        const QString log = QStringLiteral("INSERT INTO attempt_actions (action_result_id, action_at, action_account, "
+                                           "action_kind, action_minutes, action_reason) VALUES (?, 1, 'admin', 1, 5, ?)");
+        mustRun(Super, log, {m_ownAttempt, QStringLiteral("own")});
+        mustRun(Super, log, {m_otherAttempt, QStringLiteral("other")});
+        QSqlQuery q(QSqlDatabase::database(StationConn));
+        QVERIFY2(q.exec(QStringLiteral("SELECT action_result_id, action_reason FROM attempt_actions")),
+                 qPrintable(q.lastError().text()));
+        QStringList seen;
+        while (q.next())
+            seen << q.value(1).toString();
+        QVERIFY2(seen.contains(QStringLiteral("own")) && !seen.contains(QStringLiteral("other")), qPrintable(seen.join(u',')));
+        mustRun(Super, QStringLiteral("DELETE FROM attempt_actions"), {});
     }
 
     void adminCannotChangeTheSchema_data()
@@ -751,7 +775,7 @@ private slots:
 
         const Run init = ctl({QStringLiteral("init"), url(m_database)});
         QCOMPARE(init.exitCode, 0);
-        QVERIFY2(init.out.contains(QStringLiteral("  additions version 1 (added)\n")), qPrintable(init.out));
+        QVERIFY2(init.out.contains(QStringLiteral("  additions version %1 (added)\n").arg(SchemaAdditions::LatestVersion)), qPrintable(init.out));
         QVERIFY2(SchemaAdditions::Available(admin, &error), qPrintable(error));
         QVERIFY2(SchemaAdditions::Available(QSqlDatabase::database(StationConn), &error), qPrintable(error));
     }
