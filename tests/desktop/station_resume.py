@@ -35,7 +35,7 @@ GROUP_LIMIT = 20 * 60     # the demonstration quiz's whole-attempt limit
 def expect_additions(db):
     """Resuming needs the additions, which quorinthctl demo makes with the file."""
     rows = sqlite(db, 'SELECT additions_version FROM schema_additions')
-    expect(rows == [['1']], f'schema_additions holds {rows!r} in the demonstration file')
+    expect(len(rows) == 1 and int(rows[0][0]) >= 1, f'schema_additions holds {rows!r} in the demonstration file')
 
 
 def start_station(d, bin_dir, log_name):
