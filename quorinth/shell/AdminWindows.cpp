@@ -9,6 +9,7 @@
 #include "core/ProgramNames.h"
 #include "uAdmin.h"
 #include "uEditor.h"
+#include "uExamMonitor.h"
 #include "uHelp.h"
 #include "uLogin.h"
 #include "uAdminSettings.h"
@@ -163,6 +164,7 @@ void AdminWindows::addPages(TfrmAdmin *admin)
     admin->SetPageMaker(Page::Students, [this] { return new TfrmStudents(pageContext()); });
     admin->SetPageMaker(Page::TestGroups, [this] { return new TfrmTestGroups(pageContext()); });
     admin->SetPageMaker(Page::UserManagement, [this] { return new TfrmUsers(pageContext()); });
+    admin->SetPageMaker(Page::ExamMonitor, [this] { return new TfrmExamMonitor(pageContext()); });
     admin->SetPageMaker(Page::TestResults, [this] {
         auto *page = new TfrmTestResults(pageContext());
         page->RestoreLayout(AdminSettings::RestoreLayout());

@@ -21,12 +21,16 @@
 
 namespace {
 constexpr TfrmAdmin::Page Pages[] = {TfrmAdmin::Page::Students, TfrmAdmin::Page::TestGroups,
-                                     TfrmAdmin::Page::UserManagement, TfrmAdmin::Page::TestResults};
+                                     TfrmAdmin::Page::UserManagement, TfrmAdmin::Page::TestResults,
+                                     TfrmAdmin::Page::ExamMonitor};
+constexpr int PageCount = int(std::size(Pages));
 int indexOf(TfrmAdmin::Page page)
 {
-    return int(page) - 1; // pages are numbered 1 to 4
+    return int(page) - 1; // pages are numbered from 1
 }
-const char *const PageNames[] = {"pgStudents", "pgTestGroups", "pgUserManagement", "pgTestResults"};
+const char *const PageNames[] = {"pgStudents", "pgTestGroups", "pgUserManagement", "pgTestResults", "pgExamMonitor"};
+// The stacked widget's page shown while no page is open, after the pages.
+constexpr int NoPageIndex = PageCount;
 } // namespace
 
 TfrmAdmin::TfrmAdmin(QWidget *parent) : QMainWindow(parent)
@@ -41,7 +45,8 @@ TfrmAdmin::TfrmAdmin(QWidget *parent) : QMainWindow(parent)
     lbNavigation = new QListWidget;
     lbNavigation->setObjectName(QStringLiteral("lbNavigation"));
     lbNavigation->setAccessibleName(tr("Navigation"));
-    for (const QString &text : {tr("Students"), tr("Test Groups"), tr("User Management"), tr("Test Results")})
+    for (const QString &text :
+         {tr("Students"), tr("Test Groups"), tr("User Management"), tr("Test Results"), tr("Exam Monitor")})
         lbNavigation->addItem(text);
     nbNavigation->addItem(lbNavigation, tr("Navigation"));
     nbNavigation->setMinimumWidth(150);
@@ -66,7 +71,7 @@ TfrmAdmin::TfrmAdmin(QWidget *parent) : QMainWindow(parent)
         pgPages->addWidget(page);
     }
     pgPages->addWidget(new QWidget); // no page open
-    pgPages->setCurrentIndex(4);
+    pgPages->setCurrentIndex(NoPageIndex);
 
     auto *right = new QWidget;
     auto *rightLayout = new QVBoxLayout(right);
@@ -98,8 +103,9 @@ void TfrmAdmin::buildMenus()
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
 
     QMenu *navigation = menuBar()->addMenu(tr("&Navigation"));
-    const char *const names[] = {"mnuStudents", "mnuTestGroups", "mnuUserManagement", "mnuTestResults"};
-    for (int i = 0; i < 4; ++i) {
+    const char *const names[] = {"mnuStudents", "mnuTestGroups", "mnuUserManagement", "mnuTestResults",
+                                 "mnuExamMonitor"};
+    for (int i = 0; i < PageCount; ++i) {
         mnuPages[size_t(i)] = MakeMenuItem(navigation, names[i], lbNavigation->item(i)->text());
         connect(mnuPages[size_t(i)], &QAction::triggered, this, [this, i] { OpenPage(Pages[i]); });
     }
@@ -185,7 +191,7 @@ bool TfrmAdmin::OpenPage(Page page)
 void TfrmAdmin::ClosePages()
 {
     m_currentPage = Page::None;
-    pgPages->setCurrentIndex(4);
+    pgPages->setCurrentIndex(NoPageIndex);
     selectNavigationItem(Page::None);
     lblTitle->clear();
     for (AdminPage *widget : m_pages)

@@ -58,7 +58,7 @@ public:
     QStackedWidget *pgPages = nullptr;
     QLabel *spnlUser = nullptr;
     QAction *mnuSwitchUser = nullptr, *mnuExit = nullptr;
-    std::array<QAction *, 4> mnuPages{};
+    std::array<QAction *, 5> mnuPages{};
     QAction *mnuStatusBar = nullptr;
     QAction *mnuTestEditor = nullptr, *mnuTestAdmin = nullptr;
     QAction *mnuBackupDatabase = nullptr, *mnuCompactDatabase = nullptr, *mnuSettings = nullptr, *mnuLaunchTester = nullptr;
@@ -86,8 +86,8 @@ private:
     QString pageTitle(Page page) const;
 
     std::function<bool(Permissions::Permission)> m_permit;
-    std::array<AdminPage *, 4> m_pages{};
-    std::array<std::function<AdminPage *()>, 4> m_pageMakers;
+    std::array<AdminPage *, 5> m_pages{};
+    std::array<std::function<AdminPage *()>, 5> m_pageMakers;
     // The designations applied last: a page made later takes them.
     std::optional<Designations> m_words;
     Page m_currentPage = Page::None;

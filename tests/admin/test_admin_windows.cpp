@@ -356,7 +356,7 @@ private Q_SLOTS:
         w.frmAdmin->mnuSwitchUser->trigger();
         QVERIFY(w.frmLogin->isVisible());
         QCOMPARE(w.frmAdmin->CurrentPage(), AdminSession::Page::None);
-        QCOMPARE(w.frmAdmin->pgPages->currentIndex(), 4); // the empty page
+        QCOMPARE(w.frmAdmin->pgPages->currentIndex(), w.frmAdmin->pgPages->count() - 1); // the empty page, after the pages
         QVERIFY(w.frmAdmin->lblTitle->text().isEmpty());
         QVERIFY(w.frmAdmin->lbNavigation->selectedItems().isEmpty());
         QCOMPARE(students->students->rowCount(), 0);

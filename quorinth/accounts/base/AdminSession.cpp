@@ -46,6 +46,7 @@ Permissions::Permission AdminSession::PagePermission(Page page)
     case Page::TestGroups: return P::ViewTestGroups;
     case Page::UserManagement: return P::ViewUsers;
     case Page::TestResults:
+    case Page::ExamMonitor: // the attempts of today, as the results page shows them later
     case Page::None: break;
     }
     return P::ViewTestResults;

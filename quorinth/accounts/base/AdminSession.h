@@ -27,8 +27,8 @@ public:
                            QString *error = nullptr);
 
     // The pages of the administration window, in the order the first viewable one is looked
-    // for.
-    enum class Page { None = 0, Students = 1, TestGroups = 2, UserManagement = 3, TestResults = 4 };
+    // for (the exam monitor is never the first: it shows what the results page's viewers see).
+    enum class Page { None = 0, Students = 1, TestGroups = 2, UserManagement = 3, TestResults = 4, ExamMonitor = 5 };
     static Permissions::Permission PagePermission(Page page);
 
     struct FirstPage {
