@@ -30,6 +30,12 @@ QString joined(const QList<int> &ids)
     return parts.join(QLatin1Char(','));
 }
 
+// A countdown with more seconds, kept far from overflowing.
+int lengthened(int secondsLeft, int more)
+{
+    return int(qMin<qint64>(qint64(qMax(0, secondsLeft)) + qMax(0, more), std::numeric_limits<int>::max() / 2));
+}
+
 QList<int> split(const QString &text)
 {
     QList<int> ids;
@@ -213,10 +219,8 @@ AttemptController::Next AttemptController::ShowNext(QString *error)
             s.answerOrder.append({a.id, a.correct});
     }
 
-    if (s.timeMode == TimeMode::PerTest) {
-        s.secondsLeft = PerTestLimitSeconds(s.group, allowance());
-        addToCountdown(std::exchange(m_pendingTestSeconds, 0));
-    }
+    if (s.timeMode == TimeMode::PerTest)
+        s.secondsLeft = lengthened(PerTestLimitSeconds(s.group, allowance()), std::exchange(m_pendingTestSeconds, 0));
     s.testSeconds = 0;
     ++s.shownCount;
     m_testLoaded = true;
@@ -430,7 +434,7 @@ void AttemptController::addToCountdown(int seconds)
         m_pendingTestSeconds += seconds;
         return;
     }
-    s.secondsLeft = int(qMin<qint64>(qint64(qMax(0, s.secondsLeft)) + seconds, std::numeric_limits<int>::max() / 2));
+    s.secondsLeft = lengthened(s.secondsLeft, seconds);
 }
 
 void AttemptController::TickTestSecond()
