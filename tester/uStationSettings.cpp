@@ -68,6 +68,11 @@ TfrmStationSettings::TfrmStationSettings(Tdm *dm, QWidget *parent) : QDialog(par
     dg->addWidget(edtDefaultTestGroup, 1, 0);
     dg->addWidget(btnDefaultTestGroup, 1, 1);
 
+    chbExamMode = new QCheckBox(tr("Exam mode"));
+    chbExamMode->setObjectName(QStringLiteral("chbExamMode"));
+    chbExamMode->setToolTip(tr("During an attempt the testing window fills the screen, stays on top and "
+                               "closes only through Stop"));
+
     btnChangePass = new QPushButton(tr("Change Password..."));
     btnChangePass->setObjectName(QStringLiteral("btnChangePass"));
     btnChangePass->setAutoDefault(false);
@@ -84,6 +89,7 @@ TfrmStationSettings::TfrmStationSettings(Tdm *dm, QWidget *parent) : QDialog(par
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(grpDatabase);
     layout->addWidget(grpDefault);
+    layout->addWidget(chbExamMode);
     layout->addLayout(buttons);
     setMinimumWidth(440);
 
@@ -92,7 +98,8 @@ TfrmStationSettings::TfrmStationSettings(Tdm *dm, QWidget *parent) : QDialog(par
     setTabOrder(btnTestConnection, chbDefaultTestGroup);
     setTabOrder(chbDefaultTestGroup, edtDefaultTestGroup);
     setTabOrder(edtDefaultTestGroup, btnDefaultTestGroup);
-    setTabOrder(btnDefaultTestGroup, btnChangePass);
+    setTabOrder(btnDefaultTestGroup, chbExamMode);
+    setTabOrder(chbExamMode, btnChangePass);
     setTabOrder(btnChangePass, btnOK);
     setTabOrder(btnOK, btnClose);
 
@@ -111,6 +118,7 @@ void TfrmStationSettings::ShowFromLogin(const StationSettings::Values &values)
     chbDefaultTestGroup->setChecked(values.defaultTestGroup);
     chbDefaultTestGroupClick();
     edtDefaultTestGroup->setText(values.testGroup);
+    chbExamMode->setChecked(values.examMode);
     ShowModalWindow(this);
 }
 
@@ -182,8 +190,12 @@ void TfrmStationSettings::btnOKClick()
         return;
     }
     QString error;
-    if (!StationSettings::WriteStationSettings(edtLocation->text(), chbDefaultTestGroup->isChecked(),
-                                               edtDefaultTestGroup->text(), &error)) {
+    StationSettings::Values values;
+    values.db = edtLocation->text();
+    values.defaultTestGroup = chbDefaultTestGroup->isChecked();
+    values.testGroup = edtDefaultTestGroup->text();
+    values.examMode = chbExamMode->isChecked();
+    if (!StationSettings::WriteStationSettings(values, &error)) {
         ShowMessageDialog(Caption, error, MessageKind::Error, mbOK);
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The station settings, opened after the administrator login: database folder, default
-// test group, password change.
+// test group, exam mode, password change.
 
 #include "StationSettings.h"
 
@@ -53,6 +53,7 @@ private:
     QCheckBox *chbDefaultTestGroup;
     QLineEdit *edtDefaultTestGroup;
     QPushButton *btnDefaultTestGroup;
+    QCheckBox *chbExamMode;
     QPushButton *btnChangePass;
     QPushButton *btnOK;
     QPushButton *btnClose;

@@ -8,6 +8,7 @@
 #include "uResult.h"
 #include "EmptyDocumentProbe.h"
 #include "core/ProgramNames.h"
+#include "StationSettings.h"
 #include "ui/ErrorReport.h"
 #include "ui/MessageDialogs.h"
 
@@ -160,11 +161,22 @@ QWidget *TfrmTester::buildUpperPart()
     QFont f = lblTestGroup->font();
     f.setBold(true);
     lblTestGroup->setFont(f);
+    lblTimeLimit = new QLabel(upper);
+    lblTimeLimit->setObjectName(QStringLiteral("lblTimeLimit"));
+    lblMonitorNotice = new QLabel(upper);
+    lblMonitorNotice->setObjectName(QStringLiteral("lblMonitorNotice"));
+    lblMonitorNotice->setFont(f);
+    lblMonitorNotice->hide();
     rvTestName = RichViews::CreateViewer(upper, QStringLiteral("rvTestName"));
     rvTestName->setAccessibleName(tr("Question"));
+    auto *header = new QHBoxLayout;
+    header->addWidget(lblTimeLimit);
+    header->addStretch();
+    header->addWidget(lblMonitorNotice);
     auto *layout = new QVBoxLayout(upper);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addWidget(lblTestGroup);
+    layout->addLayout(header);
     layout->addWidget(rvTestName, 1);
     return upper;
 }
@@ -370,12 +382,34 @@ void TfrmTester::showAttemptHeader()
     m_bypassPlace->setVisible(s.group.bypassQuestions); // a tool bar shows its widgets through their actions
     mnuBypass->setVisible(s.group.bypassQuestions);
     lblTestGroup->setText(s.group.name);
-    spnlTestTime->clear();
-    spnlTestGroupTime->clear();
-    if (s.timeMode == TimeMode::WholeAttempt)
-        spnlTestGroupTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
-    else if (s.timeMode == TimeMode::PerTest)
-        spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+    showTimeRemaining();
+    showTimeLimit();
+    showMonitorNotice(QString());
+}
+
+// The countdown in the status pane of the limit that runs.
+void TfrmTester::showTimeRemaining()
+{
+    const TestingSession &s = m_attempt.session();
+    const QString text = tr("Time remains: ") + FormatSeconds(s.secondsLeft);
+    spnlTestGroupTime->setText(s.timeMode == TimeMode::WholeAttempt ? text : QString());
+    spnlTestTime->setText(s.timeMode == TimeMode::PerTest ? text : QString());
+}
+
+void TfrmTester::showTimeLimit()
+{
+    const QString text =
+        TimeLimitText(m_attempt.session().timeMode, m_attempt.limitSeconds(), m_attempt.extraTimeApplies());
+    lblTimeLimit->setText(text);
+    lblTimeLimit->setVisible(!text.isEmpty());
+}
+
+// Shown for NoticeSeconds of attempt time; empty hides it.
+void TfrmTester::showMonitorNotice(const QString &text)
+{
+    lblMonitorNotice->setText(text);
+    lblMonitorNotice->setVisible(!text.isEmpty());
+    m_noticeSecondsLeft = text.isEmpty() ? 0 : NoticeSeconds;
 }
 
 void TfrmTester::showStudent()
@@ -391,11 +425,28 @@ bool TfrmTester::showAttempt()
     startClock(tmrSpentTest);
     ShowNextTest();
     if (m_attempt.running()) {
-        if (const QScreen *screen = this->screen())
-            move(screen->availableGeometry().center() - rect().center());
-        show();
+        lockForExam(StationSettings::Read().examMode);
+        if (m_examLocked) {
+            showFullScreen();
+        } else {
+            if (const QScreen *screen = this->screen())
+                move(screen->availableGeometry().center() - rect().center());
+            show();
+        }
     }
     return true;
+}
+
+// Only while an attempt runs: the result window and the wizard behave as without it.
+void TfrmTester::lockForExam(bool on)
+{
+    if (on == m_examLocked)
+        return;
+    m_examLocked = on;
+    constexpr Qt::WindowFlags held = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    setWindowFlags(on ? windowFlags() | held : windowFlags() & ~held);
+    if (!on)
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
 }
 
 ResumeOffer TfrmTester::OfferResume(const TestGroupRow &group, const StudentIdentity &student,
@@ -453,9 +504,12 @@ void TfrmTester::leaveTakenOverAttempt()
     tmrSpentTest->stop();
     tmrTests->stop();
     closeViewer();
-    ShowMessageDialog(caption(), tr("This attempt is in progress on %1.").arg(m_attempt.takenOverBy()),
-                      MessageKind::Warning, mbOK);
+    const QString text = m_attempt.closedByMonitor()
+                             ? tr("This attempt was ended from the exam monitor.")
+                             : tr("This attempt is in progress on %1.").arg(m_attempt.takenOverBy());
+    ShowMessageDialog(caption(), text, MessageKind::Warning, mbOK);
     hide();
+    lockForExam(false);
     Q_EMIT attemptTakenOver();
 }
 
@@ -529,8 +583,7 @@ void TfrmTester::ShowNextTest()
     }
     gbAnswers->setTitle(s.currentType == TestType::Essay ? tr("Answer") : tr("Answers"));
 
-    if (s.timeMode == TimeMode::PerTest)
-        spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
+    showTimeRemaining();
     if (m_attempt.counting())
         startClock(tmrTests);
     // A running clock keeps its phase: Bypass must not stretch the limits.
@@ -694,6 +747,8 @@ void TfrmTester::tbtnAnswerClick()
         else
             text = tr("Your answer is not correct.");
         ShowMessageDialog(caption(), text, MessageKind::Confirmation, mbOK);
+        if (!m_attempt.running())
+            return; // ended while the student read it (time, the monitor): nothing more to store
     }
     closeViewer();
 
@@ -764,6 +819,10 @@ void TfrmTester::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    if (m_examLocked) {
+        event->ignore(); // Stop, with its question, is the way out
+        return;
+    }
     if (!confirmQuit()) {
         event->ignore();
         return;
@@ -778,8 +837,28 @@ void TfrmTester::closeEvent(QCloseEvent *event)
 
 void TfrmTester::tmrSpentTestGroupTimer()
 {
-    if (!m_attempt.TickAttemptSecond() && isVisible())
-        leaveTakenOverAttempt();
+    if (m_noticeSecondsLeft > 0 && --m_noticeSecondsLeft == 0)
+        showMonitorNotice(QString());
+    const AttemptController::Tick tick = m_attempt.TickAttemptSecond();
+    switch (tick.news) {
+    case AttemptController::Tick::News::None:
+        return;
+    case AttemptController::Tick::News::TimeAdded:
+        showMonitorNotice(tick.notice);
+        showTimeLimit();
+        showTimeRemaining();
+        return;
+    case AttemptController::Tick::News::End:
+        // As Stop does, without the question: the answers given are stored, the result shows.
+        showMonitorNotice(tr("This attempt was ended from the exam monitor."));
+        endAttemptAndShowResult(true);
+        return;
+    case AttemptController::Tick::News::TakenOver:
+    case AttemptController::Tick::News::ClosedByMonitor:
+        if (isVisible())
+            leaveTakenOverAttempt();
+        return;
+    }
 }
 
 void TfrmTester::tmrSpentTestTimer()
@@ -789,19 +868,12 @@ void TfrmTester::tmrSpentTestTimer()
 
 void TfrmTester::tmrTestsTimer()
 {
-    const TestingSession &s = m_attempt.session();
     switch (m_attempt.TickCountdown()) {
     case AttemptController::Countdown::Off:
         tmrTests->stop();
         return;
     case AttemptController::Countdown::Running:
-        if (s.timeMode == TimeMode::WholeAttempt) {
-            spnlTestGroupTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
-            spnlTestTime->clear();
-        } else {
-            spnlTestTime->setText(tr("Time remains: ") + FormatSeconds(s.secondsLeft));
-            spnlTestGroupTime->clear();
-        }
+        showTimeRemaining();
         return;
     case AttemptController::Countdown::AttemptTimeOver:
         tmrTests->stop();
@@ -850,4 +922,5 @@ void TfrmTester::endAttemptAndShowResult(bool stopped)
     }
     resultWindow()->show();
     hide();
+    lockForExam(false);
 }

@@ -68,6 +68,9 @@ public:
     void ShowReconnecting(bool reconnecting);
     void FinishAttempt(bool stopped);
     bool IsAnswerCorrect();
+    // Exam mode (the station setting) holds the attempt: full screen, on top, without a
+    // frame, and closed only through Stop. True while it does.
+    bool examLocked() const { return m_examLocked; }
 
     struct AnswerRow {
         QFrame *pnlAns = nullptr;
@@ -90,6 +93,9 @@ public:
     QToolButton *tbtnStop = nullptr;
     QSplitter *splTester = nullptr;
     QLabel *lblTestGroup = nullptr;
+    QLabel *lblTimeLimit = nullptr;     // the limit that runs, with the student's extra time
+    QLabel *lblMonitorNotice = nullptr; // what the exam monitor did, for NoticeSeconds
+    static constexpr int NoticeSeconds = 10;
     QTextBrowser *rvTestName = nullptr;
     QGroupBox *gbAnswers = nullptr;
     QScrollArea *scbAnswers = nullptr;
@@ -149,6 +155,10 @@ private:
     void showStudent();
     bool showAttempt();
     void leaveTakenOverAttempt();
+    void showTimeLimit();
+    void showTimeRemaining();
+    void showMonitorNotice(const QString &text);
+    void lockForExam(bool on);
     void FormConstrainedResize();
     QString studentDesignation() const;
     QSqlDatabase db() const;
@@ -162,4 +172,6 @@ private:
     EmptyDocumentProbe *m_temp = nullptr;
     bool m_splitterPlaced = false;
     QAction *m_bypassPlace = nullptr; // tbtnBypass's place on the tool bar
+    int m_noticeSecondsLeft = 0;
+    bool m_examLocked = false;
 };

@@ -360,6 +360,8 @@ private:
             }
             if (!killing() && m_shared.end.hasExpired())
                 return finish(*c, true); // the run ends mid-attempt: the student stops
+            if (c->endOrdered())
+                return finish(*c, true); // the exam monitor ended it: as the testing window does
             if (!answer(*c, &m_outcome.attempts[attemptId]))
                 return false;
         }

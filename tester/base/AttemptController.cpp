@@ -30,6 +30,12 @@ QString joined(const QList<int> &ids)
     return parts.join(QLatin1Char(','));
 }
 
+// A countdown with more seconds, kept far from overflowing.
+int lengthened(int secondsLeft, int more)
+{
+    return int(qMin<qint64>(qint64(qMax(0, secondsLeft)) + qMax(0, more), std::numeric_limits<int>::max() / 2));
+}
+
 QList<int> split(const QString &text)
 {
     QList<int> ids;
@@ -47,20 +53,42 @@ bool AttemptController::Draw(const TestGroupRow &group, const StudentIdentity &s
     m_session.group = group;
     m_session.student = student;
     m_session.retakeCount = retakeCount;
-    return m_session.DrawTests(db(), error);
+    // A new attempt: nothing of the last one's orders carries over.
+    m_addedMinutes = 0;
+    m_pendingTestSeconds = 0;
+    m_endOrdered = false;
+    m_closedByMonitor = false;
+    m_extra = {};
+    return ExtraTime::Read(db(), student.sid, &m_extra, error) && m_session.DrawTests(db(), error);
+}
+
+AttemptAllowance AttemptController::allowance() const
+{
+    return {m_extra, m_addedMinutes, qMax(1, int(m_session.drawnTests.size()))};
 }
 
 TimeLimit AttemptController::PrepareClocks()
 {
-    const TimeLimit limit = SetupTimeLimit(m_session.group);
+    const TimeLimit limit = SetupTimeLimit(m_session.group, allowance());
     m_session.timeMode = limit.mode;
     m_session.secondsLeft = limit.seconds;
     return limit;
 }
 
+int AttemptController::limitSeconds() const
+{
+    switch (m_session.timeMode) {
+    case TimeMode::WholeAttempt: return WholeAttemptLimitSeconds(m_session.group, allowance());
+    case TimeMode::PerTest: return PerTestLimitSeconds(m_session.group, allowance());
+    case TimeMode::None: break;
+    }
+    return 0;
+}
+
 bool AttemptController::Start(QString *error, const QDateTime &moment)
 {
     m_session.ResetForStart();
+    PrepareClocks();
     m_takenOver = false;
     m_answerOrders.clear();
     // Tracking needs the additions and the shared clock; without them the attempt runs as it
@@ -192,7 +220,7 @@ AttemptController::Next AttemptController::ShowNext(QString *error)
     }
 
     if (s.timeMode == TimeMode::PerTest)
-        s.secondsLeft = PerTestLimitSeconds(s.group);
+        s.secondsLeft = lengthened(PerTestLimitSeconds(s.group, allowance()), std::exchange(m_pendingTestSeconds, 0));
     s.testSeconds = 0;
     ++s.shownCount;
     m_testLoaded = true;
@@ -292,10 +320,24 @@ bool AttemptController::writeOwnUnit(const std::function<bool(Sql::WriteUnit &, 
 
 void AttemptController::noteTakenOver()
 {
+    const bool first = !m_takenOver;
     m_takenOver = true;
     m_session.running = false;
     m_testLoaded = false;
-    qCWarning(lcAttempt) << "attempt" << m_session.attemptId << "was resumed by another station; this one stops";
+    if (!first)
+        return;
+    // A run closed by the monitor looks like one taken over; its log tells them apart. Unread,
+    // it counts as taken over (the message then names this station).
+    QList<AttemptActions::Action> actions;
+    QString error;
+    if (!m_closedByMonitor && AttemptActions::Read(db(), m_session.attemptId, &actions, &error))
+        m_closedByMonitor = std::any_of(actions.cbegin(), actions.cend(), [](const AttemptActions::Action &a) {
+            return a.kind == AttemptActions::Kind::Closed;
+        });
+    if (m_closedByMonitor)
+        qCWarning(lcAttempt) << "attempt" << m_session.attemptId << "was closed from the exam monitor; this station stops";
+    else
+        qCWarning(lcAttempt) << "attempt" << m_session.attemptId << "was resumed by another station; this one stops";
 }
 
 QString AttemptController::takenOverBy() const
@@ -327,12 +369,72 @@ void AttemptController::Bypass()
     ++m_session.currentIndex;
 }
 
-bool AttemptController::TickAttemptSecond()
+AttemptController::Tick AttemptController::TickAttemptSecond()
 {
     ++m_session.attemptSeconds;
-    if (m_tracked && m_session.running && m_session.attemptSeconds % HeartbeatSeconds == 0)
-        beat();
-    return !m_takenOver;
+    Tick tick;
+    if (m_tracked && m_session.running) {
+        if (m_session.attemptSeconds % HeartbeatSeconds == 0)
+            beat();
+        if (!m_takenOver && m_session.attemptSeconds % OrdersSeconds == 0)
+            tick = readOrders();
+    }
+    if (m_takenOver)
+        return {m_closedByMonitor ? Tick::News::ClosedByMonitor : Tick::News::TakenOver, {}};
+    if (m_endOrdered && m_session.running)
+        return {Tick::News::End, {}};
+    return tick;
+}
+
+AttemptController::Tick AttemptController::readOrders()
+{
+    QList<AttemptActions::Action> actions;
+    QString error;
+    if (!AttemptActions::Read(db(), m_session.attemptId, &actions, &error)) {
+        // Harmless: the next reading tries again, and applies what was missed then.
+        qCWarning(lcAttempt) << "the exam monitor's orders for attempt" << m_session.attemptId
+                             << "could not be read:" << error;
+        return {};
+    }
+    return applyOrders(actions);
+}
+
+// The log holds every order given so far; what it adds beyond the minutes already applied is
+// new. Applied minutes only grow, so a shorter reading never turns the clock back.
+AttemptController::Tick AttemptController::applyOrders(const QList<AttemptActions::Action> &actions)
+{
+    const bool closed = std::any_of(actions.cbegin(), actions.cend(), [](const AttemptActions::Action &a) {
+        return a.kind == AttemptActions::Kind::Closed;
+    });
+    if (closed) {
+        m_closedByMonitor = true;
+        noteTakenOver();
+        return {Tick::News::ClosedByMonitor, {}};
+    }
+    const AttemptActions::Orders orders = AttemptActions::OrdersOf(actions);
+    Tick tick;
+    const int fresh = orders.addedMinutes - m_addedMinutes;
+    if (fresh > 0) {
+        m_addedMinutes = orders.addedMinutes;
+        addToCountdown(fresh * 60);
+        tick = {Tick::News::TimeAdded, AttemptActions::AddedNotice(fresh)};
+    }
+    m_endOrdered = m_endOrdered || orders.end;
+    return tick;
+}
+
+// Added minutes go to the whole attempt, or with per-test limits to the test on screen (the
+// next one when none is shown).
+void AttemptController::addToCountdown(int seconds)
+{
+    TestingSession &s = m_session;
+    if (seconds <= 0 || s.timeMode == TimeMode::None)
+        return;
+    if (s.timeMode == TimeMode::PerTest && !m_testLoaded) {
+        m_pendingTestSeconds += seconds;
+        return;
+    }
+    s.secondsLeft = lengthened(s.secondsLeft, seconds);
 }
 
 void AttemptController::TickTestSecond()
@@ -357,7 +459,7 @@ bool AttemptController::Finish(bool stopped, const QString &studentDesignation, 
         return true; // it goes on at the other station, which writes its end
     s.running = false;
     m_testLoaded = false;
-    s.attemptSeconds = ShownSpentSeconds(s.attemptSeconds, s.timeMode, WholeAttemptLimitSeconds(s.group));
+    s.attemptSeconds = ShownSpentSeconds(s.attemptSeconds, s.timeMode, WholeAttemptLimitSeconds(s.group, allowance()));
     ResultSummary summary;
     summary.testGroupName = s.group.name;
     summary.spentSeconds = s.attemptSeconds;
@@ -419,7 +521,9 @@ AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, 
     if (!SchemaAdditions::Available(db(), &why))
         return Resumed::Gone;
     bool giveBack = false;
-    if (!m_clock.Sync(db(), error) || !TestGroupOptions::ReadGiveBackLostTime(db(), group.id, &giveBack, error))
+    ExtraTime::Allowance extra;
+    if (!m_clock.Sync(db(), error) || !TestGroupOptions::ReadGiveBackLostTime(db(), group.id, &giveBack, error) ||
+        !ExtraTime::Read(db(), student.sid, &extra, error))
         return Resumed::Failed;
     const qint64 now = m_clock.Now();
     Resumed result = Resumed::Yes;
@@ -506,16 +610,32 @@ AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, 
     s.bankQuotas = {int(draw.size())};
     s.attemptId = attemptId;
     s.maxPoints = maxPoints.toInt();
+    m_token = taken.token;
+    m_tracked = true;
+    m_takenOver = false;
+    m_testLoaded = false;
+    // The minutes the monitor added so far are part of the limit again, without a second
+    // notice. Unread now, the next reading of the orders applies them (with a notice).
+    m_extra = extra;
+    m_addedMinutes = 0;
+    m_pendingTestSeconds = 0;
+    m_endOrdered = false;
+    m_closedByMonitor = false;
+    QList<AttemptActions::Action> actions;
+    QString ordersError;
+    if (AttemptActions::Read(db(), attemptId, &actions, &ordersError)) {
+        const AttemptActions::Orders orders = AttemptActions::OrdersOf(actions);
+        m_addedMinutes = orders.addedMinutes;
+        m_endOrdered = orders.end;
+    } else {
+        qCWarning(lcAttempt) << "the exam monitor's orders for attempt" << attemptId << "could not be read:" << ordersError;
+    }
     PrepareClocks();
     // The whole-attempt limit counts from the start: what the stations used, and the time
     // lost unless it was given back.
     s.attemptSeconds = taken.usedSeconds;
     if (s.timeMode == TimeMode::WholeAttempt)
-        s.secondsLeft = qMax(0, WholeAttemptLimitSeconds(group) - taken.usedSeconds);
-    m_token = taken.token;
-    m_tracked = true;
-    m_takenOver = false;
-    m_testLoaded = false;
+        s.secondsLeft = qMax(0, WholeAttemptLimitSeconds(group, allowance()) - taken.usedSeconds);
     s.running = true;
     return Resumed::Yes;
 }

@@ -19,6 +19,8 @@
 #include "SharedClock.h"
 #include "StationQueries.h"
 #include "TestingSession.h"
+#include "core/AttemptActions.h"
+#include "core/ExtraTime.h"
 #include "core/SqlAccess.h"
 
 #include <QDateTime>
@@ -58,12 +60,14 @@ public:
     bool running() const { return m_session.running; }
 
     // --- Starting ---------------------------------------------------------------------
-    // Draws the tests for the student. False on a database failure (`error` says why);
-    // an empty draw is not a failure (nothing to take: drawnTests is empty).
+    // Draws the tests for the student and reads the student's extra time (listed students
+    // only). False on a database failure (`error` says why); an empty draw is not a failure
+    // (nothing to take: drawnTests is empty).
     bool Draw(const TestGroupRow &group, const StudentIdentity &student, int retakeCount, QString *error);
-    // Sets the clock mode and the countdown's start value from the test group.
+    // Sets the clock mode and the countdown's start value from the test group and the
+    // student's extra time.
     TimeLimit PrepareClocks();
-    // Writes the attempt's row and starts it. False on a database failure.
+    // Writes the attempt's row and starts it, clocks set afresh. False on a database failure.
     bool Start(QString *error, const QDateTime &moment = {});
 
     // --- The test on screen -----------------------------------------------------------
@@ -100,9 +104,23 @@ public:
     void MarkTimedOut() { m_session.timedOut = true; }
 
     // --- Clocks (once a second each, called by the station's second clocks) -------------
-    // Also the heartbeat of a tracked attempt. False once the attempt turns out to have been
-    // taken over by another station (see takenOver()).
-    bool TickAttemptSecond();
+    // What a second of attempt time brought. A tracked attempt beats every HeartbeatSeconds
+    // and reads the exam monitor's orders every OrdersSeconds of attempt time.
+    struct Tick {
+        enum class News {
+            None,
+            TimeAdded,       // the countdown has more time: show `notice`
+            End,             // the monitor ended the attempt: finish it as Stop does, unasked
+            TakenOver,       // another station resumed it (takenOverBy())
+            ClosedByMonitor, // the monitor closed it while this station was silent
+        };
+        News news = News::None;
+        QString notice; // TimeAdded: "10 minutes added"
+        // False once the attempt is no longer this station's (taken over or closed).
+        explicit operator bool() const { return news != News::TakenOver && news != News::ClosedByMonitor; }
+    };
+    static constexpr int OrdersSeconds = 3;
+    Tick TickAttemptSecond();
     void TickTestSecond();
     enum class Countdown { Running, AttemptTimeOver, TestTimeOver, Off };
     // One tick of the limit that runs; the remaining seconds are in session().secondsLeft.
@@ -114,6 +132,21 @@ public:
     // written here. `takenOverBy()` names that station.
     bool takenOver() const { return m_takenOver; }
     QString takenOverBy() const;
+    // Taken over because the exam monitor closed the attempt (its answers so far are kept),
+    // not because another station resumed it.
+    bool closedByMonitor() const { return m_closedByMonitor; }
+
+    // --- Extra time and the exam monitor's orders ---------------------------------------
+    // The student's extra time, and whether it lengthens a limit that runs.
+    const ExtraTime::Allowance &extraTime() const { return m_extra; }
+    bool extraTimeApplies() const { return counting() && !m_extra.none(); }
+    // Minutes the monitor added that this station has applied (they only grow).
+    int addedMinutes() const { return m_addedMinutes; }
+    // The monitor ordered the end; the attempt is to finish as Stop does.
+    bool endOrdered() const { return m_endOrdered; }
+    // The limit that runs, with the extra time and the added minutes (per test: each test's
+    // limit, without the minutes added to one test); 0 without a limit.
+    int limitSeconds() const;
 
     // --- Ending -----------------------------------------------------------------------
     // Ends the attempt: the summary for the result window, and the row's end values. False
@@ -151,7 +184,8 @@ public:
     // Takes the attempt over (one write unit decides when two stations try at once) and
     // restores it: the same tests in the same order without those already answered, the
     // counters, and the clocks (the whole-attempt limit keeps counting from the start; the
-    // time lost since the last heartbeat is given back when the test group says so).
+    // time lost since the last heartbeat is given back when the test group says so), with the
+    // student's extra time and the minutes the exam monitor has added so far.
     // InProgress: its heartbeat is fresh (`station` names where); Gone: no such unfinished
     // attempt any more. After Yes, PrepareClocks is done and ShowNext shows the next test.
     Resumed Resume(const TestGroupRow &group, const StudentIdentity &student, int attemptId, QString *station,
@@ -170,6 +204,10 @@ private:
     // taken over.
     bool writeOwnUnit(const std::function<bool(Sql::WriteUnit &, bool *ours)> &body, QString *error);
     void noteTakenOver();
+    AttemptAllowance allowance() const;
+    Tick readOrders();
+    Tick applyOrders(const QList<AttemptActions::Action> &actions);
+    void addToCountdown(int seconds);
     QList<StationQueries::AnswerRow> inDisplayOrder(const QList<StationQueries::AnswerRow> &stored);
 
     std::function<QSqlDatabase()> m_db;
@@ -184,4 +222,9 @@ private:
     QHash<int, QList<int>> m_answerOrders;  // test ID -> answer IDs as shown (shuffled answers)
     QString m_stationName;
     int m_staleAfterSeconds = DefaultStaleAfterSeconds;
+    ExtraTime::Allowance m_extra;
+    int m_addedMinutes = 0;
+    int m_pendingTestSeconds = 0; // added while no test was on screen: the next test gets them
+    bool m_endOrdered = false;
+    bool m_closedByMonitor = false;
 };

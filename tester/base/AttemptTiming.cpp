@@ -3,7 +3,9 @@
 #include "StationTypes.h"
 #include "core/TestGroupDefaults.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QStringList>
 
 #include <limits>
 
@@ -135,6 +137,33 @@ TimeLimit SetupTimeLimit(const TestGroupRow &group, const AttemptAllowance &allo
     else if (limit.mode == TimeMode::PerTest)
         limit.seconds = PerTestLimitSeconds(group, allowance);
     return limit;
+}
+
+QString FormatLimit(int seconds)
+{
+    const int s = qMax(0, seconds);
+    QStringList parts;
+    if (s / 3600)
+        parts << QStringLiteral("%1 h").arg(s / 3600);
+    if (s % 3600 / 60)
+        parts << QStringLiteral("%1 min").arg(s % 3600 / 60);
+    if (s % 60 || parts.isEmpty())
+        parts << QStringLiteral("%1 s").arg(s % 60);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString TimeLimitText(TimeMode mode, int seconds, bool withExtraTime)
+{
+    QString text;
+    if (mode == TimeMode::WholeAttempt)
+        text = QCoreApplication::translate("TfrmTester", "Time limit: %1").arg(FormatLimit(seconds));
+    else if (mode == TimeMode::PerTest)
+        text = QCoreApplication::translate("TfrmTester", "Time limit: %1 per test").arg(FormatLimit(seconds));
+    else
+        return text;
+    if (withExtraTime)
+        text += QCoreApplication::translate("TfrmTester", " (with extra time)");
+    return text;
 }
 
 bool CountdownTick(int &secondsLeft)

@@ -54,6 +54,13 @@ int WholeAttemptLimitSeconds(const TestGroupRow &group, const AttemptAllowance &
 int PerTestLimitSeconds(const TestGroupRow &group, const AttemptAllowance &allowance);
 TimeLimit SetupTimeLimit(const TestGroupRow &group, const AttemptAllowance &allowance);
 
+// A limit in words: "1 h 30 min", "45 min", "2 h", "40 s", "1 min 30 s" (parts that are 0 are
+// left out; 0 or less reads "0 s").
+QString FormatLimit(int seconds);
+// The header line of an attempt: "Time limit: 1 h 30 min", "Time limit: 40 s per test", and
+// " (with extra time)" after it when the student's extra time lengthens it. Empty without a limit.
+QString TimeLimitText(TimeMode mode, int seconds, bool withExtraTime);
+
 // One tick of a countdown: false when time has run out (secondsLeft already 0 or less),
 // otherwise counts one second down and returns true. A limit of 30 thus runs out on the
 // 31st tick.

@@ -26,6 +26,7 @@ const KeyInfo &info(Key key)
         {Key::DefaultTestGroup, "DefaultTestGroup", 0},
         {Key::TestGroup, "TestGroup", QString()},
         {Key::DefaultPassword, "DefaultPassword", QStringLiteral("907")},
+        {Key::ExamMode, "ExamMode", false},
     };
     for (const KeyInfo &i : table)
         if (i.key == key)
@@ -63,6 +64,7 @@ Values Read()
     v.db = value(s, Key::DB).toString();
     v.defaultTestGroup = value(s, Key::DefaultTestGroup).toInt() != 0;
     v.testGroup = value(s, Key::TestGroup).toString();
+    v.examMode = value(s, Key::ExamMode).toBool();
     return v;
 }
 
@@ -78,13 +80,28 @@ bool WriteDatabaseFolder(const QString &folder, QString *error)
     return flush(s, error);
 }
 
-bool WriteStationSettings(const QString &folder, bool defaultTestGroup, const QString &testGroup, QString *error)
+namespace {
+void setStationValues(QSettings &s, const QString &folder, bool defaultTestGroup, const QString &testGroup)
 {
-    QSettings s = open();
     s.setValue(KeyName(Key::DB), folder);
     s.setValue(KeyName(Key::DefaultTestGroup), defaultTestGroup ? 1 : 0);
     if (defaultTestGroup)
         s.setValue(KeyName(Key::TestGroup), testGroup);
+}
+} // namespace
+
+bool WriteStationSettings(const QString &folder, bool defaultTestGroup, const QString &testGroup, QString *error)
+{
+    QSettings s = open();
+    setStationValues(s, folder, defaultTestGroup, testGroup);
+    return flush(s, error);
+}
+
+bool WriteStationSettings(const Values &values, QString *error)
+{
+    QSettings s = open();
+    setStationValues(s, values.db, values.defaultTestGroup, values.testGroup);
+    s.setValue(KeyName(Key::ExamMode), values.examMode);
     return flush(s, error);
 }
 

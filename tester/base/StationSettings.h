@@ -13,6 +13,7 @@ enum class Key {
     DefaultTestGroup, // a default test group is set (stored as 0 or 1)
     TestGroup,        // name of the default test group
     DefaultPassword,  // password whose hash Data starts with; an installer may set it machine-wide
+    ExamMode,         // attempts run full screen, on top, and cannot be closed but by Stop (bool)
 };
 
 QString KeyName(Key key);
@@ -21,9 +22,10 @@ struct Values {
     QString db;
     bool defaultTestGroup = false;
     QString testGroup;
+    bool examMode = false;
 };
 
-// Missing DB and TestGroup read as empty, DefaultTestGroup as false.
+// Missing DB and TestGroup read as empty, DefaultTestGroup and ExamMode as false.
 Values Read();
 bool Has(Key key);
 
@@ -33,6 +35,8 @@ bool WriteDatabaseFolder(const QString &folder, QString *error = nullptr);
 // Writes DB and DefaultTestGroup, and TestGroup only while the default is being set.
 bool WriteStationSettings(const QString &folder, bool defaultTestGroup, const QString &testGroup,
                           QString *error = nullptr);
+// The same with ExamMode, as the settings window stores them at once.
+bool WriteStationSettings(const Values &values, QString *error = nullptr);
 bool WritePasswordHash(const QString &hash, QString *error = nullptr);
 
 // The administrator password's hash. When Data is missing it is first written with the

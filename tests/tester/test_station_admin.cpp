@@ -174,6 +174,40 @@ private Q_SLOTS:
         QCOMPARE(v.testGroup, checked ? group : QStringLiteral("Exam A"));
     }
 
+    void examModeIsKeptWithTheSettings_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("turned on") << false << true;
+        QTest::newRow("turned off") << true << false;
+        QTest::newRow("left on") << true << true;
+    }
+    void examModeIsKeptWithTheSettings()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, chosen);
+        QVERIFY(!StationSettings::Read().examMode); // off unless set
+        StationSettings::Values values;
+        values.db = QStringLiteral("/srv/quorinth");
+        values.examMode = stored;
+        QVERIFY(StationSettings::WriteStationSettings(values));
+        Lock l;
+        l.settings.ShowFromLogin(StationSettings::Read());
+        auto *box = Lock::child<QCheckBox>(l.settings, "chbExamMode");
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Exam mode"));
+        QCOMPARE(box->isChecked(), stored);
+        box->setChecked(chosen);
+        l.click("btnOK");
+        QVERIFY(!l.settings.isVisible());
+        QCOMPARE(StationSettings::Read().examMode, chosen);
+        QCOMPARE(QSettings(QStringLiteral("Corvane"), QStringLiteral("Tester"))
+                     .value(StationSettings::KeyName(StationSettings::Key::ExamMode))
+                     .toBool(),
+                 chosen);
+        QCOMPARE(StationSettings::Read().db, QStringLiteral("/srv/quorinth"));
+    }
+
     void unwritableSettingsKeepTheDialogOpen()
     {
         const QString file = StationSettings::Location();
