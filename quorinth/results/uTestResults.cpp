@@ -150,6 +150,12 @@ TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *paren
     lblRecNo->setObjectName(QStringLiteral("lblRecNo"));
     lblResumed = new QLabel;
     lblResumed->setObjectName(QStringLiteral("lblResumed"));
+    lblMonitorActions = new QLabel;
+    lblMonitorActions->setObjectName(QStringLiteral("lblMonitorActions"));
+    lblMonitorActions->setAccessibleName(tr("Exam monitor actions"));
+    lblMonitorActions->setTextFormat(Qt::PlainText);
+    lblMonitorActions->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lblMonitorActions->setVisible(false);
     grpStudents = new QGroupBox(tr("Students"));
     grpStudents->setObjectName(QStringLiteral("grpStudents"));
     auto *studentsLayout = new QVBoxLayout(grpStudents);
@@ -160,6 +166,7 @@ TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *paren
     recordBar->addWidget(lblResumed, 1);
     recordBar->addWidget(btnExport);
     studentsLayout->addLayout(recordBar);
+    studentsLayout->addWidget(lblMonitorActions);
 
     dbgTests = new RecordGrid(QStringLiteral("dbgTests"), tr("Answered tests"));
     dbgTests->setModel(m_tests);
@@ -362,10 +369,14 @@ void TfrmTestResults::attemptChanged()
     const int id = currentAttemptId();
     const QSqlDatabase db = AdminDatabase::Connection();
     ResultsQueries::Resumption resumption;
-    if (!m_tests->reload(db, id) || !m_essays->reload(db, id) || !ResultsQueries::ReadResumption(db, id, &resumption, nullptr))
+    QStringList actions;
+    if (!m_tests->reload(db, id) || !m_essays->reload(db, id) || !ResultsQueries::ReadResumption(db, id, &resumption, nullptr) ||
+        !ResultsQueries::ReadMonitorActions(db, id, &actions, nullptr))
         SayDatabaseError();
     // One attempt with all its answers, continued at another station after a failure.
     lblResumed->setText(ResultsQueries::ResumptionText(resumption));
+    lblMonitorActions->setText(actions.join(QLatin1Char('\n')));
+    lblMonitorActions->setVisible(!actions.isEmpty());
     dbgTests->setCurrentRow(0);
     dbgEssay->setCurrentRow(0);
     updateControls();

@@ -71,6 +71,8 @@ public:
     QGroupBox *grpStudents = nullptr;
     RecordGrid *dbgStudents = nullptr, *dbgTests = nullptr, *dbgEssay = nullptr;
     QLabel *lblResumed = nullptr;
+    // What the exam monitor did to the attempt, one line each; hidden when it did nothing.
+    QLabel *lblMonitorActions = nullptr;
     QLabel *lblRecNo = nullptr;
     QSplitter *splResults = nullptr;
     QTabWidget *pcDetails = nullptr;

@@ -2,6 +2,7 @@
 
 #include "AdminDatabase.h"
 #include "AdminPage.h"
+#include "ExtraTimeInput.h"
 #include "ui/ModalWindow.h"
 
 #include <QComboBox>
@@ -49,6 +50,8 @@ TfrmAddStudents::TfrmAddStudents(QWidget *parent) : QDialog(parent)
     edtMiscInfo = new QPlainTextEdit;
     edtMiscInfo->setObjectName(QStringLiteral("edtMiscInfo"));
     edtMiscInfo->setTabChangesFocus(true);
+    extraTime = new ExtraTimeInput;
+    extraTime->setObjectName(QStringLiteral("extraTime"));
     btnOK = MakeDialogButton(tr("OK"), "btnOK", true);
     btnCancel = MakeDialogButton(tr("Cancel"), "btnCancel");
     btnOK->setAccessibleName(tr("OK"));
@@ -78,6 +81,9 @@ TfrmAddStudents::TfrmAddStudents(QWidget *parent) : QDialog(parent)
     row(tr("Postal Code/ZIP:"), edtZip);
     row(tr("Telephone:"), edtPhone);
     row(tr("Miscellaneous Info:"), edtMiscInfo);
+    auto *extraLabel = new QLabel(tr("Extra time:"));
+    extraLabel->setBuddy(extraTime->cbExtraKind);
+    fields->addRow(extraLabel, extraTime);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -93,10 +99,10 @@ void TfrmAddStudents::ShowAdd(const Designations &words, const QList<StudentQuer
 }
 
 void TfrmAddStudents::ShowEdit(const Designations &words, const QList<StudentQueries::Group> &groups,
-                               const StudentQueries::Student &student)
+                               const StudentQueries::Student &student, const ExtraTime::Allowance &extra)
 {
     m_editedId = student.id;
-    open(tr("Edit ") + words.studentSingular, words, groups, StudentRecords::FormOf(student),
+    open(tr("Edit ") + words.studentSingular, words, groups, StudentRecords::FormOf(student, extra),
          StudentRecords::EditorGroupIndexForEdit(groups, student.groupId));
 }
 
@@ -122,6 +128,10 @@ void TfrmAddStudents::open(const QString &caption, const Designations &words,
     edtZip->setText(form.zip);
     edtPhone->setText(form.phone);
     edtMiscInfo->setPlainText(form.miscInfo);
+    QString why;
+    const bool available = StudentRecords::ExtraTimeAvailable(AdminDatabase::Connection(), &why);
+    extraTime->setAllowance(form.extraTime);
+    extraTime->setAvailable(available, tr("Extra time cannot be kept in this database. %1").arg(why));
     ShowModalWindow(this);
     edtFirstName->setFocus();
 }
@@ -143,6 +153,7 @@ StudentRecords::StudentForm TfrmAddStudents::TypedForm() const
     f.zip = edtZip->text();
     f.phone = edtPhone->text();
     f.miscInfo = edtMiscInfo->toPlainText();
+    f.extraTime = extraTime->allowance();
     return f;
 }
 
@@ -152,7 +163,11 @@ void TfrmAddStudents::btnOKClick()
         StudentRecords::SaveStudent(AdminDatabase::Connection(), TypedForm(), m_editedId);
     if (result.refusal) {
         AdminPage::Say(result.refusal->message, MessageKind::Warning);
-        (result.refusal->focus == StudentRecords::Field::LastName ? edtLastName : edtFirstName)->setFocus();
+        switch (result.refusal->focus) {
+        case StudentRecords::Field::LastName: edtLastName->setFocus(); break;
+        case StudentRecords::Field::ExtraTime: extraTime->focusValue(); break;
+        default: edtFirstName->setFocus(); break;
+        }
         return;
     }
     if (!result.done()) {

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class ExtraTimeInput;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -21,10 +22,11 @@ public:
 
     // Opens the editor (modal, without a nested loop) with `groups` in its group list and
     // entry `groupIndex` selected (-1: none). Adding: emptied, born today. Editing: filled
-    // from `student`.
+    // from `student` and his `extraTime`. The extra time is disabled, with the reason as its
+    // tooltip, where the database cannot keep it.
     void ShowAdd(const Designations &words, const QList<StudentQueries::Group> &groups, int groupIndex);
     void ShowEdit(const Designations &words, const QList<StudentQueries::Group> &groups,
-                  const StudentQueries::Student &student);
+                  const StudentQueries::Student &student, const ExtraTime::Allowance &extraTime = {});
     bool IsAdding() const { return m_editedId == 0; }
 
     // The form as typed.
@@ -37,6 +39,7 @@ public:
     QLineEdit *edtStreet = nullptr, *edtTown = nullptr, *edtState = nullptr, *edtCountry = nullptr, *edtZip = nullptr,
               *edtPhone = nullptr;
     QPlainTextEdit *edtMiscInfo = nullptr;
+    ExtraTimeInput *extraTime = nullptr;
     QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 
 public Q_SLOTS:

@@ -6,6 +6,7 @@
 #include "StudentRecords.h"
 #include "uAddStudentGroup.h"
 #include "uAddStudents.h"
+#include "uExtraTime.h"
 #include "uStudentGroups.h"
 #include "ui/ReadOnlyTextView.h"
 #include "ui/RecordGrid.h"
@@ -14,9 +15,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using P = Permissions::Permission;
 
@@ -25,6 +29,7 @@ TfrmStudents::TfrmStudents(const AdminPageContext &context, QWidget *parent) : A
     tbtnAddStudent = MakeCommandButton("tbtnAddStudent");
     tbtnEditStudent = MakeCommandButton("tbtnEditStudent");
     tbtnDeleteStudent = MakeCommandButton("tbtnDeleteStudent");
+    tbtnExtraTime = MakeCommandButton("tbtnExtraTime", tr("Extra Time..."));
     cbGroups = new QComboBox;
     cbGroups->setObjectName(QStringLiteral("cbGroups"));
     cbGroups->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -37,6 +42,8 @@ TfrmStudents::TfrmStudents(const AdminPageContext &context, QWidget *parent) : A
     gbStudents->setObjectName(QStringLiteral("gbStudents"));
     dbgStudents = new RecordGrid(QStringLiteral("dbgStudents"), QString());
     dbgStudents->setModel(students);
+    // Several students at once for extra time (Ctrl/Shift and click or arrows).
+    dbgStudents->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dbgStudents->horizontalHeader()->setSectionResizeMode(StudentRecords::StudentListModel::NumberColumn,
                                                           QHeaderView::ResizeToContents);
     memMiscInfo = new QTextEdit;
@@ -53,6 +60,7 @@ TfrmStudents::TfrmStudents(const AdminPageContext &context, QWidget *parent) : A
     toolbar->addWidget(tbtnAddStudent);
     toolbar->addWidget(tbtnEditStudent);
     toolbar->addWidget(tbtnDeleteStudent);
+    toolbar->addWidget(tbtnExtraTime);
     toolbar->addWidget(cbGroups);
     toolbar->addWidget(tbtnGroups);
     toolbar->addStretch();
@@ -63,10 +71,13 @@ TfrmStudents::TfrmStudents(const AdminPageContext &context, QWidget *parent) : A
 
     frmAddStudents = new TfrmAddStudents(this);
     frmStudentGroups = new TfrmStudentGroups(context.permit, this);
+    frmExtraTime = new TfrmExtraTime(this);
 
     connect(tbtnAddStudent, &QToolButton::clicked, this, &TfrmStudents::AddStudent);
     connect(tbtnEditStudent, &QToolButton::clicked, this, &TfrmStudents::EditStudent);
     connect(tbtnDeleteStudent, &QToolButton::clicked, this, &TfrmStudents::DeleteStudent);
+    connect(tbtnExtraTime, &QToolButton::clicked, this, &TfrmStudents::SetExtraTime);
+    connect(frmExtraTime, &QDialog::finished, this, [this] { reloadStudents(dbgStudents->currentRow()); });
     connect(tbtnGroups, &QToolButton::clicked, this, &TfrmStudents::OpenGroups);
     connect(cbGroups, &QComboBox::activated, this, &TfrmStudents::cbGroupsChange);
     connect(dbgStudents, &RecordGrid::enterPressed, this, &TfrmStudents::EditStudent);
@@ -173,6 +184,35 @@ void TfrmStudents::updateCommands()
     const bool any = students->rowCount() > 0;
     tbtnEditStudent->setEnabled(any);
     tbtnDeleteStudent->setEnabled(any);
+    tbtnExtraTime->setEnabled(any);
+}
+
+QList<int> TfrmStudents::SelectedStudentIds() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : dbgStudents->selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty() && dbgStudents->currentRow() >= 0)
+        rows << dbgStudents->currentRow();
+    std::sort(rows.begin(), rows.end());
+    QList<int> ids;
+    for (int row : std::as_const(rows))
+        ids << students->student(row).id;
+    return ids;
+}
+
+void TfrmStudents::SetExtraTime()
+{
+    const QList<int> ids = SelectedStudentIds();
+    const int row = dbgStudents->currentRow();
+    if (ids.isEmpty() || !permit(P::EditStudents))
+        return;
+    QString why;
+    if (!StudentRecords::ExtraTimeAvailable(AdminDatabase::Connection(), &why)) {
+        Say(tr("Extra time cannot be kept in this database. %1").arg(why), MessageKind::Warning);
+        return;
+    }
+    frmExtraTime->ShowFor(ids, row >= 0 ? students->extraTime(row) : ExtraTime::Allowance{});
 }
 
 void TfrmStudents::AddStudent()
@@ -199,19 +239,20 @@ void TfrmStudents::EditStudent()
     QList<StudentQueries::Group> groups;
     if (!readGroups(&groups))
         return;
-    frmAddStudents->ShowEdit(m_words, groups, students->student(row));
+    frmAddStudents->ShowEdit(m_words, groups, students->student(row), students->extraTime(row));
 }
 
 void TfrmStudents::DeleteStudent()
 {
     const int row = dbgStudents->currentRow();
-    if (row < 0 || !permit(P::DeleteStudents))
+    const QList<int> ids = SelectedStudentIds();
+    if (ids.isEmpty() || !permit(P::DeleteStudents))
         return;
     if (Say(tr("Are you sure you want to delete selected item?"), MessageKind::Confirmation, mbOKCancel) !=
         DialogResult::OK)
         return;
-    // The student's results keep their own copies of his name and identifier.
-    if (!StudentRecords::DeleteStudent(AdminDatabase::Connection(), students->student(row).id).done())
+    // The students' results keep their own copies of their names and identifiers.
+    if (!StudentRecords::DeleteStudents(AdminDatabase::Connection(), ids).done())
         SayDatabaseError();
     reloadStudents(row);
 }

@@ -14,6 +14,7 @@ class QTextEdit;
 class QToolButton;
 class RecordGrid;
 class TfrmAddStudents;
+class TfrmExtraTime;
 class TfrmStudentGroups;
 namespace StudentRecords {
 class StudentListModel;
@@ -32,8 +33,15 @@ public:
     // The commands; each asks its permission first.
     void AddStudent();
     void EditStudent();
+    // Deletes every selected student (one write unit).
     void DeleteStudent();
+    // One extra time for every selected student.
+    void SetExtraTime();
     void OpenGroups();
+
+    // The student row IDs of the selected rows in list order; the current row's when none is
+    // selected; empty for an empty list.
+    QList<int> SelectedStudentIds() const;
 
     // The filter rebuilt from the groups as stored now, keeping the chosen group by its ID.
     // The student list stays as it is.
@@ -42,13 +50,14 @@ public:
     std::optional<int> FilterGroupId() const;
 
     QToolButton *tbtnAddStudent = nullptr, *tbtnEditStudent = nullptr, *tbtnDeleteStudent = nullptr,
-                *tbtnGroups = nullptr;
+                *tbtnGroups = nullptr, *tbtnExtraTime = nullptr;
     QComboBox *cbGroups = nullptr;
     QGroupBox *gbStudents = nullptr;
     RecordGrid *dbgStudents = nullptr;
     QTextEdit *memMiscInfo = nullptr;
     TfrmAddStudents *frmAddStudents = nullptr;
     TfrmStudentGroups *frmStudentGroups = nullptr;
+    TfrmExtraTime *frmExtraTime = nullptr;
     StudentRecords::StudentListModel *students = nullptr;
 
 public Q_SLOTS:

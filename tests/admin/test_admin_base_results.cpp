@@ -6,6 +6,7 @@
 #include "AdminDatabase.h"
 #include "ResultsFilter.h"
 #include "ResultsQueries.h"
+#include "core/AttemptActions.h"
 #include "core/Schema.h"
 #include "core/SchemaAdditions.h"
 #include "fixtures/TempDatabase.h"
@@ -24,6 +25,14 @@ using ResultsFilter::Relation;
 using ResultsFilter::Where;
 
 namespace {
+// One row of the exam monitor's log, as the monitor writes it.
+void addAction(TempDatabase &db, int attemptId, AttemptActions::Kind kind, int minutes, const QString &reason = {})
+{
+    db.builder().exec(QStringLiteral("INSERT INTO attempt_actions (action_result_id, action_at, action_account, action_kind, "
+                                     "action_minutes, action_reason) VALUES (?, 1765000000, 'admin', ?, ?, ?)"),
+                      {attemptId, int(kind), minutes, reason.isNull() ? QStringLiteral("") : reason});
+}
+
 
 ContentBuilder::Attempt attempt(const QDate &date, const QString &first, const QString &last, const QString &studentId,
                                 const QString &group, const QString &testGroup, QList<int> totals, bool finished)
@@ -474,12 +483,16 @@ private slots:
             db.builder().exec(QStringLiteral("INSERT INTO attempt_runs (run_result_id, run_station, run_token, "
                                              "run_started_at, run_beat_at) VALUES (?, 'PC', 't', 1, 2)"),
                               {ids.last()});
+            addAction(db, ids.last(), AttemptActions::Kind::AddTime, 10);
+            addAction(db, ids.last(), AttemptActions::Kind::End, 0);
         }
         QVERIFY2(ResultsQueries::DeleteAttempts(db.db(), {ids.at(0)}, &error), qPrintable(error));
         QCOMPARE(db.count(QStringLiteral("attempt_draws"), QStringLiteral("draw_result_id=%1").arg(ids.at(0))), 0);
         QCOMPARE(db.count(QStringLiteral("attempt_runs"), QStringLiteral("run_result_id=%1").arg(ids.at(0))), 0);
         QCOMPARE(db.count(QStringLiteral("attempt_draws")), 6);
         QCOMPARE(db.count(QStringLiteral("attempt_runs")), 3);
+        QCOMPARE(db.count(QStringLiteral("attempt_actions"), QStringLiteral("action_result_id=%1").arg(ids.at(0))), 0);
+        QCOMPARE(db.count(QStringLiteral("attempt_actions")), 6);
 
         Criteria criteria;
         criteria.group = QStringLiteral("gone");
@@ -487,6 +500,8 @@ private slots:
         QCOMPARE(db.count(QStringLiteral("attempt_draws")), 4);
         QCOMPARE(db.count(QStringLiteral("attempt_runs")), 2);
         QCOMPARE(db.count(QStringLiteral("attempt_runs"), QStringLiteral("run_result_id=%1").arg(ids.at(1))), 0);
+        QCOMPARE(db.count(QStringLiteral("attempt_actions")), 4);
+        QCOMPARE(db.count(QStringLiteral("attempt_actions"), QStringLiteral("action_result_id=%1").arg(ids.at(1))), 0);
 
         // A failure later in the unit keeps them with their attempt.
         db.refuseWrites(QStringLiteral("delete"), QStringLiteral("results_students"), QStringLiteral("refused"));
@@ -494,6 +509,47 @@ private slots:
         QVERIFY(!ResultsQueries::DeleteListedAttempts(db.db(), Where{}, &error));
         QCOMPARE(db.count(QStringLiteral("attempt_draws")), 4);
         QCOMPARE(db.count(QStringLiteral("attempt_runs")), 2);
+        QCOMPARE(db.count(QStringLiteral("attempt_actions")), 4);
+    }
+
+    // The attempt's detail lists what the exam monitor did to it, in the order done.
+    void monitorActionsAreListed_data()
+    {
+        QTest::addColumn<bool>("additions");
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::addColumn<QStringList>("endings");
+        QTest::newRow("a database without the additions") << false << QList<int>{} << QStringList{};
+        QTest::newRow("nothing done") << true << QList<int>{} << QStringList{};
+        QTest::newRow("time added, then ended")
+            << true << QList<int>{int(AttemptActions::Kind::AddTime), int(AttemptActions::Kind::AddTime), int(AttemptActions::Kind::End)}
+            << QStringList{QStringLiteral(" admin: 10 minutes added (reason 1)"), QStringLiteral(" admin: 1 minute added (reason 2)"),
+                           QStringLiteral(" admin: ended from the monitor (reason 3)")};
+    }
+    void monitorActionsAreListed()
+    {
+        QFETCH(bool, additions);
+        QFETCH(QList<int>, kinds);
+        QFETCH(QStringList, endings);
+        TempDatabase db;
+        QString error;
+        int before = 0, after = 0;
+        if (additions)
+            QVERIFY2(SchemaAdditions::Apply(db.db(), &before, &after, &error), qPrintable(error));
+        const ContentBuilder::Attempt a = attempt({2026, 3, 1}, QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("S"),
+                                                  QStringLiteral("G"), QStringLiteral("T"), {3, 2, 3, 2}, true);
+        const int id = db.builder().addAttempt(a);
+        const int other = db.builder().addAttempt(a);
+        int minutes = 10;
+        for (int i = 0; i < kinds.size(); ++i) {
+            addAction(db, id, AttemptActions::Kind(kinds.at(i)), minutes, QStringLiteral("reason %1").arg(i + 1));
+            addAction(db, other, AttemptActions::Kind::AddTime, 5); // another attempt's: not listed
+            minutes = 1;
+        }
+        QStringList lines{QStringLiteral("left over")};
+        QVERIFY2(ResultsQueries::ReadMonitorActions(db.db(), id, &lines, &error), qPrintable(error));
+        QCOMPARE(lines.size(), endings.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines.at(i).endsWith(endings.at(i)), qPrintable(lines.at(i)));
     }
 
     // A resumed attempt is one attempt, marked with how it was continued.

@@ -8,6 +8,8 @@
 
 #include "ResultsExport.h"
 #include "ResultsFilter.h"
+#include "core/AttemptActions.h"
+#include "core/SchemaAdditions.h"
 #include "fixtures/FileSizeLimit.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
@@ -37,12 +39,31 @@ ContentBuilder::AttemptTest test(bool correct, int point, int seconds, const QSt
     return {correct, point, seconds, rtf(question), bank};
 }
 
+// One row of the exam monitor's log, as the monitor writes it.
+void addAction(TempDatabase &db, int attemptId, AttemptActions::Kind kind, int minutes)
+{
+    db.builder().exec(QStringLiteral("INSERT INTO attempt_actions (action_result_id, action_at, action_account, action_kind, "
+                                     "action_minutes, action_reason) VALUES (?, 1765000000, 'admin', ?, ?, 'why')"),
+                      {attemptId, int(kind), minutes});
+}
+
+void applyAdditions(TempDatabase &db)
+{
+    int before = 0, after = 0;
+    QString error;
+    if (!SchemaAdditions::Apply(db.db(), &before, &after, &error))
+        qFatal("additions: %s", qPrintable(error));
+}
+
 // Three attempts: two of student group "alpha" (in two spellings) with names that need
-// quoting, non-ASCII letters and names that look like formulas, one of group "Beta".
+// quoting, non-ASCII letters and names that look like formulas, one of group "Beta". The exam
+// monitor added time to the first, and to the second before ending it (time added after the
+// end is not taken); nothing to the third.
 struct ThreeAttempts {
     TempDatabase db;
     ThreeAttempts()
     {
+        applyAdditions(db);
         ContentBuilder::Attempt a;
         a.date = {2026, 3, 1};
         a.startTime = {9, 0, 5};
@@ -60,6 +81,8 @@ struct ThreeAttempts {
                    test(false, 0, 3725, QStringLiteral("Name a prime."), QStringLiteral("Maths, advanced"))};
         a.essays = {{rtf(QStringLiteral("Describe \"X\".")), rtf(QStringLiteral("It is...")), 5}};
         const int first = db.builder().addAttempt(a);
+        addAction(db, first, AttemptActions::Kind::AddTime, 10);
+        addAction(db, first, AttemptActions::Kind::AddTime, 5);
         db.builder().exec(QStringLiteral("update results_essay set result_essay_score=4, result_essay_checkedup=1 "
                                          "where No_ID=?"),
                           {first});
@@ -80,7 +103,10 @@ struct ThreeAttempts {
         b.finished = false;
         b.tests = {test(true, 1, 5, QStringLiteral("Ünïcödé — ok"), QStringLiteral("Maths"))};
         b.essays = {{rtf(QStringLiteral("Why?")), rtf(QStringLiteral("Because.")), 3}};
-        db.builder().addAttempt(b);
+        const int second = db.builder().addAttempt(b);
+        addAction(db, second, AttemptActions::Kind::AddTime, 10);
+        addAction(db, second, AttemptActions::Kind::End, 0);
+        addAction(db, second, AttemptActions::Kind::AddTime, 20);
 
         ContentBuilder::Attempt c;
         c.date = {2026, 3, 3};
@@ -117,7 +143,8 @@ QString outside(const QString &text, Format format)
 
 const QStringList AttemptHeadings = {"No.", "First Name", "Last Name", "Date", "Start Time", "Finish Time",
                                      "Completed", "Pupil No.", "Class", "Test Group", "Max Points",
-                                     "Earned Points", "Tests Count", "Correct Tests"};
+                                     "Earned Points", "Tests Count", "Correct Tests", "Added minutes",
+                                     "Ended from the monitor"};
 const QStringList AnswerHeadings = {"Attempt No.", "Last Name", "First Name", "Date", "Kind", "Question",
                                     "Test Bank", "Correct", "Points", "Time", "Score", "Checked up"};
 
@@ -125,12 +152,12 @@ Table expectedAttempts(Format f, bool withBeta)
 {
     Table t = {AttemptHeadings,
                {"1", "Émile", "O'Brien", "2026-03-01", "09:00:05", "09:30:10", "Yes", outside("-7", f), "Alpha",
-                "Algebra, part \"one\"", "10", "8", "2", "1"},
+                "Algebra, part \"one\"", "10", "8", "2", "1", "15", ""},
                {"2", "Ann \"Jr\", the 2nd", outside("=HYPERLINK(\"http://example.org\")", f), "2026-03-02",
-                "10:00:00", "", "No", outside("+44", f), "ALPHA", outside("@home", f), "0", "0", "0", "0"}};
+                "10:00:00", "", "No", outside("+44", f), "ALPHA", outside("@home", f), "0", "0", "0", "0", "10", "yes"}};
     if (withBeta)
         t << QStringList{"3", "Bob", outside("-minus", f), "2026-03-03", "11:00:00", "11:05:00", "Yes", "S3",
-                         "Beta", "Algebra", "1", "1", "1", "1"};
+                         "Beta", "Algebra", "1", "1", "1", "1", "0", ""};
     return t;
 }
 
@@ -321,9 +348,10 @@ private Q_SLOTS:
 
         const QByteArray attempts = fileBytes(path);
         QVERIFY(attempts.startsWith("\xEF\xBB\xBFNo.,First Name,Last Name,Date,"));
-        QVERIFY(attempts.contains("Pupil No.,Class,Test Group,Max Points,Earned Points,Tests Count,Correct Tests\r\n"));
+        QVERIFY(attempts.contains("Pupil No.,Class,Test Group,Max Points,Earned Points,Tests Count,Correct Tests,"
+                                  "Added minutes,Ended from the monitor\r\n"));
         QVERIFY2(attempts.contains("\r\n2,\"Ann \"\"Jr\"\", the 2nd\",\"'=HYPERLINK(\"\"http://example.org\"\")\","
-                                   "2026-03-02,10:00:00,,No,'+44,ALPHA,'@home,0,0,0,0\r\n"),
+                                   "2026-03-02,10:00:00,,No,'+44,ALPHA,'@home,0,0,0,0,10,yes\r\n"),
                  attempts.constData());
         QCOMPARE(attempts.count("\r\n"), 3);
         QCOMPARE(attempts.count('\n'), 3);
@@ -425,12 +453,31 @@ private Q_SLOTS:
         QVERIFY(sameTable(readCsv(summary.files[1]), Table{AnswerHeadings}));
     }
 
+    // A database without the additions keeps no monitor's actions: none added, none ended.
+    void monitorColumnsWithoutTheAdditions()
+    {
+        requirePython();
+        TempDatabase db;
+        ContentBuilder::Attempt a;
+        a.date = {2026, 1, 1};
+        a.lastName = QStringLiteral("L");
+        db.builder().addAttempt(a);
+        QTemporaryDir out;
+        ResultsExport::Summary summary;
+        QVERIFY(exportTo(db, {}, out.filePath(QStringLiteral("plain.csv")), Format::Csv, &summary, {}));
+        const Table read = readCsv(summary.files[0]);
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read[0].mid(14), QStringList({"Added minutes", "Ended from the monitor"}));
+        QCOMPARE(read[1].mid(14), QStringList({"0", ""}));
+    }
+
     // More attempts than one page, the filter skipping every other one: numbers run on across
     // pages and every answer row follows its own attempt, tests before essays.
     void pagesFollowEachOther()
     {
         requirePython();
         TempDatabase db;
+        applyAdditions(db);
         QVERIFY(db.db().transaction());
         for (int i = 1; i <= 1100; ++i) {
             ContentBuilder::Attempt a;
@@ -441,13 +488,20 @@ private Q_SLOTS:
                 a.tests << test(true, 1, 1, QStringLiteral("A%1-T%2").arg(i).arg(k), QStringLiteral("B"));
             if (i % 5 == 0)
                 a.essays << ContentBuilder::AttemptEssay{rtf(QStringLiteral("A%1-E").arg(i)), {}, 1};
-            db.builder().addAttempt(a);
+            const int id = db.builder().addAttempt(a);
+            // The monitor's actions on attempts of both pages, each on its own attempt.
+            if (i % 4 == 0)
+                addAction(db, id, AttemptActions::Kind::AddTime, i % 50 + 1);
+            if (i % 6 == 0)
+                addAction(db, id, AttemptActions::Kind::End, 0);
         }
         QVERIFY(db.db().commit());
 
         Table attempts, answers;
         for (int i = 2, n = 1; i <= 1100; i += 2, ++n) {
-            attempts << QStringList{QString::number(n), QStringLiteral("L%1").arg(i)};
+            attempts << QStringList{QString::number(n), QStringLiteral("L%1").arg(i),
+                                    QString::number(i % 4 == 0 ? i % 50 + 1 : 0),
+                                    i % 6 == 0 ? QStringLiteral("yes") : QString()};
             for (int k = 0; k < i % 3; ++k)
                 answers << QStringList{QString::number(n), QStringLiteral("L%1").arg(i), QStringLiteral("Test"),
                                        QStringLiteral("A%1-T%2").arg(i).arg(k)};
@@ -472,7 +526,7 @@ private Q_SLOTS:
 
         Table readAttempts, readAnswers;
         for (const QStringList &row : readCsv(summary.files[0]).mid(1))
-            readAttempts << QStringList{row[0], row[2]};
+            readAttempts << QStringList{row[0], row[2], row[14], row[15]};
         for (const QStringList &row : readCsv(summary.files[1]).mid(1))
             readAnswers << QStringList{row[0], row[1], row[4], row[5]};
         QCOMPARE(readAttempts, attempts);

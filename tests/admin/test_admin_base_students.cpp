@@ -8,6 +8,7 @@
 #include "StudentQueries.h"
 #include "StudentRecords.h"
 #include "core/Database.h"
+#include "core/SchemaAdditions.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "uDM.h"
@@ -53,6 +54,29 @@ class AdminStudentsTest : public QObject
 
     int students(const QString &where = {}) { return db->count(QStringLiteral("students"), where); }
     int groups() { return db->count(QStringLiteral("student_groups")); }
+    int extraRows(const QString &where = {}) { return db->count(QStringLiteral("student_extra_time"), where); }
+    void applyAdditions()
+    {
+        int before = 0, after = 0;
+        QString error;
+        QVERIFY2(SchemaAdditions::Apply(db->db(), &before, &after, &error), qPrintable(error));
+    }
+    // Three students of one group, their row IDs.
+    QList<int> threeStudents()
+    {
+        const int g = db->builder().addStudentGroup(QStringLiteral("G"));
+        return {db->builder().addStudent(g, QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("1")),
+                db->builder().addStudent(g, QStringLiteral("Bo"), QStringLiteral("Ek"), QStringLiteral("2")),
+                db->builder().addStudent(g, QStringLiteral("Cy"), QStringLiteral("Fox"), QStringLiteral("3"))};
+    }
+    ExtraTime::Allowance stored(int studentId)
+    {
+        ExtraTime::Allowance a;
+        QString error;
+        if (!ExtraTime::Read(db->db(), studentId, &a, &error))
+            qWarning("%s", qPrintable(error));
+        return a;
+    }
 
 private Q_SLOTS:
     void init() { db = std::make_unique<TempDatabase>(); }
@@ -93,6 +117,169 @@ private Q_SLOTS:
         QCOMPARE(r.refusal->message, message);
         QCOMPARE(int(r.refusal->focus), focus);
         QCOMPARE(students(), 0);
+    }
+
+    // The editor's extra time: the kind and the number typed; out of range refused with the
+    // range, focus on the extra time, nothing written.
+    void extraTimeRules_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString percent = QStringLiteral("Extra time must be a percentage from 1 to 300.");
+        const QString minutes = QStringLiteral("Extra time must be from 1 to 600 minutes.");
+        const int p = int(ExtraTime::Kind::Percent), m = int(ExtraTime::Kind::Minutes);
+        QTest::newRow("none, whatever is typed") << int(ExtraTime::Kind::None) << QStringLiteral("999") << QString();
+        QTest::newRow("a percentage offered") << p << QStringLiteral("50") << QString();
+        QTest::newRow("the lowest percentage") << p << QStringLiteral("1") << QString();
+        QTest::newRow("the highest percentage") << p << QStringLiteral(" 300 ") << QString();
+        QTest::newRow("percentage 0") << p << QStringLiteral("0") << percent;
+        QTest::newRow("percentage above") << p << QStringLiteral("301") << percent;
+        QTest::newRow("percentage left empty") << p << QString() << percent;
+        QTest::newRow("percentage not a number") << p << QStringLiteral("half") << percent;
+        QTest::newRow("the lowest minutes") << m << QStringLiteral("1") << QString();
+        QTest::newRow("the highest minutes") << m << QStringLiteral("600") << QString();
+        QTest::newRow("minutes 0") << m << QStringLiteral("0") << minutes;
+        QTest::newRow("minutes above") << m << QStringLiteral("601") << minutes;
+        QTest::newRow("minutes negative") << m << QStringLiteral("-5") << minutes;
+    }
+    void extraTimeRules()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        applyAdditions();
+        const int g = db->builder().addStudentGroup(QStringLiteral("G"));
+        StudentForm form = validStudent(g);
+        form.extraTime = AllowanceOfInput(ExtraTime::Kind(kind), typed);
+        const std::optional<Refusal> refusal = CheckStudent(form);
+        QCOMPARE(refusal ? refusal->message : QString(), message);
+        const WriteResult saved = SaveStudent(db->db(), form, 0);
+        QCOMPARE(saved.done(), message.isEmpty());
+        if (!message.isEmpty()) {
+            QCOMPARE(int(saved.refusal->focus), int(Field::ExtraTime));
+            QCOMPARE(saved.refusal->message, message);
+            QCOMPARE(students(), 0);
+        }
+        QCOMPARE(extraRows(), message.isEmpty() && kind != int(ExtraTime::Kind::None) ? 1 : 0);
+        // The same rule for several students at once.
+        const WriteResult bulk = SetExtraTime(db->db(), {}, form.extraTime);
+        QCOMPARE(bulk.refusal ? bulk.refusal->message : QString(), message);
+    }
+
+    // The extra time is saved with the student, changed and removed by the editor; the
+    // student list shows it.
+    void extraTimeIsSavedWithTheStudent()
+    {
+        applyAdditions();
+        const int g = db->builder().addStudentGroup(QStringLiteral("G"));
+        StudentForm form = validStudent(g);
+        form.extraTime = {ExtraTime::Kind::Percent, 50};
+        const WriteResult added = SaveStudent(db->db(), form, 0);
+        QVERIFY(added.done());
+        QCOMPARE(stored(added.id), form.extraTime);
+
+        StudentListModel model;
+        QAbstractItemModelTester tester(&model);
+        QVERIFY(model.reload(db->db(), std::nullopt));
+        QCOMPARE(model.headerData(StudentListModel::ExtraTimeColumn, Qt::Horizontal).toString(), QStringLiteral("Extra time"));
+        QCOMPARE(model.index(0, StudentListModel::ExtraTimeColumn).data().toString(), QStringLiteral("50 %"));
+        QCOMPARE(model.extraTime(0), form.extraTime);
+        QCOMPARE(FormOf(model.student(0), model.extraTime(0)).extraTime, form.extraTime);
+
+        form.extraTime = {ExtraTime::Kind::Minutes, 20};
+        QVERIFY(SaveStudent(db->db(), form, added.id).done());
+        QCOMPARE(stored(added.id), form.extraTime);
+        QCOMPARE(extraRows(), 1);
+        QVERIFY(model.reload(db->db(), std::nullopt));
+        QCOMPARE(model.index(0, StudentListModel::ExtraTimeColumn).data().toString(), QStringLiteral("20 min"));
+
+        form.extraTime = {};
+        QVERIFY(SaveStudent(db->db(), form, added.id).done());
+        QCOMPARE(extraRows(), 0);
+        QVERIFY(model.reload(db->db(), std::nullopt));
+        QCOMPARE(model.index(0, StudentListModel::ExtraTimeColumn).data().toString(), QString());
+
+        // A save that fails keeps the extra time as it was: one unit with the student row.
+        form.extraTime = {ExtraTime::Kind::Minutes, 30};
+        db->refuseWrites(QStringLiteral("insert"), QStringLiteral("student_extra_time"), QStringLiteral("refused"));
+        form.firstName = QStringLiteral("Changed");
+        QVERIFY(!SaveStudent(db->db(), form, added.id).done());
+        QCOMPARE(students(QStringLiteral("student_first_name='Changed'")), 0);
+        QCOMPARE(extraRows(), 0);
+    }
+
+    // One allowance for several students in one unit; none removes their rows.
+    void extraTimeForSeveralStudents()
+    {
+        applyAdditions();
+        const QList<int> ids = threeStudents();
+        const ExtraTime::Allowance half{ExtraTime::Kind::Percent, 50};
+        QVERIFY(SetExtraTime(db->db(), {ids.at(0), ids.at(2), ids.at(0)}, half).done());
+        QCOMPARE(stored(ids.at(0)), half);
+        QCOMPARE(stored(ids.at(1)), ExtraTime::Allowance{});
+        QCOMPARE(stored(ids.at(2)), half);
+        const ExtraTime::Allowance minutes{ExtraTime::Kind::Minutes, 15};
+        QVERIFY(SetExtraTime(db->db(), ids, minutes).done());
+        QCOMPARE(extraRows(QStringLiteral("extra_kind=2 and extra_value=15")), 3);
+        QVERIFY(SetExtraTime(db->db(), {ids.at(1), ids.at(2)}, {}).done());
+        QCOMPARE(extraRows(), 1);
+        QCOMPARE(stored(ids.at(0)), minutes);
+
+        // A student another copy deleted meanwhile: nothing written, for none of them.
+        QVERIFY(otherCopy(db->filePath(), QStringLiteral("DELETE FROM students WHERE ID=?"), {ids.at(2)}));
+        const WriteResult gone = SetExtraTime(db->db(), ids, half);
+        QVERIFY(gone.failedAs(Kind::RowGone));
+        QCOMPARE(stored(ids.at(0)), minutes);
+        QCOMPARE(extraRows(), 1);
+    }
+
+    // Deleting students deletes their extra time in the same unit.
+    void deletingStudentsRemovesTheirExtraTime()
+    {
+        applyAdditions();
+        const QList<int> ids = threeStudents();
+        QVERIFY(SetExtraTime(db->db(), ids, {ExtraTime::Kind::Minutes, 10}).done());
+        QVERIFY(DeleteStudent(db->db(), ids.at(0)).done());
+        QCOMPARE(extraRows(QStringLiteral("extra_student_id=%1").arg(ids.at(0))), 0);
+        QCOMPARE(extraRows(), 2);
+        QVERIFY(DeleteStudents(db->db(), {ids.at(1), ids.at(2)}).done());
+        QCOMPARE(students(), 0);
+        QCOMPARE(extraRows(), 0);
+    }
+    void aFailedDeleteKeepsStudentsAndExtraTime()
+    {
+        applyAdditions();
+        const QList<int> ids = threeStudents();
+        QVERIFY(SetExtraTime(db->db(), ids, {ExtraTime::Kind::Minutes, 10}).done());
+        // One of them already gone: the others stay, with their extra time.
+        db->builder().exec(QStringLiteral("DELETE FROM students WHERE ID=?"), {ids.at(1)});
+        QVERIFY(DeleteStudents(db->db(), ids).failedAs(Kind::RowGone));
+        QCOMPARE(students(), 2);
+        QCOMPARE(extraRows(), 3);
+    }
+
+    // A database without the additions: nowhere to keep extra time. Students are saved and
+    // deleted as ever; an allowance is not written and says why.
+    void extraTimeWithoutTheAdditions()
+    {
+        const QList<int> ids = threeStudents();
+        QString why;
+        QVERIFY(!ExtraTimeAvailable(db->db(), &why));
+        QVERIFY2(why.contains(QStringLiteral("extra time")), qPrintable(why));
+        StudentForm form = validStudent(db->scalar(QStringLiteral("select min(ID) from student_groups")).toInt());
+        QVERIFY(SaveStudent(db->db(), form, 0).done());
+        QCOMPARE(students(), 4);
+        form.extraTime = {ExtraTime::Kind::Percent, 25};
+        QVERIFY(!SaveStudent(db->db(), form, 0).done());
+        QCOMPARE(students(), 4);
+        QVERIFY(!SetExtraTime(db->db(), ids, form.extraTime).done());
+        StudentListModel model;
+        QVERIFY(model.reload(db->db(), std::nullopt));
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.index(0, StudentListModel::ExtraTimeColumn).data().toString(), QString());
+        QVERIFY(DeleteStudents(db->db(), {ids.at(0), ids.at(1)}).done());
+        QCOMPARE(students(), 2);
     }
 
     void studentIsStoredAsTypedAndEdited()

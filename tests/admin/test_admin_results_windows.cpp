@@ -20,8 +20,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTextEdit>
+
+#include <tuple>
 
 using P = Permissions::Permission;
 
@@ -120,6 +124,34 @@ private Q_SLOTS:
         QVERIFY(page.Apply());
         QCOMPARE(page.Attempts()->rowCount(), 2);
         QCOMPARE(page.Attempts()->idAt(1), ids.at(3));
+    }
+
+    // The exam monitor's actions on the current attempt show under the list, one a line.
+    void theMonitorsActionsFollowTheAttempt()
+    {
+        MessageDialogHook hook;
+        QSqlQuery q(AdminDatabase::Connection());
+        for (const auto &[kind, minutes, reason] : {std::tuple{1, 10, "late bus"}, std::tuple{2, 0, "fire alarm"}}) {
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO attempt_actions (action_result_id, action_at, action_account, "
+                                             "action_kind, action_minutes, action_reason) VALUES (?, 1765000000, 'proctor', ?, ?, ?)")));
+            q.addBindValue(ids.at(0));
+            q.addBindValue(kind);
+            q.addBindValue(minutes);
+            q.addBindValue(QString::fromLatin1(reason));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        TfrmTestResults page(context());
+        page.PageShown();
+        QCOMPARE(page.Attempts()->idAt(0), ids.at(0));
+        const QStringList lines = page.lblMonitorActions->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).endsWith(QStringLiteral(" proctor: 10 minutes added (late bus)")), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).endsWith(QStringLiteral(" proctor: ended from the monitor (fire alarm)")), qPrintable(lines.at(1)));
+        QVERIFY(!page.lblMonitorActions->isHidden());
+        page.dbgStudents->setCurrentRow(1);
+        QVERIFY(page.lblMonitorActions->text().isEmpty());
+        QVERIFY(page.lblMonitorActions->isHidden());
+        QVERIFY(hook.texts().isEmpty());
     }
 
     void aPeriodSetsTheDatesWithoutApplying_data()

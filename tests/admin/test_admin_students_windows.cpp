@@ -12,7 +12,9 @@
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "uAddStudentGroup.h"
+#include "ExtraTimeInput.h"
 #include "uAddStudents.h"
+#include "uExtraTime.h"
 #include "uAdmin.h"
 #include "uLogin.h"
 #include "uStudentGroups.h"
@@ -23,6 +25,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QItemSelectionModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +57,22 @@ class AdminStudentsWindowsTest : public QObject
     {
         page->cbGroups->setCurrentIndex(index);
         page->cbGroupsChange(index);
+    }
+    static void chooseExtraTime(ExtraTimeInput *input, ExtraTime::Kind kind, const QString &typed)
+    {
+        input->cbExtraKind->setCurrentIndex(input->cbExtraKind->findData(int(kind)));
+        input->cbExtraValue->setEditText(typed);
+    }
+    static QString extraTimeCell(TfrmStudents *page, int row)
+    {
+        return page->students->index(row, StudentRecords::StudentListModel::ExtraTimeColumn).data().toString();
+    }
+    static void selectRows(TfrmStudents *page, const QList<int> &rows)
+    {
+        QItemSelectionModel *selection = page->dbgStudents->selectionModel();
+        selection->clearSelection();
+        for (int row : rows)
+            selection->select(page->students->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     static void typeNames(TfrmAddStudents *editor, const QString &first, const QString &last)
     {
@@ -180,6 +199,117 @@ private Q_SLOTS:
         QCOMPARE(editor->edtLastName->text(), tooLong);
         QCOMPARE(students(), 0);
         editor->reject();
+    }
+
+    // The editor's extra time: refused out of range with the range (the editor stays open),
+    // saved with the student, shown in the list, filled in again when editing.
+    void editorKeepsTheStudentsExtraTime()
+    {
+        db->builder().addStudentGroup(QStringLiteral("A"));
+        MessageDialogHook hook;
+        TfrmStudents *page = login();
+        page->tbtnAddStudent->click();
+        TfrmAddStudents *editor = page->frmAddStudents;
+        QVERIFY(editor->extraTime->cbExtraKind->isEnabled());
+        QCOMPARE(editor->extraTime->allowance(), ExtraTime::Allowance{});
+        QVERIFY(!editor->extraTime->cbExtraValue->isEnabled());
+        typeNames(editor, QStringLiteral("Anna"), QStringLiteral("Berg"));
+        chooseExtraTime(editor->extraTime, ExtraTime::Kind::Percent, QStringLiteral("400"));
+        QVERIFY(editor->extraTime->cbExtraValue->isEnabled());
+        QCOMPARE(editor->extraTime->cbExtraValue->count(), 3); // 25, 50, 100 offered
+        hook.answer(DialogResult::OK);
+        editor->btnOK->click();
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("Extra time must be a percentage from 1 to 300.")});
+        QVERIFY(editor->isVisible());
+        QCOMPARE(students(), 0);
+
+        editor->extraTime->cbExtraValue->setCurrentIndex(editor->extraTime->cbExtraValue->findText(QStringLiteral("50")));
+        editor->btnOK->click();
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(db->count(QStringLiteral("student_extra_time"), QStringLiteral("extra_kind=1 and extra_value=50")), 1);
+        QCOMPARE(extraTimeCell(page, 0), QStringLiteral("50 %"));
+
+        page->tbtnEditStudent->click();
+        QCOMPARE(editor->extraTime->allowance(), (ExtraTime::Allowance{ExtraTime::Kind::Percent, 50}));
+        chooseExtraTime(editor->extraTime, ExtraTime::Kind::None, QString());
+        editor->btnOK->click();
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(db->count(QStringLiteral("student_extra_time")), 0);
+        QCOMPARE(extraTimeCell(page, 0), QString());
+        QCOMPARE(hook.texts().size(), 1);
+    }
+
+    // "Extra Time..." sets one allowance for every selected student; Delete takes every
+    // selected student, with their extra time.
+    void severalSelectedStudents()
+    {
+        const int a = db->builder().addStudentGroup(QStringLiteral("A"));
+        QList<int> ids;
+        for (const QString &name : {QStringLiteral("Anna"), QStringLiteral("Bo"), QStringLiteral("Cy")})
+            ids << db->builder().addStudent(a, name, QStringLiteral("Berg"), name);
+        MessageDialogHook hook;
+        TfrmStudents *page = login();
+        QCOMPARE(page->tbtnExtraTime->text(), QStringLiteral("Extra Time..."));
+        page->dbgStudents->setCurrentRow(0);
+        selectRows(page, {0, 2});
+        QCOMPARE(page->SelectedStudentIds(), (QList<int>{ids.at(0), ids.at(2)}));
+        page->tbtnExtraTime->click();
+        TfrmExtraTime *dialog = page->frmExtraTime;
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Extra Time"));
+        QCOMPARE(dialog->lblSelected->text(), QStringLiteral("For the 2 selected students."));
+        chooseExtraTime(dialog->extraTime, ExtraTime::Kind::Minutes, QStringLiteral("601"));
+        hook.answer(DialogResult::OK);
+        dialog->btnOK->click();
+        QCOMPARE(hook.texts(), QStringList{QStringLiteral("Extra time must be from 1 to 600 minutes.")});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(db->count(QStringLiteral("student_extra_time")), 0);
+        chooseExtraTime(dialog->extraTime, ExtraTime::Kind::Minutes, QStringLiteral("20"));
+        dialog->btnOK->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(db->count(QStringLiteral("student_extra_time"), QStringLiteral("extra_kind=2 and extra_value=20")), 2);
+        QCOMPARE(extraTimeCell(page, 0), QStringLiteral("20 min"));
+        QCOMPARE(extraTimeCell(page, 1), QString());
+        QCOMPARE(extraTimeCell(page, 2), QStringLiteral("20 min"));
+
+        selectRows(page, {1, 2});
+        hook.answer(DialogResult::OK);
+        page->tbtnDeleteStudent->click();
+        QCOMPARE(hook.texts().last(), QStringLiteral("Are you sure you want to delete selected item?"));
+        QCOMPARE(students(), 1);
+        QCOMPARE(students(QStringLiteral("ID=%1").arg(ids.at(0))), 1);
+        QCOMPARE(db->count(QStringLiteral("student_extra_time")), 1);
+        QCOMPARE(page->students->rowCount(), 1);
+    }
+
+    // A database without the additions: the editor's extra time is off and says why; the
+    // students are edited as ever.
+    void extraTimeIsOffWithoutTheAdditions()
+    {
+        const int a = db->builder().addStudentGroup(QStringLiteral("A"));
+        db->builder().addStudent(a, QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("1"));
+        MessageDialogHook hook;
+        TfrmStudents *page = login();
+        // Opened by this program, the file has them now; an older version in the file is what
+        // a database server that was not brought up to date shows.
+        db->builder().exec(QStringLiteral("UPDATE schema_additions SET additions_version=1"));
+        page->tbtnEditStudent->click();
+        TfrmAddStudents *editor = page->frmAddStudents;
+        QVERIFY(!editor->extraTime->cbExtraKind->isEnabled());
+        QVERIFY(!editor->extraTime->cbExtraValue->isEnabled());
+        QVERIFY2(editor->extraTime->toolTip().contains(QStringLiteral("extra time")), qPrintable(editor->extraTime->toolTip()));
+        editor->edtLastName->setText(QStringLiteral("Lind"));
+        editor->btnOK->click();
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(students(QStringLiteral("student_last_name='Lind'")), 1);
+        QVERIFY(hook.texts().isEmpty());
+
+        hook.answer(DialogResult::OK);
+        page->tbtnExtraTime->click();
+        QVERIFY(!page->frmExtraTime->isVisible());
+        QCOMPARE(hook.texts().size(), 1);
+        QVERIFY2(hook.texts().first().startsWith(QStringLiteral("Extra time cannot be kept in this database.")),
+                 qPrintable(hook.texts().first()));
     }
 
     void filterKeepsItsGroupWhenTwoShareAName()
@@ -380,7 +510,7 @@ private Q_SLOTS:
 
         // Every control a user works with has a name a screen reader can find it by.
         const QList<QWidget *> windows{page, page->frmAddStudents, page->frmStudentGroups,
-                                       page->frmStudentGroups->frmAddStudentGroup};
+                                       page->frmStudentGroups->frmAddStudentGroup, page->frmExtraTime};
         for (QWidget *window : windows) {
             for (QWidget *control : window->findChildren<QWidget *>()) {
                 if (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QLineEdit *>(control) &&

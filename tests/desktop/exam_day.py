@@ -70,6 +70,23 @@ def add_group_and_student(d, admin, db):
                       f"WHERE s.student_first_name = '{FIRST}' AND s.student_last_name = '{LAST}'")
     expect(rows == [[CLASS]], f'the student is stored in {rows!r}, not in {CLASS!r}')
 
+    # Extra time for the selected student, by keyboard: the kind first, then the number, Enter.
+    d.click(d.find(admin, 'table cell', FIRST))
+    d.click(d.find(admin, 'push button', 'Extra Time...'))
+    dialog = d.window('Extra Time')
+    kind = d.find(dialog, 'combo box', 'None')  # a drop-down list is named by what it shows
+    expect(d.focused(kind), 'the kind of extra time does not have the focus')
+    d.key('Down')  # "Percentage"
+    d.key('Tab')
+    d.type_text('50')
+    d.key('Return')  # OK is the default button
+    d.wait_for(lambda: not window_showing(d, 'Extra Time'), 'the extra time window to close')
+    # The list shows it (in its last column, scrolled out of sight here).
+    d.wait_for(lambda: d.find_now(admin, 'table cell', '50 %', showing=False), 'the extra time in the student list')
+    rows = sqlite(db, f"SELECT e.extra_kind, e.extra_value FROM student_extra_time e JOIN students s "
+                      f"ON s.ID = e.extra_student_id WHERE s.student_first_name = '{FIRST}'")
+    expect(rows == [['1', '50']], f'the extra time is stored as {rows!r}, not as 50 %')
+
 
 def compose_exam(d, admin, db, exam=EXAM, bank=BANK, group=CLASS, more_options=()):
     """A test group of one bank for one student group, with feedback after each answer (and the

@@ -2,12 +2,14 @@
 
 #include "FileReplace.h"
 #include "ResultsQueries.h"
+#include "core/AttemptActions.h"
 #include "core/SqlAccess.h"
 #include "core/SqlDates.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
@@ -81,8 +83,9 @@ Table attemptsTable(const Options &o)
     return {{QStringLiteral("No."), QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Date"),
              QStringLiteral("Start Time"), QStringLiteral("Finish Time"), QStringLiteral("Completed"),
              o.studentIdHeading, o.studentGroupHeading, QStringLiteral("Test Group"), QStringLiteral("Max Points"),
-             QStringLiteral("Earned Points"), QStringLiteral("Tests Count"), QStringLiteral("Correct Tests")},
-            {8, 16, 18, 11, 10, 10, 10, 12, 14, 24, 11, 13, 11, 13}};
+             QStringLiteral("Earned Points"), QStringLiteral("Tests Count"), QStringLiteral("Correct Tests"),
+             QStringLiteral("Added minutes"), QStringLiteral("Ended from the monitor")},
+            {8, 16, 18, 11, 10, 10, 10, 12, 14, 24, 11, 13, 11, 13, 13, 12}};
 }
 
 Table answersTable()
@@ -94,8 +97,11 @@ Table answersTable()
             {11, 18, 16, 11, 7, 60, 20, 8, 7, 9, 7, 10}};
 }
 
-Row attemptRow(qint64 number, const ResultsQueries::Attempt &a)
+// `actions`: what the exam monitor did to the attempt, in order.
+Row attemptRow(qint64 number, const ResultsQueries::Attempt &a, const QList<AttemptActions::Action> &actions)
 {
+    // The minutes that counted: the station takes none added after an end.
+    const AttemptActions::Orders orders = AttemptActions::OrdersOf(actions);
     return {Cell::num(number),
             Cell::outside(a.firstName),
             Cell::outside(a.lastName),
@@ -109,7 +115,9 @@ Row attemptRow(qint64 number, const ResultsQueries::Attempt &a)
             Cell::num(a.maxPoints),
             Cell::num(a.earnedPoints),
             Cell::num(a.testsCount),
-            Cell::num(a.correctTests)};
+            Cell::num(a.correctTests),
+            Cell::num(orders.addedMinutes),
+            orders.end ? Cell::label(QStringLiteral("yes")) : Cell()};
 }
 
 // The answers of one page of attempts, each list in attempt and then row ID order.
@@ -156,6 +164,14 @@ bool readAttempts(const QSqlDatabase &db, const ResultsFilter::Where &where, int
                   QList<ResultsQueries::Attempt> *page, QString *error)
 {
     return ResultsQueries::ReadAttemptsAfter(db, where, afterId, 0, PageSize, page, error);
+}
+
+QList<int> idsOf(const QList<ResultsQueries::Attempt> &page)
+{
+    QList<int> ids;
+    for (const ResultsQueries::Attempt &a : page)
+        ids << a.id;
+    return ids;
 }
 
 // The answered tests and essays of a page of attempts. Reading them attempt by attempt would
@@ -587,10 +603,12 @@ bool ExportResults(const QSqlDatabase &db, const ResultsFilter::Where &where, co
     QList<ResultsQueries::Attempt> page;
     QList<PageTest> tests;
     QList<PageEssay> essays;
+    QHash<int, QList<AttemptActions::Action>> actions;
     for (;;) {
         QString reason;
         if (!readAttempts(db, where, afterId, &page, &reason) ||
-            (!page.isEmpty() && !readPageAnswers(db, page, &tests, &essays, &reason))) {
+            (!page.isEmpty() && (!readPageAnswers(db, page, &tests, &essays, &reason) ||
+                                 !AttemptActions::ReadMany(db, idsOf(page), &actions, &reason)))) {
             *error = QStringLiteral("The results could not be read: %1").arg(reason);
             return false;
         }
@@ -599,7 +617,7 @@ bool ExportResults(const QSqlDatabase &db, const ResultsFilter::Where &where, co
         qsizetype nextTest = 0, nextEssay = 0;
         for (const ResultsQueries::Attempt &a : page) {
             ++number;
-            if (!sink->attempt(attemptRow(number, a), error))
+            if (!sink->attempt(attemptRow(number, a, actions.value(a.id)), error))
                 return false;
             // Both lists run in attempt order, so each attempt's rows follow the previous one's.
             for (; nextTest < tests.size() && tests[nextTest].attemptId == a.id; ++nextTest, ++answers)

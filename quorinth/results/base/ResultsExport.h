@@ -4,9 +4,13 @@
 //
 // Two tables are written. Attempts, one row per listed attempt in ID order:
 //   No. | First Name | Last Name | Date | Start Time | Finish Time | Completed | Student ID |
-//   Student Group | Test Group | Max Points | Earned Points | Tests Count | Correct Tests
+//   Student Group | Test Group | Max Points | Earned Points | Tests Count | Correct Tests |
+//   Added minutes | Ended from the monitor
 // "No." is the row's running number from 1; "Completed" is Yes or No; the "Student ID" and
-// "Student Group" headings are the program's designations (Options). Answers, one row per
+// "Student Group" headings are the program's designations (Options). "Added minutes" are the
+// minutes the exam monitor added to the attempt (those the station took: none after an end),
+// 0 where none were; "Ended from the monitor" is yes where the monitor ended or closed it,
+// empty otherwise. Answers, one row per
 // answered test and then per essay of each listed attempt, in the attempts' order:
 //   Attempt No. | Last Name | First Name | Date | Kind | Question | Test Bank | Correct |
 //   Points | Time | Score | Checked up

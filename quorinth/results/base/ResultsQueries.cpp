@@ -1,5 +1,6 @@
 #include "ResultsQueries.h"
 
+#include "core/AttemptActions.h"
 #include "core/SchemaAdditions.h"
 #include "core/SqlDates.h"
 
@@ -199,7 +200,8 @@ bool DeleteAttempts(Sql::WriteUnit &unit, const QList<int> &attemptIds)
             values << id;
         const QString in = QStringLiteral(" in (") + Sql::Placeholders(slice.size()) + QLatin1Char(')');
         if (additions && (!unit.exec(QStringLiteral("delete from attempt_draws where draw_result_id") + in, values) ||
-                          !unit.exec(QStringLiteral("delete from attempt_runs where run_result_id") + in, values)))
+                          !unit.exec(QStringLiteral("delete from attempt_runs where run_result_id") + in, values) ||
+                          !AttemptActions::Delete(unit, slice)))
             return false;
         if (!unit.exec(QStringLiteral("delete from results_tests where No_ID") + in, values) ||
             !unit.exec(QStringLiteral("delete from results_essay where No_ID") + in, values) ||
@@ -223,6 +225,15 @@ bool DeleteListedAttempts(Sql::WriteUnit &unit, const ResultsFilter::Where &wher
         if (!unit.exec(QStringLiteral("delete from attempt_draws where draw_result_id") + attempts, where.values) ||
             !unit.exec(QStringLiteral("delete from attempt_runs where run_result_id") + attempts, where.values))
             return false;
+        QList<QSqlRecord> rows;
+        if (!unit.read(QStringLiteral("select ID from results_students") + whereSql(where), where.values, &rows))
+            return false;
+        QList<int> ids;
+        for (const QSqlRecord &r : std::as_const(rows))
+            ids << r.value(0).toInt();
+        for (qsizetype start = 0; start < ids.size(); start += DeleteSlice)
+            if (!AttemptActions::Delete(unit, ids.mid(start, DeleteSlice)))
+                return false;
     }
     return unit.exec(QStringLiteral("delete from results_tests") + listed, where.values) &&
            unit.exec(QStringLiteral("delete from results_essay") + listed, where.values) &&
@@ -286,6 +297,17 @@ bool ReadResumption(const QSqlDatabase &db, int attemptId, Resumption *resumptio
         resumption->resumes = rows.first().value(0).toInt();
         resumption->givenBackSeconds = rows.first().value(1).toInt();
     }
+    return true;
+}
+
+bool ReadMonitorActions(const QSqlDatabase &db, int attemptId, QStringList *lines, QString *error)
+{
+    lines->clear();
+    QList<AttemptActions::Action> actions;
+    if (!AttemptActions::Read(db, attemptId, &actions, error))
+        return false;
+    for (const AttemptActions::Action &a : std::as_const(actions))
+        lines->append(AttemptActions::Describe(a));
     return true;
 }
 

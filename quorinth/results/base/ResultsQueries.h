@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QStringList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTime>
@@ -90,10 +91,15 @@ bool ReadResumption(const QSqlDatabase &db, int attemptId, Resumption *resumptio
 // given back shows in whole minutes, rounded up, so a few seconds still show.
 QString ResumptionText(const Resumption &resumption);
 
+// What the exam monitor did to the attempt (time added, ended), one line each in the order
+// done (AttemptActions::Describe); none where nothing was done or the database keeps no actions.
+bool ReadMonitorActions(const QSqlDatabase &db, int attemptId, QStringList *lines, QString *error);
+
 // --- deleting attempts ---------------------------------------------------------------------
 
 // The attempts' answered tests, essays and rows, inside the caller's unit, with what a station
-// kept to resume them (attempt_draws, attempt_runs) where the database has the additions. An
+// kept to resume them (attempt_draws, attempt_runs) and the exam monitor's actions on them
+// (attempt_actions) where the database has the additions. An
 // attempt another copy deleted already is simply gone.
 bool DeleteAttempts(Sql::WriteUnit &unit, const QList<int> &attemptIds);
 // Every attempt the filter lists, with its answered tests and essays.

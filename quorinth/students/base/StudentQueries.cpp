@@ -144,6 +144,24 @@ bool DeleteStudent(Sql::WriteUnit &unit, int id)
     return unit.exec(QStringLiteral("delete from students where ID=?"), {id}, Sql::Rows::One);
 }
 
+bool CountStudents(Sql::WriteUnit &unit, const QList<int> &ids, int *count)
+{
+    *count = 0;
+    // In slices: an engine limits the bound values of one statement.
+    constexpr qsizetype Slice = 500;
+    for (qsizetype from = 0; from < ids.size(); from += Slice) {
+        QVariantList values;
+        for (int id : ids.mid(from, Slice))
+            values << id;
+        QVariant n;
+        if (!unit.readValue(QStringLiteral("select count(*) from students where ID in (%1)").arg(Sql::Placeholders(values.size())),
+                            values, &n))
+            return false;
+        *count += n.toInt();
+    }
+    return true;
+}
+
 bool InsertGroup(Sql::WriteUnit &unit, const QString &name, const QString &description, int *id)
 {
     QVariant newId;

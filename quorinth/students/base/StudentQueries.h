@@ -50,6 +50,8 @@ bool InsertStudent(Sql::WriteUnit &unit, const Student &student, int *id);
 // `student.id` names the row; a row another copy deleted fails the unit.
 bool UpdateStudent(Sql::WriteUnit &unit, const Student &student);
 bool DeleteStudent(Sql::WriteUnit &unit, int id);
+// How many of `ids` name a student row now.
+bool CountStudents(Sql::WriteUnit &unit, const QList<int> &ids, int *count);
 
 bool InsertGroup(Sql::WriteUnit &unit, const QString &name, const QString &description, int *id);
 bool UpdateGroup(Sql::WriteUnit &unit, int id, const QString &name, const QString &description);

@@ -1,6 +1,10 @@
 #include "StudentRecords.h"
 
+#include "core/SchemaAdditions.h"
+
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace StudentRecords {
 
@@ -62,9 +66,10 @@ int EditorGroupIndexForEdit(const QList<Group> &groups, int studentGroupId)
     return indexOfGroup(groups, studentGroupId);
 }
 
-StudentForm FormOf(const Student &s)
+StudentForm FormOf(const Student &s, const ExtraTime::Allowance &extraTime)
 {
     StudentForm f;
+    f.extraTime = extraTime;
     f.studentId = s.studentId;
     f.lastName = s.lastName;
     f.firstName = s.firstName;
@@ -94,7 +99,63 @@ std::optional<Refusal> CheckStudent(const StudentForm &form)
         return Refusal{tr("Please enter the first name."), Field::FirstName};
     if (form.lastName.trimmed().isEmpty())
         return Refusal{tr("Please enter the last name."), Field::LastName};
-    return std::nullopt;
+    return CheckExtraTime(form.extraTime);
+}
+
+bool ExtraTimeAvailable(const QSqlDatabase &db, QString *why)
+{
+    return SchemaAdditions::Available(db, why);
+}
+
+ExtraTime::Allowance AllowanceOfInput(ExtraTime::Kind kind, const QString &valueText)
+{
+    if (kind == ExtraTime::Kind::None)
+        return {};
+    bool ok = false;
+    const int value = valueText.trimmed().toInt(&ok);
+    return {kind, ok ? value : 0};
+}
+
+QStringList ExtraTimeChoices(ExtraTime::Kind kind)
+{
+    switch (kind) {
+    case ExtraTime::Kind::Percent: return {QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("100")};
+    case ExtraTime::Kind::Minutes: return {QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("60")};
+    case ExtraTime::Kind::None: break;
+    }
+    return {};
+}
+
+std::optional<Refusal> CheckExtraTime(const ExtraTime::Allowance &allowance)
+{
+    const QString message = ExtraTime::Check(allowance);
+    if (message.isEmpty())
+        return std::nullopt;
+    return Refusal{message, Field::ExtraTime};
+}
+
+WriteResult SetExtraTime(const QSqlDatabase &db, const QList<int> &studentIds, const ExtraTime::Allowance &allowance)
+{
+    if (std::optional<Refusal> refusal = CheckExtraTime(allowance))
+        return WriteResult::Refused(*refusal);
+    QList<int> ids = studentIds;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    WriteResult result;
+    Sql::Failure failure;
+    const bool ok = Sql::RunWriteUnit(
+        db,
+        [&](Sql::WriteUnit &unit) {
+            // No row for a student another copy removed meanwhile: it would outlive him.
+            int present = 0;
+            if (!StudentQueries::CountStudents(unit, ids, &present))
+                return false;
+            if (present != ids.size())
+                return unit.rowGone();
+            return ExtraTime::Write(unit, ids, allowance);
+        },
+        &failure);
+    return finish(ok, failure, result);
 }
 
 WriteResult SaveStudent(const QSqlDatabase &db, const StudentForm &form, int editedId)
@@ -133,10 +194,36 @@ WriteResult SaveStudent(const QSqlDatabase &db, const StudentForm &form, int edi
                 return false;
             if (!exists)
                 return unit.rowGone();
-            if (editedId == 0)
-                return StudentQueries::InsertStudent(unit, row, &result.id);
-            result.id = editedId;
-            return StudentQueries::UpdateStudent(unit, row);
+            if (editedId == 0 ? !StudentQueries::InsertStudent(unit, row, &result.id)
+                              : !StudentQueries::UpdateStudent(unit, row))
+                return false;
+            if (editedId != 0)
+                result.id = editedId;
+            // Without the additions there is nowhere to keep extra time; the editor offers
+            // none then, and none needs no row.
+            bool available = false;
+            if (!SchemaAdditions::Available(unit, &available))
+                return false;
+            if (!available && form.extraTime.none())
+                return true;
+            return ExtraTime::Write(unit, {result.id}, form.extraTime);
+        },
+        &failure);
+    return finish(ok, failure, result);
+}
+
+WriteResult DeleteStudents(const QSqlDatabase &db, const QList<int> &ids)
+{
+    WriteResult result;
+    result.id = ids.size() == 1 ? ids.first() : 0;
+    Sql::Failure failure;
+    const bool ok = Sql::RunWriteUnit(
+        db,
+        [&](Sql::WriteUnit &unit) {
+            for (int id : ids)
+                if (!StudentQueries::DeleteStudent(unit, id))
+                    return false;
+            return ExtraTime::Delete(unit, ids);
         },
         &failure);
     return finish(ok, failure, result);
@@ -144,12 +231,7 @@ WriteResult SaveStudent(const QSqlDatabase &db, const StudentForm &form, int edi
 
 WriteResult DeleteStudent(const QSqlDatabase &db, int id)
 {
-    WriteResult result;
-    result.id = id;
-    Sql::Failure failure;
-    const bool ok = Sql::RunWriteUnit(
-        db, [&](Sql::WriteUnit &unit) { return StudentQueries::DeleteStudent(unit, id); }, &failure);
-    return finish(ok, failure, result);
+    return DeleteStudents(db, {id});
 }
 
 std::optional<Refusal> CheckGroup(const GroupForm &form, bool adding, bool nameTaken)
@@ -230,7 +312,7 @@ WriteResult DeleteGroup(const QSqlDatabase &db, int groupId, const QString &grou
 
 StudentListModel::StudentListModel(QObject *parent)
     : RowListModel({tr("No."), tr("First Name"), tr("Last Name"), QStringLiteral("Student") + tr(" ID"), tr("Birth Day"),
-                    tr("Street Address"), tr("Town"), tr("State"), tr("Country"), tr("Zip Code"), tr("Phone")},
+                    tr("Street Address"), tr("Town"), tr("State"), tr("Country"), tr("Zip Code"), tr("Phone"), tr("Extra time")},
                    parent)
 {
 }
@@ -238,7 +320,9 @@ StudentListModel::StudentListModel(QObject *parent)
 bool StudentListModel::reload(const QSqlDatabase &db, std::optional<int> groupId, QString *error)
 {
     QList<Student> rows;
-    const bool ok = StudentQueries::ReadStudents(db, groupId, &rows, error);
+    QHash<int, ExtraTime::Allowance> extraTime;
+    const bool ok = StudentQueries::ReadStudents(db, groupId, &rows, error) && ExtraTime::ReadAll(db, &extraTime, error);
+    m_extraTime = ok ? extraTime : QHash<int, ExtraTime::Allowance>{};
     setRows(ok ? rows : QList<Student>{});
     return ok;
 }
@@ -273,6 +357,7 @@ QVariant StudentListModel::cell(int index, int column, int role) const
     case CountryColumn: return s.country;
     case ZipColumn: return s.zip;
     case PhoneColumn: return s.phone;
+    case ExtraTimeColumn: return ExtraTime::Describe(m_extraTime.value(s.id));
     default: return {};
     }
 }
