@@ -278,6 +278,19 @@ private Q_SLOTS:
         QCOMPARE(a->session().secondsLeft, seconds);
     }
 
+    // Without the student's extra time known, no attempt starts on a shorter limit.
+    void anUnreadableExtraTimeStartsNothing()
+    {
+        makeContent(WholeTenMinutes);
+        m_db->builder().exec(QStringLiteral("alter table student_extra_time rename to kept_aside"));
+        auto a = firstStation();
+        QString error;
+        QVERIFY(!a->Draw(m_group, m_student, 0, &error));
+        QVERIFY(error.contains(QStringLiteral("student_extra_time")));
+        QVERIFY(!a->running());
+        QCOMPARE(m_db->count(QStringLiteral("results_students")), 0);
+    }
+
     // The spent time shown at the end is capped at the limit the student had, not the test group's.
     void theSpentTimeIsCappedAtTheExtendedLimit()
     {

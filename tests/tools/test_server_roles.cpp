@@ -21,6 +21,7 @@
 #include "core/SqlDialect.h"
 #include "fixtures/TestEnvironment.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -42,6 +43,7 @@ const QString OtherStationConn = QStringLiteral("roles-other-station");
 const QString AdminConn = QStringLiteral("roles-admin");
 const QString StationA = QStringLiteral("roles-station-a"); // two more stations, keys of their own
 const QString StationB = QStringLiteral("roles-station-b");
+const QString StationMonitored = QStringLiteral("roles-station-monitored");
 
 QString quoted(const QString &identifier)
 {
@@ -312,7 +314,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        for (const QString &c : {StationConn, OtherStationConn, StationA, StationB, AdminConn, Super})
+        for (const QString &c : {StationConn, OtherStationConn, StationA, StationB, StationMonitored, AdminConn, Super})
             Database::Close(c);
         if (!QSqlDatabase::database(Maintenance, false).isOpen())
             return;
@@ -657,6 +659,50 @@ private slots:
             seen << q.value(1).toString();
         QVERIFY2(seen.contains(QStringLiteral("own")) && !seen.contains(QStringLiteral("other")), qPrintable(seen.join(u',')));
         mustRun(Super, QStringLiteral("DELETE FROM attempt_actions"), {});
+    }
+
+    // Under the station's role: the student's extra time in the limit, the minutes the monitor
+    // adds, and a close by the monitor told apart from a take-over.
+    void aStationFollowsTheMonitor()
+    {
+        openStation(StationMonitored, QStringLiteral("cccccccccccccccccccccccccccccccc"));
+        mustRun(Super, QStringLiteral("INSERT INTO student_extra_time (extra_student_id, extra_kind, extra_value) VALUES (?, 1, 50)"),
+                {m_student});
+        const auto forget = qScopeGuard([this] {
+            mustRun(Super, QStringLiteral("DELETE FROM student_extra_time"), {});
+            mustRun(Super, QStringLiteral("DELETE FROM attempt_actions"), {});
+        });
+        TestGroupRow group = groupRow();
+        group.timeLimit = group.groupTimeLimit = true;
+        group.groupTimeLimitValue = QStringLiteral("10");
+        AttemptController c([] { return QSqlDatabase::database(StationMonitored); });
+        QString error;
+        QVERIFY2(c.Draw(group, student(), 0, &error), qPrintable(error));
+        c.PrepareClocks();
+        QVERIFY2(c.Start(&error), qPrintable(error));
+        QVERIFY(c.tracked());
+        QVERIFY(c.extraTimeApplies());
+        QCOMPARE(c.session().secondsLeft, 900);
+        const int attempt = c.session().attemptId;
+        QVERIFY2(answerNext(c, &error), qPrintable(error));
+
+        const QString log = QStringLiteral("INSERT INTO attempt_actions (action_result_id, action_at, action_account, "
+                                           "action_kind, action_minutes, action_reason) VALUES (?, 1, 'admin', ?, ?, 'late bus')");
+        mustRun(AdminConn, log, {attempt, 1, 10});
+        QStringList notices;
+        for (int i = 0; i < AttemptController::OrdersSeconds; ++i) {
+            const AttemptController::Tick tick = c.TickAttemptSecond();
+            if (tick.news == AttemptController::Tick::News::TimeAdded)
+                notices << tick.notice;
+        }
+        QCOMPARE(notices, QStringList{QStringLiteral("10 minutes added")});
+        QCOMPARE(c.session().secondsLeft, 1500);
+
+        mustRun(AdminConn, QStringLiteral("UPDATE attempt_runs SET run_closed = 1 WHERE run_result_id = ?"), {attempt});
+        mustRun(AdminConn, log, {attempt, 3, 0});
+        QVERIFY(!answerNext(c, &error));
+        QVERIFY(c.takenOver());
+        QVERIFY(c.closedByMonitor());
     }
 
     void adminCannotChangeTheSchema_data()
