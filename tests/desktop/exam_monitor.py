@@ -7,8 +7,8 @@ temporary folder) on the demonstration database. Anna starts at the first statio
 the second. In `quorinth` the page "Exam Monitor" lists both attempts; 10 minutes are added to
 Anna's (her station shows "10 minutes added" and ten more minutes within 5 s) and Ben's is
 ended (his station shows the result window within 5 s). The stored actions are read back with
-sqlite3. Then exam mode is switched on in the second station's settings (behind its
-administrator password), Chloé starts there, the testing window fills the screen, Alt+F4 leaves
+sqlite3. Then Ben's station goes back to the wizard, exam mode is switched on in its settings
+(behind its administrator password), Chloé starts there, the testing window fills the screen, Alt+F4 leaves
 it open, and Stop with its confirmation ends the attempt.
 
 Usage: exam_monitor.py --bin BUILD/bin --work FOLDER
@@ -21,12 +21,13 @@ import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import driver_main, expect, log_in_as_admin, message_box, quorinthctl, run_drive, sqlite  # noqa: E402
+from desktop import driver_main, expect, find_in_any_window, log_in_as_admin, message_box, quorinthctl, run_drive, sqlite  # noqa: E402
 from station_student import Student, seconds_of  # noqa: E402
 
 TITLE = 'exam monitor desktop'
 REACTION = 5   # seconds a station may take to act on the monitor
 SLACK = 3      # the driver's own delay in seeing it (accessibility bus, polling)
+STATION_PASSWORD = '907'  # the station's shipped administrator password, until changed
 ESSAYS = {'Explain in a few sentences': 'Add both parallel sides and halve them',
           'Write a short paragraph': 'We walked along the river every morning'}
 
@@ -51,16 +52,15 @@ class Station:
         self.d.application('tester', pid=self.proc.pid)
         bring_to_front(self.d, self.proc.pid)
 
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-
 
 def bring_to_front(d, pid):
-    out = d._run(['xdotool', 'search', '--onlyvisible', '--pid', str(pid)], check=False).stdout.split()
-    if out:
-        d._run(['xdotool', 'windowactivate', '--sync', out[-1]], check=False)
-        d.pause(0.3)
+    """Activates the process's newest visible window, waiting for one to be mapped: the stations'
+    windows overlap, and a click must reach the one the student sits at."""
+    def visible():
+        return d._run(['xdotool', 'search', '--onlyvisible', '--pid', str(pid)], check=False).stdout.split()
+    windows = d.wait_for(visible, f'a visible window of process {pid}')
+    d._run(['xdotool', 'windowactivate', '--sync', windows[-1]], check=False)
+    d.pause(0.3)
 
 
 def second_computer(d, home):
@@ -141,13 +141,15 @@ def end_ben(d, quorinth_pid, table, ben, station):
 
 
 def switch_on_exam_mode(d, station):
-    """File > Program Settings..., the station's administrator password (none in a new
-    installation), then the setting."""
+    """File > Program Settings..., the station's administrator password (the shipped default
+    in a new installation), then the setting."""
     station.focus()
-    d.key('alt+f')
-    d.key('Down')  # Program Settings...
-    d.key('Return')
+    wizard = d.wait_for(lambda: next((w for role, name, w in d.windows() if role == 'frame' and name == 'Tester'), None),
+                        'the wizard')
+    d.click(d.find(d.find(wizard, 'menu bar'), None, 'File'))
+    d.click(find_in_any_window(d, 'menu item', 'Program Settings...'))
     login = d.window('Login')
+    d.type_text(STATION_PASSWORD)
     d.key('Return')
     d.wait_for(lambda: not d.showing(login), 'the password window to close')
     settings = d.window('Tester Settings')
@@ -175,8 +177,9 @@ def check_exam_mode(d, student, station):
     expect(student.testing_window() is not None, 'Alt+F4 closed the testing window in exam mode')
     print('   exam mode: the testing window fills the screen and stays after Alt+F4', flush=True)
     d.click(d.find(window, 'push button', 'Stop'))
+    # The confirmation must come above the full-screen window that stays on top.
     box = d.wait_for(lambda: student.dialog('Tester'), 'the confirmation of Stop')
-    d.click(d.find(box, 'push button', 'Yes'))
+    d.click(d.find(box, 'push button', 'OK'))
     d.wait_for(lambda: any(name == 'Result' for _, name, _ in d.windows()), "Chloé's result window")
 
 
@@ -206,12 +209,14 @@ def run(args):
         print('-- Anna and Ben start at two stations', flush=True)
         anna = Student(d, 'mouse', wrong={}, essay_words=ESSAYS, first_name='Anna')
         ben = Student(d, 'mouse', wrong={}, essay_words=ESSAYS, first_name='Ben')
+        # Each stops at the first test (one without an introduction, whose window would stay
+        # over the other station's).
         first.start()
         anna.start_attempt()
-        anna.take_attempt(answer=1)
+        anna.take_attempt(answer=0)
         second.start()
         ben.start_attempt()
-        ben.take_attempt(answer=1)
+        ben.take_attempt(answer=0)
 
         print('-- the monitor shows both; time is added to Anna, Ben is ended', flush=True)
         admin = log_in_as_admin(d, args.bin)
@@ -226,8 +231,10 @@ def run(args):
         check_stored(db)
 
         print('-- exam mode at the second station', flush=True)
-        second.stop()
-        second.start()
+        second.focus()
+        result = next(w for _, name, w in d.windows() if name == 'Result')
+        d.click(d.find(result, 'push button', 'Choose new test'))
+        d.wait_for(ben.wizard, 'the wizard after the result')
         switch_on_exam_mode(d, second)
         chloe = Student(d, 'mouse', wrong={}, essay_words=ESSAYS, first_name='Chloé')
         check_exam_mode(d, chloe, second)
