@@ -52,15 +52,20 @@ TfrmStudents::TfrmStudents(const AdminPageContext &context, QWidget *parent) : A
     memMiscInfo->setAcceptRichText(false);
     memMiscInfo->setTabChangesFocus(true);
     SetUpReadOnlyTextView(memMiscInfo);
+    // The command for the selected students stands under their list, leaving the toolbar as
+    // it is and the page as narrow.
+    auto *selectionBar = new QHBoxLayout;
+    selectionBar->addStretch();
+    selectionBar->addWidget(tbtnExtraTime);
     auto *box = new QVBoxLayout(gbStudents);
     box->addWidget(dbgStudents, 3);
+    box->addLayout(selectionBar);
     box->addWidget(memMiscInfo, 1);
 
     auto *toolbar = new QHBoxLayout;
     toolbar->addWidget(tbtnAddStudent);
     toolbar->addWidget(tbtnEditStudent);
     toolbar->addWidget(tbtnDeleteStudent);
-    toolbar->addWidget(tbtnExtraTime);
     toolbar->addWidget(cbGroups);
     toolbar->addWidget(tbtnGroups);
     toolbar->addStretch();

@@ -223,7 +223,12 @@ WriteResult DeleteStudents(const QSqlDatabase &db, const QList<int> &ids)
             for (int id : ids)
                 if (!StudentQueries::DeleteStudent(unit, id))
                     return false;
-            return ExtraTime::Delete(unit, ids);
+            // In slices: an engine limits the bound values of one statement.
+            constexpr qsizetype Slice = 500;
+            for (qsizetype from = 0; from < ids.size(); from += Slice)
+                if (!ExtraTime::Delete(unit, ids.mid(from, Slice)))
+                    return false;
+            return true;
         },
         &failure);
     return finish(ok, failure, result);
