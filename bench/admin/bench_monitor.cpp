@@ -94,6 +94,11 @@ int main(int argc, char **argv)
         for (int i = 5; i < Running; i += 50)
             MonitorActions::End(db.db(), {ids.at(i)}, {QStringLiteral("admin"), now}, 1'000'000);
 
+        // A server plans by its statistics, which autovacuum keeps up to date on a real site;
+        // the fixture has just been written, so they are gathered here.
+        if (db.onServer())
+            b.exec(QStringLiteral("ANALYZE"));
+
         MonitorModel model;
         MonitorFilterModel proxy(&model);
         QList<double> reads, refreshes;
