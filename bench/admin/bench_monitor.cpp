@@ -1,8 +1,9 @@
 // The exam monitor's refresh with 1,000 attempts in progress: the read of every attempt with
 // its progress, limits, extra time and the monitor's orders, and the grid model updated in
-// place, as the page does every 3 s. The fixture also holds a history of ended attempts whose
-// runs are closed, as a site has after some exam days. Prints min/median/max of RUNS runs
-// (default 15) in milliseconds; the goal is under 50 ms. HISTORY ended attempts (default 5000).
+// place, as the page does every 3 s. The fixture also holds HISTORY earlier attempts (default
+// 5000) whose runs are closed but whose rows hold no end (the harder case for the read: only
+// the runs tell them apart). Prints min/median/max of RUNS runs (default 15) in milliseconds;
+// the goal is under 50 ms.
 // Run: BUILD_DIR/bin/bench_monitor [RUNS] [HISTORY]
 
 #include "BenchTiming.h"
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
         if (!db.onServer())
             b.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        std::fprintf(stderr, "writing %d ended attempts and %d in progress...\n", history, Running);
+        std::fprintf(stderr, "writing %d earlier attempts and %d in progress...\n", history, Running);
         for (int i = 0; i < history; ++i) {
             RunningAttempt r;
             r.testGroupId = groups[i % 2];
