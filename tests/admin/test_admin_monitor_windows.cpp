@@ -262,6 +262,15 @@ private Q_SLOTS:
         page.cbTestGroup->setCurrentIndex(0);
         page.cbStudentGroup->setCurrentIndex(page.cbStudentGroup->findText(QStringLiteral("7A")));
         QCOMPARE(page.Filter()->rowCount(), 2);
+
+        // A student typed in without a group: "(none)" shows him alone.
+        db->builder().exec(QStringLiteral("update results_students set result_group=NULL where ID=?"), {id});
+        page.Refresh();
+        page.cbStudentGroup->setCurrentIndex(page.cbStudentGroup->findText(QStringLiteral("(none)")));
+        QCOMPARE(page.Filter()->rowCount(), 1);
+        QCOMPARE(page.Filter()->index(0, 0).data(MonitorModel::IdRole).toInt(), id);
+        page.cbStudentGroup->setCurrentIndex(0);
+        QCOMPARE(page.Filter()->rowCount(), 3);
     }
 };
 
