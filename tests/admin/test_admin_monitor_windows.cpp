@@ -240,6 +240,28 @@ private Q_SLOTS:
         QCOMPARE(db->count(QStringLiteral("attempt_actions")), 0);
     }
 
+    void withoutTheAdditionsItSaysWhyAndListsNothing()
+    {
+        MessageDialogHook hook;
+        TempDatabase bare(QStringLiteral("bare"));
+        AdminDatabase::CloseDatabase();
+        QString error;
+        QVERIFY2(AdminDatabase::OpenDatabase(bare.folder(), &error), qPrintable(error));
+        // Opening adds them; taken back to the first addition, as a server the program may not
+        // change would stay.
+        bare.builder().exec(QStringLiteral("drop table attempt_actions"));
+        bare.builder().exec(QStringLiteral("drop table student_extra_time"));
+        bare.builder().exec(QStringLiteral("update schema_additions set additions_version=1"));
+        logIn(QStringLiteral("admin"));
+        TfrmExamMonitor page(context());
+        page.PageShown();
+        QCOMPARE(page.Model()->rowCount(), 0);
+        QVERIFY(page.lblMonitorStatus->text().startsWith(QStringLiteral("The exam monitor is off: ")));
+        QVERIFY(!page.btnAddTime->isEnabled() && !page.btnEndAttempt->isEnabled());
+        QVERIFY(hook.texts().isEmpty()); // said on the page, not in a dialog every few seconds
+        AdminDatabase::CloseDatabase(); // before its database goes
+    }
+
     void filterChoicesFollowTheAttempts()
     {
         logIn(QStringLiteral("admin"));
