@@ -9,6 +9,7 @@
 #include "MonitorModel.h"
 #include "PermissionFlags.h"
 #include "core/AttemptActions.h"
+#include "core/SchemaAdditions.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "uAddTime.h"
@@ -247,11 +248,15 @@ private Q_SLOTS:
         AdminDatabase::CloseDatabase();
         QString error;
         QVERIFY2(AdminDatabase::OpenDatabase(bare.folder(), &error), qPrintable(error));
-        // Opening adds them; taken back to the first addition, as a server the program may not
-        // change would stay.
-        bare.builder().exec(QStringLiteral("drop table attempt_actions"));
-        bare.builder().exec(QStringLiteral("drop table student_extra_time"));
-        bare.builder().exec(QStringLiteral("update schema_additions set additions_version=1"));
+        // Opening a file adds them: taken back to the first addition there, as a server the
+        // program may not change stays (on a server they are not added at all).
+        QString why;
+        if (SchemaAdditions::Available(bare.db(), &why)) {
+            bare.builder().exec(QStringLiteral("drop table attempt_actions"));
+            bare.builder().exec(QStringLiteral("drop table student_extra_time"));
+            bare.builder().exec(QStringLiteral("update schema_additions set additions_version=1"));
+        }
+        QVERIFY(!SchemaAdditions::Available(bare.db(), &why));
         logIn(QStringLiteral("admin"));
         TfrmExamMonitor page(context());
         page.PageShown();
