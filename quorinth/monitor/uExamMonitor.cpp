@@ -203,8 +203,10 @@ void TfrmExamMonitor::addFilterChoices()
         bool known = false;
         for (int i = 1; i < cbStudentGroup->count() && !known; ++i)
             known = cbStudentGroup->itemData(i).toString() == a.studentGroup;
+        // Never a null text as the data: null stands for every group.
         if (!known)
-            cbStudentGroup->addItem(a.studentGroup.isEmpty() ? tr("(none)") : a.studentGroup, a.studentGroup);
+            cbStudentGroup->addItem(a.studentGroup.isEmpty() ? tr("(none)") : a.studentGroup,
+                                    a.studentGroup.isEmpty() ? QStringLiteral("") : a.studentGroup);
     }
 }
 

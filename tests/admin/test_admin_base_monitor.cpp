@@ -9,6 +9,7 @@
 #include "MonitorFixture.h"
 #include "MonitorModel.h"
 #include "MonitorQueries.h"
+#include "core/Database.h"
 #include "core/ExtraTime.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
@@ -522,20 +523,23 @@ private Q_SLOTS:
     void twoMonitorsInOrderAndAnEndWinsOverLaterTime()
     {
         const QSqlDatabase c = db->db();
+        // A second monitor: another connection to the same database.
+        QString error;
+        QVERIFY2(Database::Open(QStringLiteral("second monitor"), Database::Locate(db->folder()), &error), qPrintable(error));
+        const QSqlDatabase other = QSqlDatabase::database(QStringLiteral("second monitor"), false);
         RunningAttempt r;
         r.testGroupId = exam;
         r.sid = bo;
         r.startedAt = Now - 600;
         r.beatAt = Now;
         const int id = StartAttempt(c, r);
-        // Two monitors (kim and lee) acting in turn on the same attempt.
         QCOMPARE(MonitorActions::AddTime(c, {id}, 5, QStringLiteral("first"), {QStringLiteral("kim"), Now}).at(0).outcome,
                  MonitorActions::Outcome::Logged);
-        QCOMPARE(MonitorActions::AddTime(c, {id}, 7, QStringLiteral("second"), {QStringLiteral("lee"), Now}).at(0).outcome,
+        QCOMPARE(MonitorActions::AddTime(other, {id}, 7, QStringLiteral("second"), {QStringLiteral("lee"), Now}).at(0).outcome,
                  MonitorActions::Outcome::Logged);
         QCOMPARE(MonitorActions::End(c, {id}, {QStringLiteral("kim"), Now + 1}, Stale).at(0).outcome,
                  MonitorActions::Outcome::Logged);
-        QCOMPARE(MonitorActions::AddTime(c, {id}, 9, QStringLiteral("too late"), {QStringLiteral("lee"), Now + 2}).at(0).outcome,
+        QCOMPARE(MonitorActions::AddTime(other, {id}, 9, QStringLiteral("too late"), {QStringLiteral("lee"), Now + 2}).at(0).outcome,
                  MonitorActions::Outcome::Logged);
 
         const QList<AttemptActions::Action> log = actionsOf(id);
@@ -549,11 +553,20 @@ private Q_SLOTS:
         QCOMPARE(AttemptActions::OrdersOf(log), (AttemptActions::Orders{12, true}));
 
         QList<Attempt> attempts;
-        QString error;
-        QVERIFY2(MonitorQueries::ReadInProgress(c, Now + 2, &attempts, &error), qPrintable(error));
+        QVERIFY2(MonitorQueries::ReadInProgress(other, Now + 2, &attempts, &error), qPrintable(error));
         QCOMPARE(attempts.size(), 1);
         QCOMPARE(attempts.at(0).limit.seconds, (30 + 12) * 60);
         QCOMPARE(MonitorQueries::StateOf(attempts.at(0), Now + 2, Stale), State::Ended);
+
+        // The station falls silent: one monitor closes the attempt, the other's time then
+        // finds it ended and logs nothing.
+        QCOMPARE(MonitorActions::End(c, {id}, {QStringLiteral("kim"), Now + Stale}, Stale).at(0).outcome,
+                 MonitorActions::Outcome::Closed);
+        const auto late = MonitorActions::AddTime(other, {id}, 3, QStringLiteral("after"), {QStringLiteral("lee"), Now + Stale});
+        QCOMPARE(late.at(0).outcome, MonitorActions::Outcome::NotOpen);
+        QCOMPARE(actionsOf(id).size(), 5);
+        QCOMPARE(actionsOf(id).last().kind, AttemptActions::Kind::Closed);
+        Database::Close(QStringLiteral("second monitor"));
     }
 };
 

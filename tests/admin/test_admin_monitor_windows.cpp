@@ -9,6 +9,7 @@
 #include "MonitorModel.h"
 #include "PermissionFlags.h"
 #include "core/AttemptActions.h"
+#include "core/SchemaAdditions.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 #include "uAddTime.h"
@@ -240,6 +241,32 @@ private Q_SLOTS:
         QCOMPARE(db->count(QStringLiteral("attempt_actions")), 0);
     }
 
+    void withoutTheAdditionsItSaysWhyAndListsNothing()
+    {
+        MessageDialogHook hook;
+        TempDatabase bare(QStringLiteral("bare"));
+        AdminDatabase::CloseDatabase();
+        QString error;
+        QVERIFY2(AdminDatabase::OpenDatabase(bare.folder(), &error), qPrintable(error));
+        // Opening a file adds them: taken back to the first addition there, as a server the
+        // program may not change stays (on a server they are not added at all).
+        QString why;
+        if (SchemaAdditions::Available(bare.db(), &why)) {
+            bare.builder().exec(QStringLiteral("drop table attempt_actions"));
+            bare.builder().exec(QStringLiteral("drop table student_extra_time"));
+            bare.builder().exec(QStringLiteral("update schema_additions set additions_version=1"));
+        }
+        QVERIFY(!SchemaAdditions::Available(bare.db(), &why));
+        logIn(QStringLiteral("admin"));
+        TfrmExamMonitor page(context());
+        page.PageShown();
+        QCOMPARE(page.Model()->rowCount(), 0);
+        QVERIFY(page.lblMonitorStatus->text().startsWith(QStringLiteral("The exam monitor is off: ")));
+        QVERIFY(!page.btnAddTime->isEnabled() && !page.btnEndAttempt->isEnabled());
+        QVERIFY(hook.texts().isEmpty()); // said on the page, not in a dialog every few seconds
+        AdminDatabase::CloseDatabase(); // before its database goes
+    }
+
     void filterChoicesFollowTheAttempts()
     {
         logIn(QStringLiteral("admin"));
@@ -262,6 +289,15 @@ private Q_SLOTS:
         page.cbTestGroup->setCurrentIndex(0);
         page.cbStudentGroup->setCurrentIndex(page.cbStudentGroup->findText(QStringLiteral("7A")));
         QCOMPARE(page.Filter()->rowCount(), 2);
+
+        // A student typed in without a group: "(none)" shows him alone.
+        db->builder().exec(QStringLiteral("update results_students set result_group=NULL where ID=?"), {id});
+        page.Refresh();
+        page.cbStudentGroup->setCurrentIndex(page.cbStudentGroup->findText(QStringLiteral("(none)")));
+        QCOMPARE(page.Filter()->rowCount(), 1);
+        QCOMPARE(page.Filter()->index(0, 0).data(MonitorModel::IdRole).toInt(), id);
+        page.cbStudentGroup->setCurrentIndex(0);
+        QCOMPARE(page.Filter()->rowCount(), 3);
     }
 };
 

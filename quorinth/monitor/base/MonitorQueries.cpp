@@ -7,12 +7,14 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QSet>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace MonitorQueries {
 
 namespace {
-// Progress from the draw by correlated counts: each one a look-up in the draw's primary key.
+// Progress from the draw by correlated counts: each a look-up in the draw's primary key, so the
+// cost follows the attempts in progress, never the history.
 const QString InProgressSql = QStringLiteral(
     "select s.ID, s.test_group_ID, s.result_test_group_name, s.SID, s.result_last_name, s.result_first_name,"
     " s.result_group, r.run_station, r.run_started_at, r.run_beat_at, r.run_used_seconds, r.run_resumes,"
@@ -34,35 +36,35 @@ bool ReadInProgress(const QSqlDatabase &db, qint64 now, QList<Attempt> *attempts
     QString why;
     if (!SchemaAdditions::Available(db, &why))
         return true; // the page says why; nothing is tracked without them
-    QList<QSqlRecord> rows;
-    if (!Sql::ReadRows(db, InProgressSql, {now - WindowSeconds}, &rows, error))
-        return false;
-    if (rows.isEmpty())
-        return true;
-
     QList<int> ids;
     QSet<int> groupIds;
-    attempts->reserve(rows.size());
-    for (const QSqlRecord &r : std::as_const(rows)) {
+    // Read by column number as the rows come (no record made per row).
+    const auto take = [&](const QSqlQuery &q) {
         Attempt a;
-        a.attemptId = r.value(0).toInt();
-        a.testGroupId = r.value(1).toInt();
-        a.testGroupName = r.value(2).toString();
-        a.sid = r.value(3).isNull() ? -1 : r.value(3).toInt();
-        a.lastName = r.value(4).toString();
-        a.firstName = r.value(5).toString();
-        a.studentGroup = r.value(6).toString();
-        a.station = r.value(7).toString();
-        a.startedAt = r.value(8).toLongLong();
-        a.beatAt = r.value(9).toLongLong();
-        a.usedSeconds = r.value(10).toInt();
-        a.resumes = r.value(11).toInt();
-        a.drawn = r.value(12).toInt();
-        a.answered = r.value(13).toInt();
+        a.attemptId = q.value(0).toInt();
+        a.testGroupId = q.value(1).toInt();
+        a.testGroupName = q.value(2).toString();
+        a.sid = q.value(3).isNull() ? -1 : q.value(3).toInt();
+        a.lastName = q.value(4).toString();
+        a.firstName = q.value(5).toString();
+        a.studentGroup = q.value(6).toString();
+        a.station = q.value(7).toString();
+        a.startedAt = q.value(8).toLongLong();
+        a.beatAt = q.value(9).toLongLong();
+        a.usedSeconds = q.value(10).toInt();
+        a.resumes = q.value(11).toInt();
+        a.drawn = q.value(12).toInt();
+        a.answered = q.value(13).toInt();
         ids << a.attemptId;
         groupIds.insert(a.testGroupId);
         attempts->append(a);
+    };
+    if (!Sql::ReadEach(db, InProgressSql, {now - WindowSeconds}, take, error)) {
+        attempts->clear();
+        return false;
     }
+    if (attempts->isEmpty())
+        return true;
 
     QHash<int, TestGroupRow> groups;
     QVariantList groupValues;
