@@ -171,6 +171,10 @@ private Q_SLOTS:
         QCOMPARE(MonitorQueries::SecondsLeft(a, Now), std::optional<int>(55 * 60 - 890 - 5));
         QCOMPARE(MonitorQueries::TimeLeftText(a, Now), FormatSeconds(55 * 60 - 895));
         QCOMPARE(MonitorQueries::StateOf(a, Now, Stale), State::Running);
+        QCOMPARE(MonitorQueries::LastHeardText(a, Now), QStringLiteral("5 s ago"));
+        QCOMPARE(MonitorQueries::LastHeardText(a, Now - 5), QStringLiteral("now"));
+        QCOMPARE(MonitorQueries::LastHeardText(a, Now + 175), QStringLiteral("3 min ago"));
+        QCOMPARE(MonitorQueries::LastHeardText(a, Now + 7195), QStringLiteral("2 h ago"));
 
         QVERIFY(attempts.at(1).extra.none());
         QCOMPARE(MonitorQueries::TimeLeftText(attempts.at(1), Now), QStringLiteral("per test"));
@@ -331,6 +335,7 @@ private Q_SLOTS:
         QTest::newRow("started") << int(MonitorModel::StartedColumn) << QList<int>{3, 2, 1};
         QTest::newRow("answered") << int(MonitorModel::AnsweredColumn) << QList<int>{1, 3, 2};
         QTest::newRow("state") << int(MonitorModel::StateColumn) << QList<int>{3, 2, 1}; // silent, resumed, running
+        QTest::newRow("last heard") << int(MonitorModel::LastHeardColumn) << QList<int>{3, 2, 1};
     }
     void modelSortsByAnyColumn()
     {
@@ -342,7 +347,7 @@ private Q_SLOTS:
         Attempt a = attempt(1, Now, QStringLiteral("Miller"));
         a.usedSeconds = 100;
         a.answered = 1;
-        Attempt b = attempt(2, Now, QStringLiteral("Zeller"));
+        Attempt b = attempt(2, Now - 1, QStringLiteral("Zeller"));
         b.usedSeconds = 900;
         b.startedAt -= 60;
         b.answered = 12; // more than 9: numbers, not texts

@@ -79,8 +79,9 @@ void MonitorModel::Tick()
     ++m_now;
     if (m_rows.isEmpty())
         return;
-    // The time left and the state (a station falls silent) follow the clock; the rest stays.
-    Q_EMIT dataChanged(index(0, TimeLeftColumn), index(int(m_rows.size()) - 1, StateColumn));
+    // The time left, the last heartbeat's age and the state follow the clock, and a station
+    // falling silent colours its whole row.
+    Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
 }
 
 void MonitorModel::Clear()
@@ -132,6 +133,7 @@ QVariant MonitorModel::display(const Attempt &a, int column) const
         return QDateTime::fromSecsSinceEpoch(a.startedAt).toLocalTime().time().toString(LocaleFormats::Program().time);
     case AnsweredColumn: return tr("%1 of %2").arg(a.answered).arg(a.drawn);
     case TimeLeftColumn: return MonitorQueries::TimeLeftText(a, m_now);
+    case LastHeardColumn: return MonitorQueries::LastHeardText(a, m_now);
     case ExtraTimeColumn: return ExtraTime::Describe(a.extra);
     case StateColumn: return MonitorQueries::StateText(MonitorQueries::StateOf(a, m_now, m_staleAfter));
     default: break;
@@ -151,6 +153,7 @@ QVariant MonitorModel::sortKey(const Attempt &a, int column) const
         return a.limit.mode == TimeMode::PerTest ? std::numeric_limits<qint64>::max() - 1
                                                  : std::numeric_limits<qint64>::max();
     }
+    case LastHeardColumn: return a.beatAt;
     case ExtraTimeColumn:
         // Minutes before percentages, each by size.
         return qint64(a.extra.kind) * 100000 + a.extra.value;
@@ -194,6 +197,7 @@ QVariant MonitorModel::headerData(int section, Qt::Orientation orientation, int 
     case StartedColumn: return tr("Started");
     case AnsweredColumn: return tr("Answered");
     case TimeLeftColumn: return tr("Time Left");
+    case LastHeardColumn: return tr("Last Heard");
     case ExtraTimeColumn: return tr("Extra Time");
     case StateColumn: return tr("State");
     default: break;

@@ -16,16 +16,18 @@ class MonitorModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // What the room needs at a glance comes first: who, in which state, how much time is left.
     enum Column {
-        StationColumn,
         StudentColumn,
+        StateColumn,
+        TimeLeftColumn,
+        AnsweredColumn,
+        LastHeardColumn,
+        StationColumn,
+        StartedColumn,
         GroupColumn,
         TestGroupColumn,
-        StartedColumn,
-        AnsweredColumn,
-        TimeLeftColumn,
         ExtraTimeColumn,
-        StateColumn,
         ColumnCount
     };
     enum Role {

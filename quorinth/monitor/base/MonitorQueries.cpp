@@ -147,4 +147,16 @@ QString TimeLeftText(const Attempt &attempt, qint64 now)
     return left ? FormatSeconds(*left) : QString();
 }
 
+QString LastHeardText(const Attempt &attempt, qint64 now)
+{
+    const qint64 age = qMax<qint64>(0, now - attempt.beatAt);
+    if (age == 0)
+        return QStringLiteral("now");
+    if (age < 60)
+        return QStringLiteral("%1 s ago").arg(age);
+    if (age < 3600)
+        return QStringLiteral("%1 min ago").arg(age / 60);
+    return QStringLiteral("%1 h ago").arg(age / 3600);
+}
+
 } // namespace MonitorQueries

@@ -58,5 +58,7 @@ QString StateText(State state);
 std::optional<int> SecondsLeft(const Attempt &attempt, qint64 now);
 // hh:mm:ss, "per test", or empty for no limit.
 QString TimeLeftText(const Attempt &attempt, qint64 now);
+// How long ago the station was last heard from: "now", "25 s ago", "3 min ago", "2 h ago".
+QString LastHeardText(const Attempt &attempt, qint64 now);
 
 } // namespace MonitorQueries
