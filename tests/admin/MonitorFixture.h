@@ -7,6 +7,7 @@
 #include "core/SchemaAdditions.h"
 #include "core/SqlAccess.h"
 #include "core/SqlDates.h"
+#include "fixtures/TempDatabase.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -76,10 +77,9 @@ inline int StartAttempt(const QSqlDatabase &db, const RunningAttempt &r)
     return id;
 }
 
-inline void ApplyAdditions(const QSqlDatabase &db)
+inline void ApplyAdditions(TempDatabase &db)
 {
-    int before = 0, after = 0;
     QString error;
-    if (!SchemaAdditions::Apply(db, &before, &after, &error))
+    if (!db.addAdditions(&error))
         throw std::runtime_error(qPrintable(error));
 }

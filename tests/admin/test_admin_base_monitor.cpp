@@ -80,7 +80,7 @@ private Q_SLOTS:
     void init()
     {
         db = std::make_unique<TempDatabase>();
-        ApplyAdditions(db->db());
+        ApplyAdditions(*db);
         ContentBuilder &b = db->builder();
         exam = b.addTestGroup(QStringLiteral("Exam"), {{QStringLiteral("time_limit"), 1},
                                                        {QStringLiteral("test_group_time_limit"), 1},

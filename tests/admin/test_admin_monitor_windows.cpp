@@ -64,7 +64,7 @@ private Q_SLOTS:
     void init()
     {
         db = std::make_unique<TempDatabase>();
-        ApplyAdditions(db->db());
+        ApplyAdditions(*db);
         QString error;
         QVERIFY2(AdminDatabase::OpenDatabase(db->folder(), &error), qPrintable(error));
         refused.clear();

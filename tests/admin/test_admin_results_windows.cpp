@@ -80,6 +80,8 @@ private Q_SLOTS:
     {
         db = std::make_unique<TempDatabase>();
         QString error;
+        // On a server the owner adds them; the program does so only to a file.
+        QVERIFY2(db->addAdditions(&error), qPrintable(error));
         QVERIFY2(AdminDatabase::OpenDatabase(db->folder(), &error), qPrintable(error));
         refused.clear();
         ids.clear();

@@ -84,6 +84,9 @@ private Q_SLOTS:
     void init()
     {
         db = std::make_unique<TempDatabase>();
+        // On a server the owner adds them; the program does so only to a file.
+        QString error;
+        QVERIFY2(db->addAdditions(&error), qPrintable(error));
         db->builder().exec(QStringLiteral("UPDATE users_admin SET user_first_page=1 WHERE user_login_name='admin'"));
         PointSettingsAt(db->folder());
     }
@@ -290,8 +293,7 @@ private Q_SLOTS:
         db->builder().addStudent(a, QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("1"));
         MessageDialogHook hook;
         TfrmStudents *page = login();
-        // Opened by this program, the file has them now; an older version in the file is what
-        // a database server that was not brought up to date shows.
+        // An older version is what a database server that was not brought up to date shows.
         db->builder().exec(QStringLiteral("UPDATE schema_additions SET additions_version=1"));
         page->tbtnEditStudent->click();
         TfrmAddStudents *editor = page->frmAddStudents;

@@ -54,10 +54,10 @@ void MonitorModel::Refresh(const QList<Attempt> &attempts, qint64 now)
         const bool changed = !(m_rows.at(row) == now_);
         if (changed)
             m_rows[row] = now_;
-        if (changed)
+        // The clock alone changes the state, the time left and the last heartbeat's age, and
+        // a silent state colours the whole row.
+        if (changed || before != m_now)
             Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
-        else if (before != m_now)
-            Q_EMIT dataChanged(index(row, TimeLeftColumn), index(row, StateColumn));
     }
 
     // New attempts at the end, in the order read.
