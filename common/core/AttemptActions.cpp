@@ -22,15 +22,6 @@ Action fromRecord(const QSqlRecord &r)
     a.reason = r.value(5).toString();
     return a;
 }
-
-bool additionsHere(const QSqlDatabase &db, bool *here, QString *error)
-{
-    int version = 0;
-    if (!SchemaAdditions::ReadVersion(db, &version, error))
-        return false;
-    *here = version >= SchemaAdditions::LatestVersion;
-    return true;
-}
 } // namespace
 
 Orders OrdersOf(const QList<Action> &actions)
@@ -77,7 +68,7 @@ bool Read(const QSqlDatabase &db, int attemptId, QList<Action> *actions, QString
 {
     actions->clear();
     bool here = false;
-    if (!additionsHere(db, &here, error))
+    if (!SchemaAdditions::Holds(db, &here, error))
         return false;
     if (!here)
         return true;
@@ -106,7 +97,7 @@ bool ReadMany(const QSqlDatabase &db, const QList<int> &attemptIds, QHash<int, Q
 {
     actions->clear();
     bool here = false;
-    if (!additionsHere(db, &here, error))
+    if (!SchemaAdditions::Holds(db, &here, error))
         return false;
     if (!here || attemptIds.isEmpty())
         return true;
@@ -132,16 +123,8 @@ bool ReadMany(const QSqlDatabase &db, const QList<int> &attemptIds, QHash<int, Q
 
 bool Delete(Sql::WriteUnit &unit, const QList<int> &attemptIds)
 {
-    bool available = false;
-    if (!SchemaAdditions::Available(unit, &available))
-        return false;
-    if (!available || attemptIds.isEmpty())
-        return true;
-    QVariantList values;
-    for (int id : attemptIds)
-        values << id;
-    return unit.exec(QStringLiteral("DELETE FROM attempt_actions WHERE action_result_id IN (%1)").arg(Sql::Placeholders(values.size())),
-                     values);
+    return SchemaAdditions::DeleteRowsOf(unit, QStringLiteral("attempt_actions"), QStringLiteral("action_result_id"),
+                                         attemptIds);
 }
 
 } // namespace AttemptActions

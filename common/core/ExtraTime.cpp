@@ -22,10 +22,8 @@ Allowance fromRow(const QVariant &kind, const QVariant &value)
 
 bool additionsHere(const QSqlDatabase &db, bool *here, QString *error)
 {
-    int version = 0;
-    if (!SchemaAdditions::ReadVersion(db, &version, error))
+    if (!SchemaAdditions::Holds(db, here, error))
         return false;
-    *here = version >= SchemaAdditions::LatestVersion;
     if (!*here)
         SchemaAdditions::AvailableOrSayWhy(db);
     return true;
@@ -134,17 +132,8 @@ bool Write(Sql::WriteUnit &unit, const QList<int> &studentIds, const Allowance &
 
 bool Delete(Sql::WriteUnit &unit, const QList<int> &studentIds)
 {
-    bool available = false;
-    if (!SchemaAdditions::Available(unit, &available))
-        return false;
-    if (!available || studentIds.isEmpty())
-        return true;
-    QVariantList values;
-    for (int id : studentIds)
-        values << id;
-    return unit.exec(QStringLiteral("DELETE FROM student_extra_time WHERE extra_student_id IN (%1)")
-                         .arg(Sql::Placeholders(values.size())),
-                     values);
+    return SchemaAdditions::DeleteRowsOf(unit, QStringLiteral("student_extra_time"), QStringLiteral("extra_student_id"),
+                                         studentIds);
 }
 
 } // namespace ExtraTime

@@ -220,6 +220,31 @@ bool Available(Sql::WriteUnit &unit, bool *available)
     return true;
 }
 
+bool Holds(const QSqlDatabase &db, bool *holds, QString *error)
+{
+    int version = 0;
+    *holds = false;
+    if (!ReadVersion(db, &version, error))
+        return false;
+    *holds = version >= LatestVersion;
+    return true;
+}
+
+bool DeleteRowsOf(Sql::WriteUnit &unit, const QString &table, const QString &column, const QList<int> &ids)
+{
+    bool available = false;
+    if (!Available(unit, &available))
+        return false;
+    if (!available || ids.isEmpty())
+        return true;
+    QVariantList values;
+    for (int id : ids)
+        values << id;
+    // Table and column names come from this program, never from outside.
+    return unit.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, column, Sql::Placeholders(values.size())),
+                     values);
+}
+
 void SayOnce(const QString &why)
 {
     if (!said().exchange(true))

@@ -65,6 +65,14 @@ bool Available(const QSqlDatabase &db, QString *why);
 // The same inside a write unit: false when the read failed (the unit fails with it).
 bool Available(Sql::WriteUnit &unit, bool *available);
 
+// Whether the database holds every addition, without saying anything: false in `*holds` is
+// not a failure. False only when the version could not be read.
+bool Holds(const QSqlDatabase &db, bool *holds, QString *error);
+
+// Deletes, in the unit that deletes 2.5 rows, the rows of an additions' table that belong to
+// them (`column` holds their IDs). Nothing to do without the additions.
+bool DeleteRowsOf(Sql::WriteUnit &unit, const QString &table, const QString &column, const QList<int> &ids);
+
 // Logs `why` (category quorinth.additions) the first time it is called in this process and
 // never again, so a feature switched off is explained once, not on every use.
 void SayOnce(const QString &why);

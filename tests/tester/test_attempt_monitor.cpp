@@ -30,16 +30,6 @@ using ExtraTime::Kind;
 using News = AttemptController::Tick::News;
 const QString SecondConnection = QStringLiteral("second-station");
 
-bool addAdditions(TempDatabase &db)
-{
-    int before = 0, after = 0;
-    QString error;
-    const bool ok = SchemaAdditions::Apply(db.db(), &before, &after, &error);
-    if (!ok)
-        qWarning() << error;
-    return ok && after == SchemaAdditions::LatestVersion;
-}
-
 bool setExtraTime(const QSqlDatabase &db, int studentId, const Allowance &allowance)
 {
     QString error;
@@ -200,7 +190,7 @@ private Q_SLOTS:
     {
         m_offline = false;
         m_db = std::make_unique<TempDatabase>(QString::fromLatin1(Station::ConnectionName));
-        QVERIFY(addAdditions(*m_db));
+        QVERIFY(m_db->addAdditions());
         SchemaAdditions::ResetSaidOnceForTests();
     }
     void cleanup()
@@ -550,7 +540,7 @@ private Q_SLOTS:
     {
         clocks = std::make_unique<ManualClocks>();
         f = std::make_unique<AttemptFixture>();
-        QVERIFY(addAdditions(f->db));
+        QVERIFY(f->db.addAdditions());
         const int bank = f->db.addBank(QStringLiteral("Bank"));
         for (int i = 0; i < 3; ++i)
             f->db.addChoiceTest(bank, 1, QStringLiteral("Q%1").arg(i + 1), {QStringLiteral("*right"), QStringLiteral("wrong")});

@@ -20,16 +20,6 @@ namespace {
 const QString SecondConnection = QStringLiteral("second-station");
 const QString ThirdConnection = QStringLiteral("third-station");
 
-bool addAdditions(TempDatabase &db)
-{
-    int before = 0, after = 0;
-    QString error;
-    const bool ok = SchemaAdditions::Apply(db.db(), &before, &after, &error);
-    if (!ok)
-        qWarning() << error;
-    return ok && after == SchemaAdditions::LatestVersion;
-}
-
 // What a student gives on the test shown: the right rows, or a wrong one.
 QStringList given(const AttemptController &c, bool right)
 {
@@ -151,7 +141,7 @@ private Q_SLOTS:
     void init()
     {
         m_db = std::make_unique<TempDatabase>(QString::fromLatin1(Station::ConnectionName));
-        QVERIFY(addAdditions(*m_db));
+        QVERIFY(m_db->addAdditions());
         SchemaAdditions::ResetSaidOnceForTests();
     }
     void cleanup()
@@ -473,7 +463,7 @@ private Q_SLOTS:
     void init()
     {
         f = std::make_unique<AttemptFixture>();
-        QVERIFY(addAdditions(f->db));
+        QVERIFY(f->db.addAdditions());
         const int bank = f->db.addBank(QStringLiteral("Bank"));
         for (int i = 0; i < 3; ++i)
             f->db.addChoiceTest(bank, 1, QStringLiteral("Q%1").arg(i + 1), {QStringLiteral("*right"), QStringLiteral("wrong")});

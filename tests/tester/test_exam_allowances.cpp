@@ -18,16 +18,6 @@ using ExtraTime::Allowance;
 using ExtraTime::Kind;
 using AttemptActions::Action;
 
-bool addAdditions(TempDatabase &db)
-{
-    int before = 0, after = 0;
-    QString error;
-    const bool ok = SchemaAdditions::Apply(db.db(), &before, &after, &error);
-    if (!ok)
-        qWarning() << error;
-    return ok && after == SchemaAdditions::LatestVersion;
-}
-
 TestGroupRow wholeAttempt(const QString &minutes)
 {
     TestGroupRow g;
@@ -150,7 +140,7 @@ private slots:
                                    &error));
         QVERIFY(error.contains(QStringLiteral("additions")));
 
-        QVERIFY(addAdditions(db));
+        QVERIFY(db.addAdditions());
         QVERIFY2(Sql::RunWriteUnit(db.db(), [](Sql::WriteUnit &u) { return ExtraTime::Write(u, {5, 6}, {Kind::Percent, 50}); },
                                    &error),
                  qPrintable(error));
@@ -181,7 +171,7 @@ private slots:
     void theLogKeepsTheOrderOfEachAttempt()
     {
         TempDatabase db;
-        QVERIFY(addAdditions(db));
+        QVERIFY(db.addAdditions());
         using K = AttemptActions::Kind;
         QString error;
         const QList<Action> written = {action(K::AddTime, 10), action(K::End), action(K::AddTime, 5)};
