@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     const int history = argc > 2 ? qMax(0, QByteArray(argv[2]).toInt()) : 5000;
     try {
         TempDatabase db(QStringLiteral("bench"));
-        ApplyAdditions(db.db());
+        ApplyAdditions(db);
         ContentBuilder &b = db.builder();
         const int groups[] = {b.addTestGroup(QStringLiteral("Mathematics"),
                                              {{QStringLiteral("time_limit"), 1}, {QStringLiteral("test_group_time_limit"), 1},
