@@ -121,10 +121,4 @@ bool ReadMany(const QSqlDatabase &db, const QList<int> &attemptIds, QHash<int, Q
     return true;
 }
 
-bool Delete(Sql::WriteUnit &unit, const QList<int> &attemptIds)
-{
-    return SchemaAdditions::DeleteRowsOf(unit, QStringLiteral("attempt_actions"), QStringLiteral("action_result_id"),
-                                         attemptIds);
-}
-
 } // namespace AttemptActions

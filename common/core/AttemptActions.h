@@ -52,7 +52,5 @@ bool Read(const QSqlDatabase &db, int attemptId, QList<Action> *actions, QString
 bool Read(Sql::WriteUnit &unit, int attemptId, QList<Action> *actions);
 // The actions of many attempts at once (the monitor, the results export), by attempt ID.
 bool ReadMany(const QSqlDatabase &db, const QList<int> &attemptIds, QHash<int, QList<Action>> *actions, QString *error);
-// Removes the attempts' actions in the unit that deletes them (nothing to do without the additions).
-bool Delete(Sql::WriteUnit &unit, const QList<int> &attemptIds);
 
 } // namespace AttemptActions

@@ -230,12 +230,25 @@ bool Holds(const QSqlDatabase &db, bool *holds, QString *error)
     return true;
 }
 
+bool HoldsTable(Sql::WriteUnit &unit, const QString &table, bool *holds)
+{
+    *holds = false;
+    int version = 0;
+    if (!ReadVersion(unit, &version))
+        return false;
+    for (const Addition &a : All())
+        for (const Schema::Table &t : a.tables)
+            if (table == QLatin1String(t.name))
+                *holds = version >= a.version;
+    return true;
+}
+
 bool DeleteRowsOf(Sql::WriteUnit &unit, const QString &table, const QString &column, const QList<int> &ids)
 {
-    bool available = false;
-    if (!Available(unit, &available))
+    bool held = false;
+    if (!HoldsTable(unit, table, &held))
         return false;
-    if (!available || ids.isEmpty())
+    if (!held || ids.isEmpty())
         return true;
     QVariantList values;
     for (int id : ids)

@@ -69,8 +69,12 @@ bool Available(Sql::WriteUnit &unit, bool *available);
 // not a failure. False only when the version could not be read.
 bool Holds(const QSqlDatabase &db, bool *holds, QString *error);
 
+// Whether the database holds the addition that makes `table` (an earlier version holds the
+// earlier additions' tables). False only when the version could not be read.
+bool HoldsTable(Sql::WriteUnit &unit, const QString &table, bool *holds);
+
 // Deletes, in the unit that deletes 2.5 rows, the rows of an additions' table that belong to
-// them (`column` holds their IDs). Nothing to do without the additions.
+// them (`column` holds their IDs). Nothing to do where the database lacks that table.
 bool DeleteRowsOf(Sql::WriteUnit &unit, const QString &table, const QString &column, const QList<int> &ids);
 
 // Logs `why` (category quorinth.additions) the first time it is called in this process and

@@ -464,6 +464,26 @@ private slots:
     }
 
     // What a station kept to resume an attempt goes with the attempt, in the same unit.
+    // A database of the first additions (a server not brought up to date) still loses its
+    // attempts' runs and draws with them.
+    void deletingOnAnEarlierAdditionsVersion()
+    {
+        TempDatabase db;
+        for (const QString &sql :
+             SchemaAdditions::CreateStatements(SchemaAdditions::All().first(), SqlDialect::EngineOf(db.db())))
+            db.builder().exec(sql);
+        db.builder().exec(QStringLiteral("INSERT INTO schema_additions (additions_version) VALUES (1)"));
+        const ContentBuilder::Attempt a = attempt({2026, 3, 1}, QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("S"),
+                                                  QStringLiteral("G"), QStringLiteral("T"), {3, 2, 3, 2}, false);
+        const int id = db.builder().addAttempt(a);
+        db.builder().exec(QStringLiteral("INSERT INTO attempt_runs (run_result_id, run_station, run_token, run_started_at, "
+                                         "run_beat_at) VALUES (?, 'PC', 't', 1, 2)"),
+                          {id});
+        QString error;
+        QVERIFY2(ResultsQueries::DeleteAttempts(db.db(), {id}, &error), qPrintable(error));
+        QCOMPARE(db.count(QStringLiteral("attempt_runs")), 0);
+    }
+
     void deletingTakesTheStationsResumeRowsAlong()
     {
         TempDatabase db;

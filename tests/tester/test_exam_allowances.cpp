@@ -202,8 +202,6 @@ private slots:
         QCOMPARE(many.value(1).size(), 3);
         QCOMPARE(many.value(2).size(), 1);
         QVERIFY(!many.contains(3));
-        QVERIFY(Sql::RunWriteUnit(db.db(), [](Sql::WriteUnit &u) { return AttemptActions::Delete(u, {1}); }, &error));
-        QCOMPARE(db.count(QStringLiteral("attempt_actions")), 1);
     }
 };
 

@@ -187,22 +187,27 @@ bool ReadEssay(const QSqlDatabase &db, int essayId, std::optional<Essay> *essay,
 
 // --- deleting attempts ---------------------------------------------------------------------
 
+namespace {
+// What the stations and the monitor kept with an attempt (additions' tables), by the column
+// that names the attempt. It goes with the attempt where the database has it.
+const QList<std::pair<QString, QString>> AttemptAdditionRows = {
+    {QStringLiteral("attempt_draws"), QStringLiteral("draw_result_id")},
+    {QStringLiteral("attempt_runs"), QStringLiteral("run_result_id")},
+    {QStringLiteral("attempt_actions"), QStringLiteral("action_result_id")},
+};
+} // namespace
+
 bool DeleteAttempts(Sql::WriteUnit &unit, const QList<int> &attemptIds)
 {
-    // What a station kept to resume an attempt goes with it (where the database has it).
-    bool additions = false;
-    if (!SchemaAdditions::Available(unit, &additions))
-        return false;
     for (qsizetype start = 0; start < attemptIds.size(); start += DeleteSlice) {
         const QList<int> slice = attemptIds.mid(start, DeleteSlice);
         QVariantList values;
         for (int id : slice)
             values << id;
+        for (const auto &[table, column] : AttemptAdditionRows)
+            if (!SchemaAdditions::DeleteRowsOf(unit, table, column, slice))
+                return false;
         const QString in = QStringLiteral(" in (") + Sql::Placeholders(slice.size()) + QLatin1Char(')');
-        if (additions && (!unit.exec(QStringLiteral("delete from attempt_draws where draw_result_id") + in, values) ||
-                          !unit.exec(QStringLiteral("delete from attempt_runs where run_result_id") + in, values) ||
-                          !AttemptActions::Delete(unit, slice)))
-            return false;
         if (!unit.exec(QStringLiteral("delete from results_tests where No_ID") + in, values) ||
             !unit.exec(QStringLiteral("delete from results_essay where No_ID") + in, values) ||
             !unit.exec(QStringLiteral("delete from results_students where ID") + in, values))
@@ -217,23 +222,14 @@ bool DeleteListedAttempts(Sql::WriteUnit &unit, const ResultsFilter::Where &wher
     // however many attempts it lists.
     const QString listed = QStringLiteral(" where No_ID in (select ID from results_students") + whereSql(where) +
                            QLatin1Char(')');
-    bool additions = false;
-    if (!SchemaAdditions::Available(unit, &additions))
-        return false;
-    if (additions) {
-        const QString attempts = QStringLiteral(" in (select ID from results_students") + whereSql(where) + QLatin1Char(')');
-        if (!unit.exec(QStringLiteral("delete from attempt_draws where draw_result_id") + attempts, where.values) ||
-            !unit.exec(QStringLiteral("delete from attempt_runs where run_result_id") + attempts, where.values))
+    const QString attempts = QStringLiteral(" in (select ID from results_students") + whereSql(where) + QLatin1Char(')');
+    for (const auto &[table, column] : AttemptAdditionRows) {
+        bool held = false;
+        if (!SchemaAdditions::HoldsTable(unit, table, &held))
             return false;
-        QList<QSqlRecord> rows;
-        if (!unit.read(QStringLiteral("select ID from results_students") + whereSql(where), where.values, &rows))
+        // Names from the list above, never from outside.
+        if (held && !unit.exec(QStringLiteral("delete from %1 where %2").arg(table, column) + attempts, where.values))
             return false;
-        QList<int> ids;
-        for (const QSqlRecord &r : std::as_const(rows))
-            ids << r.value(0).toInt();
-        for (qsizetype start = 0; start < ids.size(); start += DeleteSlice)
-            if (!AttemptActions::Delete(unit, ids.mid(start, DeleteSlice)))
-                return false;
     }
     return unit.exec(QStringLiteral("delete from results_tests") + listed, where.values) &&
            unit.exec(QStringLiteral("delete from results_essay") + listed, where.values) &&
