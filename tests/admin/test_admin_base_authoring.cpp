@@ -580,7 +580,9 @@ private Q_SLOTS:
     {
         TempDatabase db;
         const int bank = db.addBank(QStringLiteral("Shared"));
-        Sql::SetRetryPauseMs(5);
+        // Short, yet longer than a unit takes on a loaded machine: the server's random pause
+        // must be able to part the two writers, as the real (longer) pause does.
+        Sql::SetRetryPauseMs(50);
         constexpr int perWriter = 15;
         std::atomic<int> ready{0};
         std::atomic<int> failures{0};
