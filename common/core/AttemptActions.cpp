@@ -70,23 +70,15 @@ bool Read(const QSqlDatabase &db, int attemptId, QList<Action> *actions, QString
     bool here = false;
     if (!SchemaAdditions::Holds(db, &here, error))
         return false;
-    if (!here)
-        return true;
-    QList<QSqlRecord> rows;
-    if (!Sql::ReadRows(db, QStringLiteral("SELECT %1 FROM attempt_actions WHERE action_result_id = ? ORDER BY action_id").arg(Columns),
-                       {attemptId}, &rows, error))
-        return false;
-    for (const QSqlRecord &r : std::as_const(rows))
-        actions->append(fromRecord(r));
-    return true;
+    return !here || ReadHeld(db, attemptId, actions, error);
 }
 
-bool Read(Sql::WriteUnit &unit, int attemptId, QList<Action> *actions)
+bool ReadHeld(const QSqlDatabase &db, int attemptId, QList<Action> *actions, QString *error)
 {
     actions->clear();
     QList<QSqlRecord> rows;
-    if (!unit.read(QStringLiteral("SELECT %1 FROM attempt_actions WHERE action_result_id = ? ORDER BY action_id").arg(Columns),
-                   {attemptId}, &rows))
+    if (!Sql::ReadRows(db, QStringLiteral("SELECT %1 FROM attempt_actions WHERE action_result_id = ? ORDER BY action_id").arg(Columns),
+                       {attemptId}, &rows, error))
         return false;
     for (const QSqlRecord &r : std::as_const(rows))
         actions->append(fromRecord(r));
@@ -99,8 +91,13 @@ bool ReadMany(const QSqlDatabase &db, const QList<int> &attemptIds, QHash<int, Q
     bool here = false;
     if (!SchemaAdditions::Holds(db, &here, error))
         return false;
-    if (!here || attemptIds.isEmpty())
-        return true;
+    return !here || ReadManyHeld(db, attemptIds, actions, error);
+}
+
+bool ReadManyHeld(const QSqlDatabase &db, const QList<int> &attemptIds, QHash<int, QList<Action>> *actions,
+                  QString *error)
+{
+    actions->clear();
     // In slices: an engine limits the bound values of one statement.
     constexpr qsizetype Slice = 500;
     for (qsizetype from = 0; from < attemptIds.size(); from += Slice) {

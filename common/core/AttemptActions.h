@@ -49,8 +49,13 @@ QString Describe(const Action &action);
 bool Insert(Sql::WriteUnit &unit, const Action &action);
 // The attempt's actions in order; none without the additions. False only when the engine fails.
 bool Read(const QSqlDatabase &db, int attemptId, QList<Action> *actions, QString *error);
-bool Read(Sql::WriteUnit &unit, int attemptId, QList<Action> *actions);
+// The same for a caller that knows the database holds the additions (a tracked attempt, which
+// reads its orders every few seconds): one statement, no look at the additions' version.
+bool ReadHeld(const QSqlDatabase &db, int attemptId, QList<Action> *actions, QString *error);
 // The actions of many attempts at once (the monitor, the results export), by attempt ID.
 bool ReadMany(const QSqlDatabase &db, const QList<int> &attemptIds, QHash<int, QList<Action>> *actions, QString *error);
+// The same for a caller that has checked the additions (the monitor, every few seconds).
+bool ReadManyHeld(const QSqlDatabase &db, const QList<int> &attemptIds, QHash<int, QList<Action>> *actions,
+                  QString *error);
 
 } // namespace AttemptActions

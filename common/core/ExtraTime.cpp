@@ -94,8 +94,12 @@ bool ReadAll(const QSqlDatabase &db, QHash<int, Allowance> *allowances, QString 
     bool here = false;
     if (!additionsHere(db, &here, error))
         return false;
-    if (!here)
-        return true;
+    return !here || ReadAllHeld(db, allowances, error);
+}
+
+bool ReadAllHeld(const QSqlDatabase &db, QHash<int, Allowance> *allowances, QString *error)
+{
+    allowances->clear();
     QList<QSqlRecord> rows;
     if (!Sql::ReadRows(db, QStringLiteral("SELECT extra_student_id, extra_kind, extra_value FROM student_extra_time"), {},
                        &rows, error))

@@ -42,6 +42,8 @@ QString Describe(const Allowance &allowance);
 bool Read(const QSqlDatabase &db, int studentId, Allowance *allowance, QString *error);
 // Every stored allowance by student ID (the lists and the monitor read them at once).
 bool ReadAll(const QSqlDatabase &db, QHash<int, Allowance> *allowances, QString *error);
+// The same for a caller that has checked the additions (the monitor, every few seconds).
+bool ReadAllHeld(const QSqlDatabase &db, QHash<int, Allowance> *allowances, QString *error);
 
 // Stores the allowances of the students in the unit (none removes the row). The caller checks
 // them first (Check). Fails the unit without the additions: there is nowhere to keep them.

@@ -330,7 +330,7 @@ void AttemptController::noteTakenOver()
     // it counts as taken over (the message then names this station).
     QList<AttemptActions::Action> actions;
     QString error;
-    if (!m_closedByMonitor && AttemptActions::Read(db(), m_session.attemptId, &actions, &error))
+    if (!m_closedByMonitor && AttemptActions::ReadHeld(db(), m_session.attemptId, &actions, &error))
         m_closedByMonitor = std::any_of(actions.cbegin(), actions.cend(), [](const AttemptActions::Action &a) {
             return a.kind == AttemptActions::Kind::Closed;
         });
@@ -390,7 +390,7 @@ AttemptController::Tick AttemptController::readOrders()
 {
     QList<AttemptActions::Action> actions;
     QString error;
-    if (!AttemptActions::Read(db(), m_session.attemptId, &actions, &error)) {
+    if (!AttemptActions::ReadHeld(db(), m_session.attemptId, &actions, &error)) {
         // Harmless: the next reading tries again, and applies what was missed then.
         qCWarning(lcAttempt) << "the exam monitor's orders for attempt" << m_session.attemptId
                              << "could not be read:" << error;
@@ -623,7 +623,7 @@ AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, 
     m_closedByMonitor = false;
     QList<AttemptActions::Action> actions;
     QString ordersError;
-    if (AttemptActions::Read(db(), attemptId, &actions, &ordersError)) {
+    if (AttemptActions::ReadHeld(db(), attemptId, &actions, &ordersError)) {
         const AttemptActions::Orders orders = AttemptActions::OrdersOf(actions);
         m_addedMinutes = orders.addedMinutes;
         m_endOrdered = orders.end;

@@ -82,7 +82,8 @@ bool ReadInProgress(const QSqlDatabase &db, qint64 now, QList<Attempt> *attempts
 
     QHash<int, ExtraTime::Allowance> extra;
     QHash<int, QList<AttemptActions::Action>> actions;
-    if (!ExtraTime::ReadAll(db, &extra, error) || !AttemptActions::ReadMany(db, ids, &actions, error))
+    // The additions were checked above: one statement each.
+    if (!ExtraTime::ReadAllHeld(db, &extra, error) || !AttemptActions::ReadManyHeld(db, ids, &actions, error))
         return false;
 
     for (Attempt &a : *attempts) {
