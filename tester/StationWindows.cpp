@@ -1,5 +1,7 @@
 #include "StationWindows.h"
 
+#include "AnswerOutbox.h"
+#include "StationConnection.h"
 #include "core/SqlAccess.h"
 
 #include "ui/ModalWindow.h"
@@ -14,6 +16,7 @@
 #include "uTester.h"
 #include "ui/SingleInstance.h"
 
+#include <QStatusBar>
 
 StationWindows::StationWindows(QObject *parent)
     : QObject(parent), frmTester([this] { return makeTester(); }), frmResult([this] { return makeResult(); }),
@@ -37,12 +40,68 @@ StationWindows::StationWindows(QObject *parent)
     frmPrepare->setLoginWindow([this] { return frmAdminLogin.get(); });
     frmPrepare->setAboutWindow([this] { return frmAbout.get(); });
     connect(frmPrepare, &TfrmPrepare::stationEndRequested, this, &StationWindows::stationEndRequested);
+
+    QString error;
+    if (m_journal.Open(AnswerJournal::DefaultPath(), &error))
+        m_outbox = std::make_unique<AnswerOutbox>(&m_journal, [] { return Station::Connection(); },
+                                                  [this] { return dm->location(); });
+    else
+        qWarning("answers are written straight to the database: %s", qPrintable(error));
+    frmPrepare->setAfterConnect([this] { sendKeptAnswers(); });
+    m_outboxClock.setInterval(1000);
+    connect(&m_outboxClock, &QTimer::timeout, this, &StationWindows::tickOutbox);
+    if (m_outbox)
+        m_outboxClock.start();
+}
+
+QString StationWindows::KeptAnswersText(int stored, int waiting, int refused)
+{
+    QStringList parts;
+    if (stored > 0)
+        parts << (stored == 1 ? tr("1 answer kept on this computer was sent to the database.")
+                              : tr("%1 answers kept on this computer were sent to the database.").arg(stored));
+    if (waiting > 0)
+        parts << (waiting == 1 ? tr("1 answer is kept on this computer and will be sent when the database can be reached.")
+                               : tr("%1 answers are kept on this computer and will be sent when the database can be"
+                                    " reached.")
+                                     .arg(waiting));
+    if (refused > 0)
+        parts << (refused == 1 ? tr("1 kept answer was refused by the database (see the station's log).")
+                               : tr("%1 kept answers were refused by the database (see the station's log).").arg(refused));
+    return parts.join(QLatin1Char(' '));
+}
+
+// A journal left by an earlier run of the station goes first, before anyone starts.
+void StationWindows::sendKeptAnswers()
+{
+    if (!m_outbox)
+        return;
+    const int kept = m_outbox->pending();
+    if (kept == 0)
+        return;
+    frmPrepare->statusBar()->showMessage(
+        kept == 1 ? tr("Sending 1 answer kept on this computer...")
+                  : tr("Sending %1 answers kept on this computer...").arg(kept));
+    frmPrepare->statusBar()->repaint();
+    const JournalSending::Outcome out = m_outbox->SendNow();
+    frmPrepare->statusBar()->showMessage(KeptAnswersText(out.stored + out.alreadyStored, out.waiting, out.refused));
+}
+
+// Kept answers are tried again on the outbox's pauses, whatever window is showing.
+void StationWindows::tickOutbox()
+{
+    JournalSending::Outcome out;
+    if (!m_outbox->Tick(&out))
+        return;
+    if (frmPrepare->isVisible() && (out.stored + out.alreadyStored + out.refused > 0))
+        frmPrepare->statusBar()->showMessage(KeptAnswersText(out.stored + out.alreadyStored, out.waiting, out.refused));
 }
 
 TfrmTester *StationWindows::makeTester()
 {
     auto *tester = new TfrmTester;
     tester->setResultWindow(frmResult);
+    tester->attempt().setOutbox(m_outbox.get());
     connect(tester, &TfrmTester::aboutRequested, this, [this] { ShowModalWindow(frmAbout.get()); });
     connect(tester, &TfrmTester::attemptTakenOver, frmPrepare, &TfrmPrepare::ReturnToChoose);
     return tester;

@@ -4,9 +4,15 @@
 // first used, so the wizard shows quickly. main.cpp and the whole-station tests both start the
 // station here.
 
+#include "AnswerJournal.h"
 #include "ui/LazyWindow.h"
 
 #include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class AnswerOutbox;
 
 class Tdm;
 class TfrmAbout;
@@ -40,11 +46,23 @@ public:
     LazyWindow<TfrmChangePassword> frmChangePassword;
     LazyWindow<TfrmDefaultTestGroup> frmDefaultTestGroup;
 
+    // The answers kept on this station until the database has them; none when the journal
+    // cannot be opened (answers then go straight to the database).
+    AnswerOutbox *outbox() const { return m_outbox.get(); }
+    // What the status bars say of kept answers: sending, all sent, some waiting.
+    static QString KeptAnswersText(int stored, int waiting, int refused);
+
 private:
+    void sendKeptAnswers();
+    void tickOutbox();
     TfrmTester *makeTester();
     TfrmResult *makeResult();
     TfrmStationSettings *makeSettings();
     TfrmAdminLogin *makeAdminLogin();
+
+    AnswerJournal m_journal;
+    std::unique_ptr<AnswerOutbox> m_outbox;
+    QTimer m_outboxClock;
 
 Q_SIGNALS:
     // Exit in the wizard, the wizard or result window closed, the third wrong password.

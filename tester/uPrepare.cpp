@@ -379,6 +379,8 @@ void TfrmPrepare::FormShow()
 
     setAllPagesButtons(Buttons::All);
     const bool connected = m_dm->ConnectDatabase(settings.db);
+    if (connected && m_afterConnect)
+        m_afterConnect();
     reloadTestGroups();
     goToPage(wpChoose);
     if (!connected) {

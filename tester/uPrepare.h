@@ -26,6 +26,9 @@ class TfrmPrepare : public QMainWindow
 public:
     enum Page { wpChoose = 0, wpDefinedStudent = 1, wpEnterStudent = 2 };
     enum class Buttons { All, ExitOnly };
+    // Called once the station's connection is made, before the test groups are read (the
+    // station sends answers an earlier run kept).
+    void setAfterConnect(std::function<void()> afterConnect) { m_afterConnect = std::move(afterConnect); }
 
     // Starts the attempt; true when the testing window took over (the wizard then hides).
     using AttemptStarter = std::function<bool(const TestGroupRow &, const StudentIdentity &, int retakeCount)>;
@@ -119,4 +122,5 @@ private:
     QPushButton *btnCancel;
     RecordSetModel *m_testGroupsModel;
     RecordSetModel *m_studentsModel;
+    std::function<void()> m_afterConnect;
 };

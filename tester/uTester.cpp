@@ -284,8 +284,11 @@ void TfrmTester::buildStatusBar()
     spnlUser = pane("spnlUser", {}, {});
     spnlTestTime = pane("spnlTestTime", {}, tr("Time remains before completion current test"));
     spnlTestGroupTime = pane("spnlTestGroupTime", tr("Time remains:"), tr("Time remains before completion testing"));
+    lblKeptAnswers = pane("lblKeptAnswers", {}, {});
+    lblKeptAnswers->hide();
     stbTester->addWidget(spnlTests);
     stbTester->addWidget(spnlUser, 1);
+    stbTester->addWidget(lblKeptAnswers, 2);
     stbTester->addPermanentWidget(spnlTestTime);
     stbTester->addPermanentWidget(spnlTestGroupTime);
 }
@@ -298,6 +301,25 @@ void TfrmTester::ShowReconnecting(bool reconnecting)
         statusBar()->clearMessage();
     // The wait blocks this thread's event loop: paint the notice now.
     statusBar()->repaint();
+}
+
+// Offline, calmly in the status bar (no dialog per answer); once everything kept is sent, says so
+// for NoticeSeconds.
+void TfrmTester::showKeptAnswers()
+{
+    if (m_attempt.offline()) {
+        m_keptShownSeconds = -1;
+        lblKeptAnswers->setText(tr("The database cannot be reached. Answers are kept on this computer and will be sent."));
+        lblKeptAnswers->show();
+        return;
+    }
+    if (m_keptShownSeconds < 0 && m_attempt.keptCount() == 0) {
+        m_keptShownSeconds = NoticeSeconds;
+        lblKeptAnswers->setText(tr("The database is back. Every answer is stored."));
+        return;
+    }
+    if (m_keptShownSeconds > 0 && --m_keptShownSeconds == 0)
+        lblKeptAnswers->hide();
 }
 
 QSqlDatabase TfrmTester::db() const
@@ -324,9 +346,7 @@ TfrmResult *TfrmTester::resultWindow()
 
 QString TfrmTester::studentDesignation() const
 {
-    QString word;
-    StationQueries::StudentSingular(db(), &word, nullptr); // a label only: empty when unreadable
-    return word;
+    return m_studentWord;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -414,6 +434,9 @@ void TfrmTester::showMonitorNotice(const QString &text)
 
 void TfrmTester::showStudent()
 {
+    // Read once per attempt: the result window needs it also when the database is out of reach.
+    m_studentWord.clear();
+    StationQueries::StudentSingular(db(), &m_studentWord, nullptr); // a label only: empty when unreadable
     const StudentIdentity &student = m_attempt.session().student;
     spnlUser->setText(studentDesignation() + QStringLiteral(": ") + student.firstName + QLatin1Char(' ') +
                       student.lastName);
@@ -756,7 +779,9 @@ void TfrmTester::tbtnAnswerClick()
     const bool essay = s.currentType == TestType::Essay;
     const QString essayRtf = essay ? RichText::SaveRichTextToField(*rvEssayAnswer->document()) : QString();
     QString error;
-    if (!m_attempt.Record(check, essayRtf, &error)) {
+    const bool recorded = m_attempt.Record(check, essayRtf, &error);
+    showKeptAnswers();
+    if (!recorded) {
         if (m_attempt.takenOver()) {
             leaveTakenOverAttempt();
             return;
@@ -840,6 +865,7 @@ void TfrmTester::tmrSpentTestGroupTimer()
     if (m_noticeSecondsLeft > 0 && --m_noticeSecondsLeft == 0)
         showMonitorNotice(QString());
     const AttemptController::Tick tick = m_attempt.TickAttemptSecond();
+    showKeptAnswers();
     switch (tick.news) {
     case AttemptController::Tick::News::None:
         return;

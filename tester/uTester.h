@@ -95,6 +95,7 @@ public:
     QLabel *lblTestGroup = nullptr;
     QLabel *lblTimeLimit = nullptr;     // the limit that runs, with the student's extra time
     QLabel *lblMonitorNotice = nullptr; // what the exam monitor did, for NoticeSeconds
+    QLabel *lblKeptAnswers = nullptr;   // in the status bar: answers kept while the database is out of reach
     static constexpr int NoticeSeconds = 10;
     QTextBrowser *rvTestName = nullptr;
     QGroupBox *gbAnswers = nullptr;
@@ -158,6 +159,7 @@ private:
     void showTimeLimit();
     void showTimeRemaining();
     void showMonitorNotice(const QString &text);
+    void showKeptAnswers();
     void lockForExam(bool on);
     void FormConstrainedResize();
     QString studentDesignation() const;
@@ -174,4 +176,6 @@ private:
     QAction *m_bypassPlace = nullptr; // tbtnBypass's place on the tool bar
     int m_noticeSecondsLeft = 0;
     bool m_examLocked = false;
+    QString m_studentWord;      // system_settings.Student_S, read when the attempt starts
+    int m_keptShownSeconds = 0; // -1 while offline; then how long "back" stays shown
 };

@@ -2,6 +2,7 @@
 
 #include "AdminCommands.h"
 #include "DemoDatabase.h"
+#include "JournalCommands.h"
 #include "MigrateCommands.h"
 #include "PrintCommands.h"
 #include "ResultsCommands.h"
@@ -313,9 +314,14 @@ const QList<Command> &commands()
          " (repeatable; default every bank), --title TEXT", PrintBankCommand, 2, 1000},
         {"simulate", "LOCATION OPTIONS", "N stations taking attempts at once, then the database checked against what they"
          " wrote; OPTIONS: --stations N, --minutes M (1), --answer-every S (5), --journal FILE, --kill-every S (a"
-         " station dies about every S seconds and its attempt is resumed; needs the additions), --stale-after S (30);"
+         " station dies about every S seconds and its attempt is resumed; needs the additions), --stale-after S (30),"
+         " --cut-off AT:SECONDS (every station loses the database AT seconds into the run for SECONDS and keeps its"
+         " answers in a journal meanwhile; needs the additions; not with --kill-every);"
          " or --check-journal FILE after a killed run (exit 1: rows lost, doubled or errors shown, or an attempt not"
          " resumed or not finished)", SimulateCommand, 3, 13},
+        {"send-journal", "FILE LOCATION", "send the answers a station kept in its journal FILE (a copy from a station that"
+         " could not send them) to the database, each once; entries changed outside the station are refused (exit 1:"
+         " some refused or left)", SendJournalCommand, 2, 2},
         {"rtf-text", "FILE", "print the plain text of an RTF file as grids show it (- = stdin)", RtfTextCommand},
         {"rtf-roundtrip", "FILE", "read an RTF file and print it written back as RTF (- = stdin)", RtfRoundtripCommand},
     };

@@ -39,7 +39,13 @@ const QStringList StationFinishColumns = {QStringLiteral("result_finish_time"), 
 const QStringList StationAdditionWrites = {QStringLiteral("attempt_draws"), QStringLiteral("attempt_runs")};
 const QStringList AdditionDataTables = {QStringLiteral("attempt_draws"), QStringLiteral("attempt_runs"),
                                         QStringLiteral("test_group_options"), QStringLiteral("student_extra_time"),
-                                        QStringLiteral("attempt_actions")};
+                                        QStringLiteral("attempt_actions"), QStringLiteral("attempt_signing_keys"),
+                                        QStringLiteral("attempt_entries"), QStringLiteral("attempt_kept")};
+// What a station keeps for its own attempts while the database is out of reach: the key its
+// journal signs with, the entries stored, and how many it still keeps. Only its own attempts'.
+const QHash<QString, QString> KeptTables = {{QStringLiteral("attempt_signing_keys"), QStringLiteral("key_result_id")},
+                                            {QStringLiteral("attempt_entries"), QStringLiteral("entry_result_id")},
+                                            {QStringLiteral("attempt_kept"), QStringLiteral("kept_result_id")}};
 // The column that ties a row of those tables to its attempt, which the row policies check.
 const QHash<QString, QString> AttemptColumnOf = {{QStringLiteral("attempt_draws"), QStringLiteral("draw_result_id")},
                                                  {QStringLiteral("attempt_runs"), QStringLiteral("run_result_id")}};
@@ -161,6 +167,8 @@ QStringList grantStatements(const Names &names, const QString &database, const Q
             << QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3")
                    .arg(additionColumnsOf(table, AttemptColumnOf.value(table)), table, station);
     out << QStringLiteral("GRANT SELECT ON test_group_options, student_extra_time, attempt_actions TO %1").arg(station);
+    out << QStringLiteral("GRANT SELECT, INSERT ON attempt_signing_keys, attempt_entries TO %1").arg(station)
+        << QStringLiteral("GRANT SELECT, INSERT, UPDATE ON attempt_kept TO %1").arg(station);
 
     for (const QString &table : StationReads)
         out << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(table, station);
@@ -220,10 +228,16 @@ QStringList policyStatements(const Names &names)
         {"quorinth_station_orders", QStringLiteral("attempt_actions"), "SELECT", station,
          isOwn + QStringLiteral("(action_result_id)")},
     };
+    QList<Policy> all = policies;
+    for (auto it = KeptTables.cbegin(); it != KeptTables.cend(); ++it)
+        all.append({"quorinth_admin_all", it.key(), "ALL", admin, QStringLiteral("true")});
+    for (auto it = KeptTables.cbegin(); it != KeptTables.cend(); ++it)
+        all.append({"quorinth_station_kept", it.key(), "ALL", station, QStringLiteral("%1(%2)").arg(isOwn, it.value())});
     QStringList out;
-    for (const QString &table : AttemptTables + StationAdditionWrites + QStringList{QStringLiteral("attempt_actions")})
+    for (const QString &table : AttemptTables + StationAdditionWrites + QStringList{QStringLiteral("attempt_actions")} +
+                                    KeptTables.keys())
         out << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(table);
-    for (const Policy &p : policies) {
+    for (const Policy &p : std::as_const(all)) {
         const QString command = QString::fromLatin1(p.command);
         const bool reads = command != QLatin1String("INSERT");
         const bool writes = command != QLatin1String("SELECT");

@@ -12,7 +12,7 @@
 namespace {
 
 const char *Usage = "usage: quorinthctl simulate LOCATION --stations N [--minutes M] [--answer-every S] [--journal FILE]\n"
-                    "                            [--kill-every S [--stale-after S]]\n"
+                    "                            [--kill-every S [--stale-after S] | --cut-off AT:SECONDS]\n"
                     "       quorinthctl simulate LOCATION --check-journal FILE";
 
 struct Arguments {
@@ -72,6 +72,18 @@ std::optional<Arguments> parse(const QStringList &a, QTextStream &err)
             }
             args.options.staleAfterSeconds = int(*n);
             haveStaleAfter = true;
+        } else if (option == QLatin1String("--cut-off")) {
+            const QStringList parts = value.split(QLatin1Char(':'));
+            std::optional<double> at, seconds;
+            if (parts.size() != 2) {
+                err << "quorinthctl simulate: --cut-off takes AT:SECONDS (seconds into the run, and for how long), not \""
+                    << value << "\"" << Qt::endl;
+                return std::nullopt;
+            }
+            if (!(at = number(option, parts[0], 0, 86400, err)) || !(seconds = number(option, parts[1], 1, 86400, err)))
+                return std::nullopt;
+            args.options.cutOffAtSeconds = *at;
+            args.options.cutOffSeconds = *seconds;
         } else if (option == QLatin1String("--journal")) {
             args.options.journalPath = value;
         } else if (option == QLatin1String("--check-journal")) {
@@ -81,7 +93,8 @@ std::optional<Arguments> parse(const QStringList &a, QTextStream &err)
             return std::nullopt;
         }
     }
-    if (haveStations == !args.checkJournal.isEmpty() || (haveStaleAfter && args.options.killEverySeconds <= 0)) {
+    if (haveStations == !args.checkJournal.isEmpty() || (haveStaleAfter && args.options.killEverySeconds <= 0) ||
+        (args.options.killEverySeconds > 0 && args.options.cutOffSeconds > 0)) {
         err << Usage << Qt::endl;
         return std::nullopt;
     }
@@ -161,6 +174,14 @@ int SimulateCommand(const QStringList &a, QTextStream &out, QTextStream &err)
         out << "  stations killed mid-attempt: " << r.killed << Qt::endl
             << "  attempts resumed: " << r.resumed << Qt::endl
             << "  attempts not finished: " << r.attemptsNotFinished << Qt::endl;
+    if (r.cuttingOff)
+        out << "  cut off from the database: " << o.cutOffSeconds << " s from " << o.cutOffAtSeconds << " s into the run"
+            << Qt::endl
+            << "  answers kept on the stations while cut off: " << r.answersKept << Qt::endl
+            << "  attempts not started while cut off: " << r.startsRefused << Qt::endl
+            << "  seconds from the return until every kept answer was stored: "
+            << QString::number(r.slowestSendSeconds, 'f', 1) << Qt::endl
+            << "  stations still keeping answers at the end: " << r.stationsStillKeeping << Qt::endl;
     out << "  errors shown to a student: " << r.errorsShown << Qt::endl
         << "  reconnect notices: " << r.reconnectNotices << Qt::endl
         << "  answer write latency: p50 " << QString::number(r.LatencyPercentile(50), 'f', 1) << " ms, p99 "

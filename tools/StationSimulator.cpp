@@ -1,6 +1,8 @@
 #include "StationSimulator.h"
 
+#include "AnswerJournal.h"
 #include "AnswerJudging.h"
+#include "AnswerOutbox.h"
 #include "AttemptController.h"
 #include "RecordSet.h"
 #include "StationQueries.h"
@@ -21,6 +23,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -119,6 +122,10 @@ struct StationOutcome {
     QList<double> latencyMs;
     qint64 killed = 0;
     qint64 resumed = 0;
+    qint64 answersKept = 0;
+    qint64 startsRefused = 0;
+    bool stillKeeping = false;
+    double sentSecondsAfterReturn = 0;
 };
 
 // A student at a test group: who sits at a station.
@@ -136,6 +143,12 @@ struct Shared {
     QDeadlineTimer end; // set by start(), read-only once started
     double killEverySeconds = 0; // 0: no station dies
     int staleAfterSeconds = AttemptController::DefaultStaleAfterSeconds;
+    // Cutting off: where the stations keep their journals, whether the database is gone now,
+    // and the run's clock when it came back (-1: not yet).
+    QString journalsFolder;
+    std::atomic<bool> cut{false};
+    std::atomic<qint64> returnedAtMs{-1};
+    QElapsedTimer runClock;
     Journal journal;
     std::atomic<qint64> answers{0};
     // Stations log in a few at a time (a login costs the server far more than an answer) and
@@ -198,6 +211,14 @@ public:
     StationOutcome run()
     {
         QString error;
+        if (cuttingOff()) {
+            if (!m_answerJournal.Open(QStringLiteral("%1/station-%2.sqlite").arg(m_shared.journalsFolder).arg(m_number),
+                                      &error)) {
+                shown(error);
+                return std::move(m_outcome);
+            }
+            m_outbox = std::make_unique<AnswerOutbox>(&m_answerJournal, connection(), [this] { return m_shared.address; });
+        }
         m_shared.loginSlots.acquire();
         const bool open = Database::Open(connectionName(), m_shared.address, &error);
         m_shared.loginSlots.release();
@@ -212,6 +233,7 @@ public:
             while (!m_shared.end.hasExpired())
                 if (!takeAttempt())
                     pause(1.0); // after an error the student starts again
+            sendWhatIsKept();
         }
         Database::Close(connectionName());
         return std::move(m_outcome);
@@ -219,6 +241,38 @@ public:
 
 private:
     bool killing() const { return m_shared.killEverySeconds > 0; }
+    bool cuttingOff() const { return !m_shared.journalsFolder.isEmpty(); }
+
+    // The station's connection at each call; nothing while the database is cut off.
+    std::function<QSqlDatabase()> connection() const
+    {
+        return [this] { return m_shared.cut ? QSqlDatabase() : QSqlDatabase::database(connectionName(), false); };
+    }
+
+    // The outbox's second ticks while the student thinks, and after the run until everything
+    // kept is sent (as long as a station stays on after the exam: two minutes at most).
+    void tickOutbox()
+    {
+        if (!m_outbox)
+            return;
+        const bool keeping = m_outbox->pending() > 0;
+        m_outbox->Tick();
+        const qint64 returned = m_shared.returnedAtMs.load();
+        if (keeping && returned >= 0 && m_outbox->pending() == 0)
+            m_outcome.sentSecondsAfterReturn =
+                qMax(m_outcome.sentSecondsAfterReturn, double(m_shared.runClock.elapsed() - returned) / 1000.0);
+    }
+    void sendWhatIsKept()
+    {
+        if (!m_outbox)
+            return;
+        const QDeadlineTimer giveUp(120000);
+        while (m_outbox->pending() > 0 && !giveUp.hasExpired()) {
+            QThread::msleep(1000);
+            tickOutbox();
+        }
+        m_outcome.stillKeeping = m_outbox->pending() > 0;
+    }
 
     // Each life of the station (a new process after a kill) has a connection of its own.
     QString connectionName() const
@@ -231,7 +285,9 @@ private:
     {
         // Looked up at each call, as the station does: the handle is never kept past a close.
         const QString name = connectionName();
-        auto c = std::make_unique<AttemptController>([name] { return QSqlDatabase::database(name, false); });
+        auto c = m_outbox ? std::make_unique<AttemptController>(connection())
+                          : std::make_unique<AttemptController>([name] { return QSqlDatabase::database(name, false); });
+        c->setOutbox(m_outbox.get());
         c->setStationName(QStringLiteral("simulated-station-%1").arg(m_number));
         c->setStaleAfterSeconds(m_shared.staleAfterSeconds);
         return c;
@@ -280,6 +336,7 @@ private:
     {
         const qint64 due = m_attemptClock.elapsed() / 1000;
         for (; m_ticks < due; ++m_ticks) {
+            tickOutbox();
             c.TickTestSecond();
             if (!c.TickAttemptSecond()) {
                 shown(QStringLiteral("Attempt %1 was taken over by another station.").arg(c.session().attemptId));
@@ -316,7 +373,18 @@ private:
         const StudentIdentity &student = candidate.students.at(seat.student);
         std::unique_ptr<AttemptController> c = newController();
         QString error;
+        // Starting needs the database: while it is cut off the student is told so (not an
+        // answer lost) and tries again a little later.
+        const auto refused = [&] {
+            if (!m_shared.cut)
+                return false;
+            ++m_outcome.startsRefused;
+            tickOutbox();
+            return true;
+        };
         if (!c->Draw(candidate.group, student, 0, &error)) {
+            if (refused())
+                return false;
             shown(error);
             return false;
         }
@@ -324,6 +392,8 @@ private:
             return true;
         c->PrepareClocks();
         if (!c->Start(&error)) {
+            if (refused())
+                return false;
             shown(error);
             return false;
         }
@@ -470,6 +540,8 @@ private:
             return false;
         }
         belief->answers << key;
+        if (c.offline())
+            ++m_outcome.answersKept;
         m_shared.journal.append(QStringLiteral("W %1 %2").arg(c.session().attemptId).arg(key));
         ++m_shared.answers;
         return true;
@@ -477,6 +549,8 @@ private:
 
     int m_number;
     Shared &m_shared;
+    AnswerJournal m_answerJournal;
+    std::unique_ptr<AnswerOutbox> m_outbox;
     QRandomGenerator m_rng{QRandomGenerator::system()->generate()};
     StationOutcome m_outcome;
     int m_life = 0;               // how often the station was started again after a kill
@@ -685,7 +759,24 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         return false;
     }
     report->killing = options.killEverySeconds > 0;
+    report->cuttingOff = options.cutOffSeconds > 0;
     QString why;
+    if (report->cuttingOff && !SchemaAdditions::Available(setup, &why)) {
+        if (error)
+            *error = QStringLiteral("--cut-off needs the database's additions, which hold what a station keeps while "
+                                    "offline. %1")
+                         .arg(why);
+        return false;
+    }
+    QTemporaryDir journals;
+    if (report->cuttingOff) {
+        if (!journals.isValid()) {
+            if (error)
+                *error = QStringLiteral("No folder for the stations' journals: %1").arg(journals.errorString());
+            return false;
+        }
+        shared->journalsFolder = journals.path();
+    }
     if (report->killing && !SchemaAdditions::Available(setup, &why)) {
         if (error)
             *error = QStringLiteral("--kill-every needs the database's additions, which keep an attempt for resuming "
@@ -722,15 +813,25 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         QThread::msleep(50);
     report->loginSeconds = double(clock.elapsed()) / 1000.0;
     clock.restart();
+    shared->runClock.start();
     shared->start(qint64(options.minutes * 60000.0));
     QElapsedTimer sinceProgress;
     sinceProgress.start();
+    const qint64 cutAtMs = qint64(options.cutOffAtSeconds * 1000.0);
+    const qint64 backAtMs = cutAtMs + qint64(options.cutOffSeconds * 1000.0);
     for (QThread *thread : threads) {
-        while (!thread->wait(200))
+        while (!thread->wait(200)) {
+            if (report->cuttingOff) {
+                const qint64 now = shared->runClock.elapsed();
+                const bool cut = now >= cutAtMs && now < backAtMs;
+                if (shared->cut.exchange(cut) && !cut)
+                    shared->returnedAtMs = now;
+            }
             if (progress && sinceProgress.elapsed() >= 10000) {
                 progress(shared->answers.load());
                 sinceProgress.restart();
             }
+        }
         delete thread;
     }
     Sql::SetConnectionNotice({});
@@ -743,6 +844,10 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         report->killed += o.killed;
         report->resumed += o.resumed;
         report->errorsShown += o.errorsShown;
+        report->answersKept += o.answersKept;
+        report->startsRefused += o.startsRefused;
+        report->stationsStillKeeping += o.stillKeeping ? 1 : 0;
+        report->slowestSendSeconds = qMax(report->slowestSendSeconds, o.sentSecondsAfterReturn);
         for (const QString &sample : std::as_const(o.errorSamples))
             if (report->errorSamples.size() < KeptErrorSamples)
                 report->errorSamples << sample;

@@ -32,6 +32,12 @@ struct Options {
     // the attempts still open when the time is up are taken to their end.
     double killEverySeconds = 0;
     int staleAfterSeconds = AttemptController::DefaultStaleAfterSeconds;
+    // When cutOffSeconds is above 0: at cutOffAtSeconds into the run every station loses the
+    // database (its connection gives nothing) for cutOffSeconds, then gets it back. Stations
+    // then keep their answers in journals of their own (as real stations do) and go on
+    // offline; after the run they send what is still kept. Needs the additions; not with kills.
+    double cutOffAtSeconds = 0;
+    double cutOffSeconds = 0;
 };
 
 // What the stations believe they wrote, by attempt ID: the answer rows as keys (kind and
@@ -87,13 +93,19 @@ struct Report {
     qint64 killed = 0;
     qint64 resumed = 0;
     qint64 attemptsNotFinished = 0; // with kills: attempts of the run whose end says not finished
+    bool cuttingOff = false;        // the stations were cut off (Options::cutOffSeconds)
+    qint64 answersKept = 0;         // given while cut off: kept on the station first
+    qint64 startsRefused = 0;       // attempts that could not start while cut off (as the station says)
+    qint64 stationsStillKeeping = 0; // stations whose journal was not empty at the very end
+    double slowestSendSeconds = 0;   // from the return until the last station had sent everything
 
     double LatencyPercentile(double p) const;
     bool Clean() const
     {
         return comparisonError.isEmpty() && comparison.lostRows == 0 && comparison.duplicatedRows == 0 &&
                errorsShown == 0 &&
-               (!killing || (resumed == killed && attemptsNotFinished == 0 && attemptsFinished == attemptsStarted));
+               (!killing || (resumed == killed && attemptsNotFinished == 0 && attemptsFinished == attemptsStarted)) &&
+               stationsStillKeeping == 0;
     }
 };
 

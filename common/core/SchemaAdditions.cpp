@@ -107,6 +107,28 @@ const QList<Addition> &All()
                {"action_reason", T::LongText, 0, true}}},
          },
          {QStringLiteral("CREATE INDEX IF NOT EXISTS attempt_actions_by_attempt ON attempt_actions (action_result_id)")}},
+        {3,
+         {
+             // The key a station signs its attempt's kept answers with, issued at the start,
+             // so answers sent later (by the station or from a copy of its journal) are known
+             // to be the station's own.
+             {"attempt_signing_keys",
+              {{"key_result_id", T::Integer, 0, true}, {"key_secret", T::LongText, 0, true}},
+              {"key_result_id"}},
+             // Every kept entry stored so far, by its key: one sent again (its first sending
+             // lost its answer) is found here and not stored twice.
+             {"attempt_entries",
+              {{"entry_result_id", T::Integer, 0, true},
+               {"entry_test_id", T::Integer, 0, true},
+               {"entry_sequence", T::Integer, 0, true}},
+              {"entry_result_id", "entry_test_id", "entry_sequence"}},
+             // How many answers a station keeps for the attempt, as of its last heartbeat.
+             {"attempt_kept",
+              {{"kept_result_id", T::Integer, 0, true},
+               {"kept_count", T::Integer, 0, true, "0"},
+               {"kept_at", T::BigInteger, 0, true}},
+              {"kept_result_id"}},
+         }},
     };
     return additions;
 }

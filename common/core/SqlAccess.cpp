@@ -20,6 +20,7 @@ namespace Sql {
 namespace {
 std::atomic<int> retryPauseMs{250};
 std::atomic<int> reconnectWaitMs{ReconnectWaitMs};
+thread_local bool noReconnectWait = false;
 
 QMutex noticeMutex;
 std::function<void(bool)> &connectionNotice()
@@ -43,7 +44,12 @@ void tellReconnecting(bool reconnecting)
 class ReconnectBudget
 {
 public:
-    qint64 leftMs() const { return m_clock.isValid() ? qMax<qint64>(0, reconnectWaitMs - m_clock.elapsed()) : reconnectWaitMs.load(); }
+    qint64 leftMs() const
+    {
+        const qint64 wait = noReconnectWait ? 0 : reconnectWaitMs.load();
+        return m_clock.isValid() ? qMax<qint64>(0, wait - m_clock.elapsed()) : wait;
+    }
+    bool started() const { return m_clock.isValid(); }
     void start()
     {
         if (!m_clock.isValid())
@@ -58,9 +64,10 @@ private:
 // many stations do not all knock at the same moment), within the budget.
 bool waitForServer(const QSqlDatabase &db, ReconnectBudget &budget, QString *error)
 {
+    const bool first = !budget.started();
     budget.start();
     // A connection lost again and again within one read or unit: the budget is for all of it.
-    if (budget.leftMs() <= 0)
+    if (!first && budget.leftMs() <= 0)
         return Fail(error, QStringLiteral("The server connection was lost again and again."),
                     QStringLiteral("reconnecting to the server"));
     qCInfo(lcSql) << "server connection lost; reconnecting";
@@ -125,6 +132,17 @@ void SetRetryPauseMs(int ms)
 void SetReconnectWaitMs(int ms)
 {
     reconnectWaitMs = ms;
+}
+
+NoReconnectWait::NoReconnectWait() : m_outer(!noReconnectWait)
+{
+    noReconnectWait = true;
+}
+
+NoReconnectWait::~NoReconnectWait()
+{
+    if (m_outer)
+        noReconnectWait = false;
 }
 
 void SetConnectionNotice(std::function<void(bool reconnecting)> notice)
@@ -212,11 +230,14 @@ QString Placeholders(qsizetype count)
 
 namespace {
 // A failed statement of a unit: busy when another copy holds the database, which another try
-// of the whole unit may get past.
+// of the whole unit may get past; offline when the database cannot be reached or grown.
 Failure failureOf(const QSqlDatabase &db, const QSqlQuery &query)
 {
-    return {SqlDialect::IsBusy(db, query.lastError()) ? Failure::Kind::Busy : Failure::Kind::Engine,
-            query.lastError().text()};
+    const QSqlError error = query.lastError();
+    const Failure::Kind kind = SqlDialect::IsBusy(db, error)     ? Failure::Kind::Busy
+                               : SqlDialect::IsOutage(db, error) ? Failure::Kind::Offline
+                                                                 : Failure::Kind::Engine;
+    return {kind, error.text()};
 }
 } // namespace
 
@@ -358,8 +379,9 @@ namespace {
 // `oneStatement`: the unit is a single statement, which needs no isolation beyond its own.
 bool runUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &body, Failure *failure, bool oneStatement)
 {
-    // A connection that is not there, or not made again, fails as the engine's error.
-    *failure = {};
+    // A connection that is not there, or not made again, is offline: the unit may be tried
+    // again once the database is back.
+    *failure = {Failure::Kind::Offline, {}};
     QString *const error = &failure->text;
     ReconnectBudget budget;
     if (!usable(db, budget, error, QStringLiteral("write unit")))
@@ -368,8 +390,10 @@ bool runUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &bod
         WriteUnit unit(db);
         QString transaction;
         const UnitRun::Outcome outcome = UnitRun::once(db, body, unit, &transaction, oneStatement);
-        if (outcome == UnitRun::Outcome::Stored)
+        if (outcome == UnitRun::Outcome::Stored) {
+            *failure = {};
             return true;
+        }
         if (outcome == UnitRun::Outcome::Lost || outcome == UnitRun::Outcome::LostAtCommit) {
             if (!waitForServer(db, budget, error))
                 return false;
@@ -379,6 +403,7 @@ bool runUnit(const QSqlDatabase &db, const std::function<bool(WriteUnit &)> &bod
                     return false;
                 if (stored) {
                     qCInfo(lcSql) << "write unit stored before the connection was lost";
+                    *failure = {};
                     return true;
                 }
             }

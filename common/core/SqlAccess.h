@@ -56,6 +56,8 @@ struct Failure {
         RowGone,   // a row the unit writes or needs was deleted by another copy meanwhile
         Refused,   // a rule the unit checks itself (WriteUnit::fail)
         Cancelled, // the user stopped it
+        Offline,   // the database cannot be reached or written now (a server gone beyond the
+                   // reconnect wait, a file that cannot be opened or grown): no fault of the unit
     };
     Kind kind = Kind::Engine;
     QString text;
@@ -129,5 +131,20 @@ void SetReconnectWaitMs(int ms);
 // starts, and with false when the wait ends (connected again, or given up), on the thread
 // that waits. A program shows "reconnecting" meanwhile. Empty: no notice.
 void SetConnectionNotice(std::function<void(bool reconnecting)> notice);
+
+// While one lives on this thread, a lost server connection is tried once, without the wait:
+// for work that keeps its own retries (a station sending what it kept while offline), which
+// must not hold the program for the whole wait at each try.
+class NoReconnectWait
+{
+public:
+    NoReconnectWait();
+    ~NoReconnectWait();
+    NoReconnectWait(const NoReconnectWait &) = delete;
+    NoReconnectWait &operator=(const NoReconnectWait &) = delete;
+
+private:
+    bool m_outer;
+};
 
 } // namespace Sql

@@ -150,6 +150,26 @@ bool IsBusy(const QSqlDatabase &db, const QSqlError &error)
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool IsOutage(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (IsServer(db))
+        return Server::IsOutage(error);
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return false;
+    switch (code & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_NOLFS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsConnectionLost(const QSqlDatabase &db)
 {
     return IsServer(db) && Server::IsConnectionLost(db);

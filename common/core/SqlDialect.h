@@ -66,6 +66,10 @@ bool IsBusy(const QSqlDatabase &db, const QSqlError &error);
 // The server is gone (restarted, network lost): the connection must be made again before
 // anything else runs on it. Never true for a file.
 bool IsConnectionLost(const QSqlDatabase &db);
+// The database cannot be reached or written for a reason that is no statement's fault: a file
+// that cannot be opened, read or grown (a share gone, a disk full, a medium gone read-only), a
+// server out of resources or shutting down. Work that can wait should wait for it.
+bool IsOutage(const QSqlDatabase &db, const QSqlError &error);
 
 // Closes and opens the connection again, prepared as at first. False while the server
 // cannot be reached (`error` says why).

@@ -83,6 +83,15 @@ bool IsBusy(const QSqlError &error)
     return state == QLatin1String("40001") || state == QLatin1String("40P01") || state == QLatin1String("55P03");
 }
 
+bool IsOutage(const QSqlError &error)
+{
+    // Classes 08 (connection), 53 (insufficient resources: disk full, out of memory, too many
+    // connections), 57P0x (shutting down, cannot connect now), 58 (system error: I/O).
+    const QString state = error.nativeErrorCode();
+    return state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("53")) ||
+           state.startsWith(QLatin1String("57P0")) || state.startsWith(QLatin1String("58"));
+}
+
 bool IsConnectionLost(const QSqlDatabase &db)
 {
     PGconn *conn = rawHandle(db);

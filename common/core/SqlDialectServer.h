@@ -11,6 +11,7 @@ QSqlDatabase AddConnection(const QString &connectionName, const DatabaseLocation
 bool PrepareConnection(QSqlDatabase &db, QString *error);
 bool IsBusy(const QSqlError &error);
 bool IsConnectionLost(const QSqlDatabase &db);
+bool IsOutage(const QSqlError &error);
 QVariant LastInsertId(const QSqlDatabase &db, const QSqlQuery &query);
 bool ReadIdSequence(const QSqlDatabase &db, const QString &table, std::optional<qint64> *last, QString *error);
 bool ReadCatalogue(const QSqlDatabase &db, QList<CatalogueTable> *tables, QString *error);

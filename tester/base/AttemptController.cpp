@@ -1,5 +1,6 @@
 #include "AttemptController.h"
 
+#include "JournalSending.h"
 #include "core/SchemaAdditions.h"
 #include "core/SqlAccess.h"
 #include "core/SqlDates.h"
@@ -91,6 +92,9 @@ bool AttemptController::Start(QString *error, const QDateTime &moment)
     PrepareClocks();
     m_takenOver = false;
     m_answerOrders.clear();
+    m_key.clear();
+    m_copies.clear();
+    m_keptNoted = 0;
     // Tracking needs the additions and the shared clock; without them the attempt runs as it
     // always did (the reason is logged once).
     QString why;
@@ -108,6 +112,7 @@ bool AttemptController::Start(QString *error, const QDateTime &moment)
         return false;
     }
     m_session.running = true;
+    keepCopiesOfTests();
     return true;
 }
 
@@ -138,6 +143,8 @@ bool AttemptController::startTracked(const StationQueries::AttemptStart &start, 
         draw.append({testId, joined(m_answerOrders.value(testId))});
     }
     const QString token = newToken();
+    // The key the journal signs this attempt's answers with lives in the database only.
+    const QByteArray key = m_outbox ? JournalSending::NewKey() : QByteArray();
     AttemptTracking::RunRow run;
     run.station = stationName();
     run.token = token;
@@ -149,13 +156,15 @@ bool AttemptController::startTracked(const StationQueries::AttemptStart &start, 
             if (!StationQueries::InsertAttempt(unit, start, &attemptId))
                 return false;
             run.attemptId = attemptId;
-            return AttemptTracking::InsertDraw(unit, attemptId, draw) && AttemptTracking::InsertRun(unit, run);
+            return AttemptTracking::InsertDraw(unit, attemptId, draw) && AttemptTracking::InsertRun(unit, run) &&
+                   (key.isEmpty() || JournalSending::InsertKey(unit, attemptId, key));
         },
         error);
     if (!ok)
         return false;
     s.attemptId = attemptId;
     m_token = token;
+    m_key = key;
     return true;
 }
 
@@ -197,7 +206,7 @@ AttemptController::Next AttemptController::ShowNext(QString *error)
             return Next::NoneLeft;
         if (s.currentIndex < 0 || s.currentIndex >= s.testsLeft.size())
             s.currentIndex = 0;
-        if (!StationQueries::ReadTest(db(), s.testsLeft[s.currentIndex], &test, error))
+        if (!readTestToShow(s.testsLeft[s.currentIndex], &test, error))
             return Next::Failed;
         if (test)
             break;
@@ -211,8 +220,14 @@ AttemptController::Next AttemptController::ShowNext(QString *error)
     if (s.currentType != TestType::Essay) {
         // Answers beyond the tenth have no row on screen and are left out.
         QList<StationQueries::AnswerRow> stored;
-        if (!StationQueries::ReadAnswers(db(), m_test.id, MaxAnswerRows, &stored, error))
-            return Next::Failed;
+        const auto copy = m_copies.constFind(m_test.id);
+        if (offline() && copy != m_copies.cend()) {
+            stored = copy->answers;
+        } else if (!StationQueries::ReadAnswers(db(), m_test.id, MaxAnswerRows, &stored, error)) {
+            if (copy == m_copies.cend())
+                return Next::Failed;
+            stored = copy->answers;
+        }
         m_answers = inDisplayOrder(stored);
         s.answerCount = int(m_answers.size());
         for (const StationQueries::AnswerRow &a : std::as_const(m_answers))
@@ -250,10 +265,12 @@ bool AttemptController::Record(const Check &check, const QString &essayRtf, QStr
     TestingSession &s = m_session;
     const bool essay = s.currentType == TestType::Essay;
     QString bankName;
-    if (!essay && !StationQueries::BankName(db(), m_test.bankId, &bankName, error))
+    if (!essay && !bankNameOf(m_test, &bankName, error))
         return false;
     bool ok = false;
-    if (m_tracked)
+    if (journaling())
+        ok = recordKept(check, essayRtf, bankName, error);
+    else if (m_tracked)
         ok = recordTracked(check, essayRtf, bankName, error);
     else if (essay)
         ok = s.RecordEssayAnswer(db(), m_test.name, essayRtf, s.currentPoints, error);
@@ -297,6 +314,107 @@ bool AttemptController::recordTracked(const Check &check, const QString &essayRt
                                                                              counted ? s.currentPoints : 0));
         },
         error);
+}
+
+// ---------------------------------------------------------------------------------------
+// Outages
+
+void AttemptController::keepCopiesOfTests()
+{
+    if (!journaling())
+        return;
+    // Read once at the start, so the attempt can go on without the database. A test that
+    // cannot be read now is read when shown, as without a journal.
+    for (int testId : std::as_const(m_session.drawnTests)) {
+        std::optional<StationQueries::TestRow> test;
+        TestCopy copy;
+        QString error;
+        if (!StationQueries::ReadTest(db(), testId, &test, &error) || !test)
+            continue;
+        copy.test = *test;
+        if ((test->type != TestType::Essay &&
+             !StationQueries::ReadAnswers(db(), testId, MaxAnswerRows, &copy.answers, &error)) ||
+            !StationQueries::BankName(db(), test->bankId, &copy.bankName, &error)) {
+            qCWarning(lcAttempt) << "test" << testId << "is not kept for an outage:" << error;
+            continue;
+        }
+        m_copies.insert(testId, copy);
+    }
+}
+
+// Offline, the copy; online, the database (a test deleted since the draw is passed over), and
+// the copy when the read fails.
+bool AttemptController::readTestToShow(int testId, std::optional<StationQueries::TestRow> *test, QString *error)
+{
+    const auto copy = m_copies.constFind(testId);
+    if (offline() && copy != m_copies.cend()) {
+        *test = copy->test;
+        return true;
+    }
+    if (StationQueries::ReadTest(db(), testId, test, error))
+        return true;
+    if (copy == m_copies.cend())
+        return false;
+    *test = copy->test;
+    return true;
+}
+
+bool AttemptController::bankNameOf(const StationQueries::TestRow &test, QString *name, QString *error)
+{
+    const auto copy = m_copies.constFind(test.id);
+    if (copy != m_copies.cend()) {
+        *name = copy->bankName;
+        return true;
+    }
+    return StationQueries::BankName(db(), test.bankId, name, error);
+}
+
+// The key of an entry: answers are numbered in the order given; the finish comes after them.
+int AttemptController::nextSequence() const
+{
+    return int(m_session.drawnTests.size() - m_session.testsLeft.size()) + 1;
+}
+
+bool AttemptController::recordKept(const Check &check, const QString &essayRtf, const QString &bankName,
+                                   QString *error)
+{
+    const TestingSession &s = m_session;
+    const bool counted = check.judged && check.correct;
+    JournalSending::AnswerWrite write;
+    write.essay = s.currentType == TestType::Essay;
+    write.position = int(s.drawnTests.indexOf(m_test.id));
+    write.correct = check.correct;
+    write.resultPoint = write.essay ? s.currentPoints : qBound(0, s.currentPoints, 255);
+    write.countedPoints = counted ? s.currentPoints : 0;
+    write.seconds = s.testSeconds;
+    write.question = m_test.name;
+    write.bankName = bankName;
+    write.essayRtf = essayRtf;
+    write.usedSeconds = s.attemptSeconds;
+    JournalEntry entry = JournalSending::AnswerEntry(s.attemptId, m_test.id, nextSequence(), m_token, write);
+    QString why;
+    if (!m_outbox->Keep(&entry, m_key, &why)) {
+        // The station's own disk failed: the database is the only place left.
+        qCWarning(lcAttempt).noquote() << "answer written without the journal:" << why;
+        return recordTracked(check, essayRtf, bankName, error);
+    }
+    return sendKept(entry, error);
+}
+
+// Kept: sent now unless offline. False only when the database refused the entry for good.
+bool AttemptController::sendKept(const JournalEntry &entry, QString *error)
+{
+    const JournalSending::Outcome out = m_outbox->SendNow({m_session.attemptId, m_clock.Now()});
+    const qsizetype refused = out.refusedNumbers.indexOf(entry.number);
+    if (refused < 0)
+        return true; // stored, or kept until the database is back
+    std::optional<AttemptTracking::RunRow> run;
+    QString readError;
+    if (AttemptTracking::ReadRun(db(), m_session.attemptId, &run, &readError) && run && run->token != m_token)
+        noteTakenOver();
+    if (error)
+        *error = out.refusals.value(refused);
+    return false;
 }
 
 bool AttemptController::writeOwnUnit(const std::function<bool(Sql::WriteUnit &, bool *ours)> &body, QString *error)
@@ -351,11 +469,28 @@ QString AttemptController::takenOverBy() const
 void AttemptController::beat()
 {
     QString error;
-    if (!m_clock.Sync(db(), &error))
+    // Offline, one quick try: the heartbeat may get through where answers do not (a disk too
+    // full for new rows), and then tells the exam monitor how many answers this station keeps.
+    std::optional<Sql::NoReconnectWait> quick;
+    if (offline())
+        quick.emplace();
+    else if (!m_clock.Sync(db(), &error))
         qCWarning(lcAttempt) << "the shared clock could not be read:" << error; // runs on from the last reading
     bool ours = true;
-    if (!AttemptTracking::Beat(db(), m_session.attemptId, m_token, m_clock.Now(), m_session.attemptSeconds, &ours,
-                               &error)) {
+    const int kept = keptCount();
+    const bool ok = Sql::RunWriteUnit(
+        db(),
+        [&](Sql::WriteUnit &unit) {
+            if (!AttemptTracking::Beat(unit, m_session.attemptId, m_token, m_clock.Now(), m_session.attemptSeconds,
+                                       &ours))
+                return false;
+            return !ours || kept == m_keptNoted ||
+                   JournalSending::NoteKept(unit, m_session.attemptId, kept, m_clock.Now());
+        },
+        &error);
+    if (ok && ours)
+        m_keptNoted = kept;
+    if (!ok) {
         // A missed heartbeat is harmless unless they all fail; the next one tries again.
         qCWarning(lcAttempt) << "heartbeat of attempt" << m_session.attemptId << "not written:" << error;
         return;
@@ -373,10 +508,11 @@ AttemptController::Tick AttemptController::TickAttemptSecond()
 {
     ++m_session.attemptSeconds;
     Tick tick;
+    // Offline, only the heartbeat tries (quickly); the outbox sends on its own pauses.
     if (m_tracked && m_session.running) {
         if (m_session.attemptSeconds % HeartbeatSeconds == 0)
             beat();
-        if (!m_takenOver && m_session.attemptSeconds % OrdersSeconds == 0)
+        if (!m_takenOver && !offline() && m_session.attemptSeconds % OrdersSeconds == 0)
             tick = readOrders();
     }
     if (m_takenOver)
@@ -468,7 +604,7 @@ bool AttemptController::Finish(bool stopped, const QString &studentDesignation, 
     summary.testsTotal = s.testsTotal();
     summary.showPoints = s.group.showPoints;
     summary.earnedPoints = s.earnedPoints;
-    summary.maxPoints = TotalPoints(s.drawnTests, db()).value_or(s.maxPoints);
+    summary.maxPoints = offline() ? s.maxPoints : TotalPoints(s.drawnTests, db()).value_or(s.maxPoints);
     summary.group = s.student.group;
     summary.studentDesignation = studentDesignation;
     summary.firstName = s.student.firstName;
@@ -477,6 +613,15 @@ bool AttemptController::Finish(bool stopped, const QString &studentDesignation, 
     if (!m_tracked)
         return s.FinishAttemptRow(db(), stopped, error);
     const QVariant finishTime = SqlDates::TimeValue(StationClock::Now().time());
+    if (journaling()) {
+        JournalSending::FinishWrite write{finishTime.toString(), s.earnedPoints, s.correctCount, !stopped,
+                                          s.attemptSeconds};
+        JournalEntry entry = JournalSending::FinishEntry(s.attemptId, nextSequence(), m_token, write);
+        QString why;
+        if (m_outbox->Keep(&entry, m_key, &why))
+            return sendKept(entry, error);
+        qCWarning(lcAttempt).noquote() << "finish written without the journal:" << why;
+    }
     return writeOwnUnit(
         [&](Sql::WriteUnit &unit, bool *ours) {
             if (!AttemptTracking::Close(unit, s.attemptId, m_token, s.attemptSeconds, ours))
@@ -528,6 +673,7 @@ AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, 
     const qint64 now = m_clock.Now();
     Resumed result = Resumed::Yes;
     AttemptTracking::RunRow taken;
+    QByteArray key;
     const bool ok = Sql::RunWriteUnit(
         db(),
         [&](Sql::WriteUnit &unit) {
@@ -563,8 +709,21 @@ AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, 
             if (!won) {
                 result = Resumed::InProgress; // another station was quicker
                 *station = QString();
+                return true;
             }
-            return true;
+            // The attempt's signing key, issued now when it started without one.
+            key.clear();
+            if (!m_outbox)
+                return true;
+            QVariant stored;
+            if (!unit.readValue(QStringLiteral("select key_secret from attempt_signing_keys where key_result_id=?"),
+                                {attemptId}, &stored))
+                return false;
+            key = stored.toString().toLatin1();
+            if (!key.isEmpty())
+                return true;
+            key = JournalSending::NewKey();
+            return JournalSending::InsertKey(unit, attemptId, key);
         },
         error);
     if (!ok)
@@ -611,6 +770,9 @@ AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, 
     s.attemptId = attemptId;
     s.maxPoints = maxPoints.toInt();
     m_token = taken.token;
+    m_key = key;
+    m_copies.clear();
+    m_keptNoted = 0;
     m_tracked = true;
     m_takenOver = false;
     m_testLoaded = false;
@@ -637,6 +799,7 @@ AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, 
     if (s.timeMode == TimeMode::WholeAttempt)
         s.secondsLeft = qMax(0, WholeAttemptLimitSeconds(group, allowance()) - taken.usedSeconds);
     s.running = true;
+    keepCopiesOfTests();
     return Resumed::Yes;
 }
 

@@ -12,8 +12,15 @@
 // - a test deleted after the draw is passed over.
 // A failed write of an answer counts nothing: the test stays current, and Record can be
 // called again once the database is back.
+//
+// With an outbox (a station's journal) and the additions, every answer and the finish are
+// kept in the journal before they are sent. When the database cannot be reached (a server gone
+// beyond the reconnect wait, a file that cannot be opened or grown, a database busy beyond every
+// try) the attempt goes on offline: answers count as given, the tests come from the copy read
+// at the start, and the outbox sends what was kept once the database is back.
 
 #include "AnswerJudging.h"
+#include "AnswerOutbox.h"
 #include "AttemptTiming.h"
 #include "AttemptTracking.h"
 #include "SharedClock.h"
@@ -148,6 +155,16 @@ public:
     // limit, without the minutes added to one test); 0 without a limit.
     int limitSeconds() const;
 
+    // --- Outages -----------------------------------------------------------------------
+    // The station's outbox; none: answers go straight to the database.
+    void setOutbox(AnswerOutbox *outbox) { m_outbox = outbox; }
+    // Answers of this attempt are kept in the journal first.
+    bool journaling() const { return m_outbox && !m_key.isEmpty(); }
+    // The database cannot be reached: the attempt goes on, its answers kept on the station.
+    bool offline() const { return journaling() && m_outbox->offline(); }
+    // Answers (and the finish) of this attempt still kept on the station.
+    int keptCount() const { return journaling() ? m_outbox->pendingOf(m_session.attemptId) : 0; }
+
     // --- Ending -----------------------------------------------------------------------
     // Ends the attempt: the summary for the result window, and the row's end values. False
     // when those could not be written (`error`); the summary stands either way.
@@ -199,6 +216,12 @@ private:
     bool startTracked(const StationQueries::AttemptStart &start, QString *error);
     bool recordTracked(const Check &check, const QString &essayRtf, const QString &bankName, QString *error);
     void beat();
+    bool recordKept(const Check &check, const QString &essayRtf, const QString &bankName, QString *error);
+    bool sendKept(const JournalEntry &entry, QString *error);
+    int nextSequence() const;
+    void keepCopiesOfTests();
+    bool readTestToShow(int testId, std::optional<StationQueries::TestRow> *test, QString *error);
+    bool bankNameOf(const StationQueries::TestRow &test, QString *name, QString *error);
     // A write unit of this station's attempt: `body` first says whether the run is still this
     // station's and writes only then. When it is not, nothing is kept and the attempt counts as
     // taken over.
@@ -227,4 +250,15 @@ private:
     int m_pendingTestSeconds = 0; // added while no test was on screen: the next test gets them
     bool m_endOrdered = false;
     bool m_closedByMonitor = false;
+    // Outages: the journal's outbox, the attempt's signing key, and the drawn tests as read at
+    // the start, shown from here while the database cannot be reached.
+    struct TestCopy {
+        StationQueries::TestRow test;
+        QList<StationQueries::AnswerRow> answers;
+        QString bankName;
+    };
+    AnswerOutbox *m_outbox = nullptr;
+    QByteArray m_key;
+    QHash<int, TestCopy> m_copies;
+    int m_keptNoted = 0; // the kept count the last heartbeat wrote
 };

@@ -114,6 +114,17 @@ bool Beat(const QSqlDatabase &db, int attemptId, const QString &token, qint64 no
         db, [&](Sql::WriteUnit &unit) { return Beat(unit, attemptId, token, now, usedSeconds, ours); }, error);
 }
 
+bool Hold(Sql::WriteUnit &unit, int attemptId, const QString &token, int usedSeconds, bool *ours)
+{
+    int affected = 0;
+    if (!unit.exec(QStringLiteral("update attempt_runs set run_used_seconds=case when run_used_seconds<? then ?"
+                                  " else run_used_seconds end where run_result_id=? and run_token=? and run_closed=0"),
+                   {usedSeconds, usedSeconds, attemptId, token}, Sql::Rows::Any, nullptr, &affected))
+        return false;
+    *ours = affected == 1;
+    return true;
+}
+
 bool Close(Sql::WriteUnit &unit, int attemptId, const QString &token, int usedSeconds, bool *ours)
 {
     int affected = 0;
@@ -154,6 +165,18 @@ bool ReadRun(Sql::WriteUnit &unit, int attemptId, std::optional<RunRow> *run)
     QList<QSqlRecord> rows;
     if (!unit.read(QStringLiteral("select %1 from attempt_runs where run_result_id=?").arg(RunColumns), {attemptId},
                    &rows))
+        return false;
+    run->reset();
+    if (!rows.isEmpty())
+        *run = runOf(rows.first());
+    return true;
+}
+
+bool ReadRun(const QSqlDatabase &db, int attemptId, std::optional<RunRow> *run, QString *error)
+{
+    QList<QSqlRecord> rows;
+    if (!Sql::ReadRows(db, QStringLiteral("select %1 from attempt_runs where run_result_id=?").arg(RunColumns),
+                       {attemptId}, &rows, error))
         return false;
     run->reset();
     if (!rows.isEmpty())

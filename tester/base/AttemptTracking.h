@@ -59,6 +59,9 @@ bool MarkAnswered(Sql::WriteUnit &unit, int attemptId, int position, bool correc
 bool Beat(Sql::WriteUnit &unit, int attemptId, const QString &token, qint64 now, int usedSeconds, bool *ours);
 bool Beat(const QSqlDatabase &db, int attemptId, const QString &token, qint64 now, int usedSeconds, bool *ours,
           QString *error);
+// The run is still `token`'s (`*ours`), without a heartbeat: answers sent later keep the time
+// they were given at, and the run still looks as silent as it is.
+bool Hold(Sql::WriteUnit &unit, int attemptId, const QString &token, int usedSeconds, bool *ours);
 // The attempt ended (finished or stopped) on this station: it is no longer offered.
 bool Close(Sql::WriteUnit &unit, int attemptId, const QString &token, int usedSeconds, bool *ours);
 
@@ -68,6 +71,7 @@ bool Close(Sql::WriteUnit &unit, int attemptId, const QString &token, int usedSe
 bool FindOpenRun(const QSqlDatabase &db, int testGroupId, const StudentIdentity &student,
                  std::optional<RunRow> *run, QString *error);
 bool ReadRun(Sql::WriteUnit &unit, int attemptId, std::optional<RunRow> *run);
+bool ReadRun(const QSqlDatabase &db, int attemptId, std::optional<RunRow> *run, QString *error);
 // Takes the run over from `old` (unchanged since read): `*won` false when another station
 // took it first.
 bool TakeOver(Sql::WriteUnit &unit, const RunRow &old, const RunRow &taken, bool *won);

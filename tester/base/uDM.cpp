@@ -50,6 +50,7 @@ bool Tdm::ActiveTestGroupNames(const QString &folder, QStringList *names)
 bool Tdm::ConnectDatabase(const QString &folder)
 {
     CloseConnection();
+    m_location = folder;
     QString error;
     bool ok = Database::Open(QString::fromLatin1(Station::ConnectionName), DatabaseFile(folder), &error);
     ok = ok && StationQueries::ActiveTestGroups(Station::Connection(), &adsTestGroups, &error);

@@ -31,6 +31,8 @@ public:
     bool ConnectDatabase(const QString &folder);
     void CloseConnection();
     bool IsConnected() const;
+    // The folder (or server URL) last connected to: the answer journal's entries name it.
+    QString location() const { return m_location; }
 
     // List mode: the student groups of a test group into adsStudentGroups (adsStudents
     // closed), and the students of one of them into adsStudents. False on a database error.
@@ -51,4 +53,5 @@ public:
 
 private:
     QString m_lastError;
+    QString m_location;
 };

@@ -50,9 +50,10 @@ int versionOf(const QSqlDatabase &db)
     return version;
 }
 
-const QStringList AllAdditionTables = {QStringLiteral("attempt_actions"), QStringLiteral("attempt_draws"),
-                                       QStringLiteral("attempt_runs"),    QStringLiteral("schema_additions"),
-                                       QStringLiteral("student_extra_time"), QStringLiteral("test_group_options")};
+const QStringList AllAdditionTables = {
+    QStringLiteral("attempt_actions"),    QStringLiteral("attempt_draws"),        QStringLiteral("attempt_entries"),
+    QStringLiteral("attempt_kept"),       QStringLiteral("attempt_runs"),         QStringLiteral("attempt_signing_keys"),
+    QStringLiteral("schema_additions"),   QStringLiteral("student_extra_time"),   QStringLiteral("test_group_options")};
 const int Latest = SchemaAdditions::LatestVersion;
 
 // The lines logged in the additions' category while the object lives.

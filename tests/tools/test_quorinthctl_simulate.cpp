@@ -172,6 +172,11 @@ private Q_SLOTS:
                            QStringLiteral("5"), QStringLiteral("--stale-after"), QStringLiteral("1.5")};
         QTest::newRow("no kill interval") << QStringList{QStringLiteral("--stations"), QStringLiteral("2"),
                                                          QStringLiteral("--kill-every"), QStringLiteral("0")};
+        QTest::newRow("a cut-off without its length") << QStringList{QStringLiteral("--stations"), QStringLiteral("2"),
+                                                                     QStringLiteral("--cut-off"), QStringLiteral("10")};
+        QTest::newRow("a cut-off with kills")
+            << QStringList{QStringLiteral("--stations"), QStringLiteral("2"), QStringLiteral("--kill-every"),
+                           QStringLiteral("5"), QStringLiteral("--cut-off"), QStringLiteral("1:5")};
     }
     void argumentsItCannotUseAreRefused()
     {
@@ -292,6 +297,49 @@ private Q_SLOTS:
                                                 " (select count(*) from results_essay e where e.No_ID = s.ID)")),
                  0);
         QCOMPARE(count(location, QStringLiteral("select count(*) from attempt_draws where draw_answered <> 1")), 0);
+    }
+
+    // Every station loses the database for a while: answers are kept on the stations, no
+    // error is shown, and once it is back everything arrives once.
+    void cutOffStationsKeepTheirAnswers_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("file") << false;
+        QTest::newRow("server") << true;
+    }
+    void cutOffStationsKeepTheirAnswers()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir dir;
+        QString location = dir.path();
+        std::function<void()> dropAfter;
+        if (server) {
+            if (qEnvironmentVariableIsEmpty("QUORINTH_TEST_SERVER"))
+                QSKIP("QUORINTH_TEST_SERVER is not set");
+            const QString name = QStringLiteral("qtest_simulate_cut_%1").arg(QCoreApplication::applicationPid());
+            const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name);
+            QVERIFY(onTestServer({drop, QStringLiteral("CREATE DATABASE %1").arg(name)}));
+            dropAfter = [drop] { onTestServer({drop}); };
+            location = serverUrl(name);
+        }
+        const auto cleanUp = qScopeGuard([&] {
+            if (dropAfter)
+                dropAfter();
+        });
+        QCOMPARE(ctl({QStringLiteral("demo"), location}).exitCode, 0);
+        QVERIFY(addAdditions(location));
+
+        const Run r = ctl({QStringLiteral("simulate"), location, QStringLiteral("--stations"), QStringLiteral("4"),
+                           QStringLiteral("--minutes"), QStringLiteral("0.25"), QStringLiteral("--answer-every"),
+                           QStringLiteral("0.3"), QStringLiteral("--cut-off"), QStringLiteral("3:6")});
+        verifyCleanRun(r, location);
+        QVERIFY2(figure(r.out, QStringLiteral("answers kept on the stations while cut off")) > 0, qPrintable(r.out));
+        QCOMPARE(figure(r.out, QStringLiteral("stations still keeping answers at the end")), 0);
+        QVERIFY2(figure(r.out, QStringLiteral("seconds from the return until every kept answer was stored")) <= 30,
+                 qPrintable(r.out));
+        // Each answer's key stored once with it.
+        QCOMPARE(count(location, QStringLiteral("select count(*) from attempt_entries e where e.entry_test_id <> 0")),
+                 figure(r.out, QStringLiteral("answers written")));
     }
 
     // An attempt of the run found open at the end (here one made so just before the check)

@@ -135,7 +135,7 @@ QVariant MonitorModel::display(const Attempt &a, int column) const
     case TimeLeftColumn: return MonitorQueries::TimeLeftText(a, m_now);
     case LastHeardColumn: return MonitorQueries::LastHeardText(a, m_now);
     case ExtraTimeColumn: return ExtraTime::Describe(a.extra);
-    case StateColumn: return MonitorQueries::StateText(MonitorQueries::StateOf(a, m_now, m_staleAfter));
+    case StateColumn: return MonitorQueries::StateText(a, m_now, m_staleAfter);
     default: break;
     }
     return {};

@@ -19,7 +19,8 @@ const QString InProgressSql = QStringLiteral(
     "select s.ID, s.test_group_ID, s.result_test_group_name, s.SID, s.result_last_name, s.result_first_name,"
     " s.result_group, r.run_station, r.run_started_at, r.run_beat_at, r.run_used_seconds, r.run_resumes,"
     " (select count(*) from attempt_draws d where d.draw_result_id=s.ID),"
-    " (select count(*) from attempt_draws d where d.draw_result_id=s.ID and d.draw_answered<>0)"
+    " (select count(*) from attempt_draws d where d.draw_result_id=s.ID and d.draw_answered<>0),"
+    " (select k.kept_count from attempt_kept k where k.kept_result_id=s.ID)"
     " from attempt_runs r join results_students s on s.ID=r.run_result_id"
     " where r.run_closed=0 and s.result_finish_time is null and r.run_started_at>=?"
     " order by s.ID");
@@ -55,6 +56,7 @@ bool ReadInProgress(const QSqlDatabase &db, qint64 now, QList<Attempt> *attempts
         a.resumes = q.value(11).toInt();
         a.drawn = q.value(12).toInt();
         a.answered = q.value(13).toInt();
+        a.kept = q.value(14).toInt();
         ids << a.attemptId;
         groupIds.insert(a.testGroupId);
         attempts->append(a);
@@ -106,6 +108,7 @@ bool operator==(const Attempt &a, const Attempt &b)
            a.sid == b.sid && a.lastName == b.lastName && a.firstName == b.firstName && a.studentGroup == b.studentGroup &&
            a.station == b.station && a.startedAt == b.startedAt && a.beatAt == b.beatAt &&
            a.usedSeconds == b.usedSeconds && a.resumes == b.resumes && a.answered == b.answered && a.drawn == b.drawn &&
+           a.kept == b.kept &&
            a.extra == b.extra && a.orders == b.orders && a.limit.mode == b.limit.mode && a.limit.seconds == b.limit.seconds;
 }
 
@@ -129,6 +132,14 @@ QString StateText(State state)
     case State::Running: break;
     }
     return tr("running");
+}
+
+QString StateText(const Attempt &attempt, qint64 now, int staleAfter)
+{
+    if (attempt.kept > 0)
+        return attempt.kept == 1 ? tr("offline, 1 answer kept on the station")
+                                 : tr("offline, %1 answers kept on the station").arg(attempt.kept);
+    return StateText(StateOf(attempt, now, staleAfter));
 }
 
 std::optional<int> SecondsLeft(const Attempt &attempt, qint64 now)

@@ -35,6 +35,7 @@ struct Attempt {
     int resumes = 0;
     int answered = 0;
     int drawn = 0;
+    int kept = 0; // answers the station keeps because it cannot reach the database, at its last heartbeat
     ExtraTime::Allowance extra;
     AttemptActions::Orders orders;
     TimeLimit limit; // with the extra time and the added minutes; None when the group is gone
@@ -52,6 +53,9 @@ enum class State { Silent = 0, Ended = 1, Resumed = 2, Running = 3 };
 State StateOf(const Attempt &attempt, qint64 now, int staleAfter);
 // "running", "silent", "resumed", "ended by the monitor".
 QString StateText(State state);
+// The state of the attempt in words: a station that said at its last heartbeat that it keeps
+// answers it could not send is "offline, N answers kept on the station".
+QString StateText(const Attempt &attempt, qint64 now, int staleAfter);
 
 // Seconds left of a whole-attempt limit at `now`: the limit minus the seconds the station
 // counted minus those since its last heartbeat. Nothing for per-test limits and no limit.

@@ -194,6 +194,9 @@ const QList<std::pair<QString, QString>> AttemptAdditionRows = {
     {QStringLiteral("attempt_draws"), QStringLiteral("draw_result_id")},
     {QStringLiteral("attempt_runs"), QStringLiteral("run_result_id")},
     {QStringLiteral("attempt_actions"), QStringLiteral("action_result_id")},
+    {QStringLiteral("attempt_signing_keys"), QStringLiteral("key_result_id")},
+    {QStringLiteral("attempt_entries"), QStringLiteral("entry_result_id")},
+    {QStringLiteral("attempt_kept"), QStringLiteral("kept_result_id")},
 };
 } // namespace
 
