@@ -68,7 +68,7 @@ def run(args):
         print(f'-- the folder goes away; {DURING_OUTAGE} more answers, no message', flush=True)
         os.rename(db_folder, away)
         # take_attempt fails on any message other than the answer's feedback.
-        student.take_attempt(answer=BEFORE_OUTAGE + DURING_OUTAGE)
+        student.take_attempt(answer=DURING_OUTAGE)
         window = d.wait_for(student.testing_window, 'the testing window')
         shown = d.wait_for(lambda: status_text(window, 'The database'), 'the offline notice in the status bar')
         expect(shown == OFFLINE, f'the status bar says {shown!r}, expected {OFFLINE!r}')

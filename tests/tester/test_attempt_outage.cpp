@@ -25,6 +25,7 @@
 namespace {
 const QString StationConnection = QStringLiteral("outage-station");
 const QString SecondStationConnection = QStringLiteral("outage-second-station");
+const QString MaintenanceConnection = QStringLiteral("outage-maintenance");
 
 QStringList given(const AttemptController &c, bool right)
 {
@@ -188,13 +189,20 @@ class TestAttemptOutage : public QObject
             QSqlQuery pid(QSqlDatabase::database(s.connection));
             pid.exec(QStringLiteral("select pg_backend_pid()"));
             pid.next();
+            // A database cannot refuse connections while changed from within: from the server's
+            // maintenance database.
             const QString name = m_db->scalar(QStringLiteral("select current_database()")).toString();
-            QSqlQuery q(m_db->db());
-            q.exec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS false").arg(name));
-            q.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid.value(0).toInt()));
-            return {[this, name] {
-                QSqlQuery(m_db->db()).exec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS true").arg(name));
-            }};
+            QString error;
+            if (!Database::Open(MaintenanceConnection, qEnvironmentVariable("QUORINTH_TEST_SERVER"), &error))
+                qFatal("maintenance connection: %s", qPrintable(error));
+            const auto alter = [name](bool allow) {
+                QSqlQuery q(QSqlDatabase::database(MaintenanceConnection));
+                if (!q.exec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2").arg(name, allow ? QStringLiteral("true") : QStringLiteral("false"))))
+                    qFatal("%s", qPrintable(q.lastError().text()));
+            };
+            alter(false);
+            QSqlQuery(m_db->db()).exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid.value(0).toInt()));
+            return {[alter] { alter(true); }};
         }
         }
         return {};
@@ -215,6 +223,7 @@ private Q_SLOTS:
     {
         Database::Close(StationConnection);
         Database::Close(SecondStationConnection);
+        Database::Close(MaintenanceConnection);
         m_db.reset();
         m_stationData.reset();
         Sql::SetReconnectWaitMs(Sql::ReconnectWaitMs);

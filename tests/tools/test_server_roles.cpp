@@ -8,6 +8,8 @@
 // (it creates databases and roles). Its databases are named after that database, and its
 // roles after them, so runs on one server do not meet; all are dropped at the end.
 #include "AdminDatabase.h"
+#include "AnswerJournal.h"
+#include "AnswerOutbox.h"
 #include "AttemptController.h"
 #include "fixtures/CtlRun.h"
 #include "RecordSet.h"
@@ -25,6 +27,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -44,6 +47,7 @@ const QString AdminConn = QStringLiteral("roles-admin");
 const QString StationA = QStringLiteral("roles-station-a"); // two more stations, keys of their own
 const QString StationB = QStringLiteral("roles-station-b");
 const QString StationMonitored = QStringLiteral("roles-station-monitored");
+const QString StationRestarted = QStringLiteral("roles-station-restarted");
 
 QString quoted(const QString &identifier)
 {
@@ -314,7 +318,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        for (const QString &c : {StationConn, OtherStationConn, StationA, StationB, StationMonitored, AdminConn, Super})
+        for (const QString &c :
+             {StationConn, OtherStationConn, StationA, StationB, StationMonitored, StationRestarted, AdminConn, Super})
             Database::Close(c);
         if (!QSqlDatabase::database(Maintenance, false).isOpen())
             return;
@@ -483,6 +488,66 @@ private slots:
                         {attempt, attempt}).toInt(), 2);
         QCOMPARE(scalar(Super, runOf.arg(QStringLiteral("run_closed")), {attempt}).toInt(), 1);
         QCOMPARE(scalar(Super, runOf.arg(QStringLiteral("run_station")), {attempt}).toString(), QStringLiteral("PC-B"));
+    }
+
+    // A station keeps an answer while the server is out of reach and dies. Started again (a new
+    // session, owning nothing), it sends its journal once the attempt's run is silent by the
+    // server's clock, as a resume would take it: the answer arrives once, the run keeps its token.
+    void aRestartedStationSendsWhatItKept()
+    {
+        openStation(StationA, QStringLiteral("dddddddddddddddddddddddddddddddd"));
+        QTemporaryDir stationData;
+        const QString journalPath = stationData.filePath(QStringLiteral("answer-journal.sqlite"));
+        const TestGroupRow group = groupRow();
+        QString error;
+        int attempt = 0;
+        {
+            AnswerJournal journal;
+            QVERIFY2(journal.Open(journalPath, &error), qPrintable(error));
+            bool cut = false;
+            const auto db = [&cut] { return cut ? QSqlDatabase() : QSqlDatabase::database(StationA); };
+            AnswerOutbox outbox(&journal, db, [] { return QStringLiteral("the server"); });
+            AttemptController a(db);
+            a.setOutbox(&outbox);
+            QVERIFY2(a.Draw(group, student(), 0, &error), qPrintable(error));
+            a.PrepareClocks();
+            QVERIFY2(a.Start(&error), qPrintable(error));
+            QVERIFY(a.journaling());
+            attempt = a.session().attemptId;
+            QVERIFY2(answerNext(a, &error), qPrintable(error));
+            cut = true;
+            QVERIFY2(answerNext(a, &error), qPrintable(error));
+            QVERIFY(a.offline());
+            QCOMPARE(a.keptCount(), 1);
+        }
+        const QString runOf = QStringLiteral("SELECT %1 FROM attempt_runs WHERE run_result_id = ?");
+        const QString token = scalar(Super, runOf.arg(QStringLiteral("run_token")), {attempt}).toString();
+        const QString answers = QStringLiteral("SELECT (SELECT count(*) FROM results_tests WHERE no_id = ?) + "
+                                               "(SELECT count(*) FROM results_essay WHERE no_id = ?)");
+
+        openStation(StationRestarted, QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"));
+        AnswerJournal journal;
+        QVERIFY2(journal.Open(journalPath, &error), qPrintable(error));
+        AnswerOutbox outbox(&journal, [] { return QSqlDatabase::database(StationRestarted); },
+                            [] { return QStringLiteral("the server"); });
+        // Its last heartbeat is fresh: for all the server knows, it still runs somewhere.
+        JournalSending::Outcome out = outbox.SendNow();
+        QCOMPARE(out.stored, 0);
+        QCOMPARE(out.waiting, 1);
+        QCOMPARE(out.refused, 0);
+        QCOMPARE(scalar(Super, answers, {attempt, attempt}).toInt(), 1);
+
+        mustRun(Super, QStringLiteral("UPDATE attempt_runs SET run_beat_at = run_beat_at - 100 WHERE run_result_id = ?"),
+                {attempt});
+        out = outbox.SendNow();
+        QCOMPARE(out.stored, 1);
+        QCOMPARE(journal.PendingCount(), 0);
+        QCOMPARE(scalar(Super, answers, {attempt, attempt}).toInt(), 2);
+        QCOMPARE(scalar(Super, runOf.arg(QStringLiteral("run_token")), {attempt}).toString(), token);
+        QCOMPARE(keyOf(attempt), QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"));
+        // Another session reads no attempt's signing key but its own.
+        QCOMPARE(scalar(StationA, QStringLiteral("SELECT count(*) FROM attempt_signing_keys WHERE key_result_id = ?"),
+                        {attempt}).toInt(), 0);
     }
 
     void stationRefusals_data()
