@@ -287,8 +287,8 @@ void TfrmTester::buildStatusBar()
     lblKeptAnswers = pane("lblKeptAnswers", {}, {});
     lblKeptAnswers->hide();
     stbTester->addWidget(spnlTests);
-    stbTester->addWidget(spnlUser, 1);
-    stbTester->addWidget(lblKeptAnswers, 2);
+    stbTester->addWidget(spnlUser);
+    stbTester->addWidget(lblKeptAnswers, 1);
     stbTester->addPermanentWidget(spnlTestTime);
     stbTester->addPermanentWidget(spnlTestGroupTime);
 }
@@ -309,13 +309,18 @@ void TfrmTester::showKeptAnswers()
 {
     if (m_attempt.offline()) {
         m_keptShownSeconds = -1;
-        lblKeptAnswers->setText(tr("The database cannot be reached. Answers are kept on this computer and will be sent."));
+        // Short enough for the status bar beside the counter and the student; the whole story in
+        // the tooltip.
+        lblKeptAnswers->setText(tr("Answers are kept on this computer and will be sent."));
+        lblKeptAnswers->setToolTip(tr("The database cannot be reached. The attempt goes on; the answers are sent as soon as"
+                                      " it is back."));
         lblKeptAnswers->show();
         return;
     }
     if (m_keptShownSeconds < 0 && m_attempt.keptCount() == 0) {
         m_keptShownSeconds = NoticeSeconds;
-        lblKeptAnswers->setText(tr("The database is back. Every answer is stored."));
+        lblKeptAnswers->setText(tr("Every answer is stored in the database."));
+        lblKeptAnswers->setToolTip({});
         return;
     }
     if (m_keptShownSeconds > 0 && --m_keptShownSeconds == 0)
@@ -414,6 +419,8 @@ void TfrmTester::showTimeRemaining()
     const QString text = tr("Time remains: ") + FormatSeconds(s.secondsLeft);
     spnlTestGroupTime->setText(s.timeMode == TimeMode::WholeAttempt ? text : QString());
     spnlTestTime->setText(s.timeMode == TimeMode::PerTest ? text : QString());
+    // An empty pane only takes room from the notices beside the counter.
+    spnlTestTime->setVisible(s.timeMode == TimeMode::PerTest);
 }
 
 void TfrmTester::showTimeLimit()

@@ -26,8 +26,8 @@ TITLE = 'station outage desktop'
 FIRST_NAME = 'Ben'
 BEFORE_OUTAGE = 2
 DURING_OUTAGE = 3
-OFFLINE = 'The database cannot be reached. Answers are kept on this computer and will be sent.'
-BACK = 'The database is back. Every answer is stored.'
+OFFLINE = 'Answers are kept on this computer and will be sent.'
+BACK = 'Every answer is stored in the database.'
 SEND_WITHIN = 40  # the station tries again at least every 15 s; the heartbeat and a margin
 
 
@@ -70,7 +70,7 @@ def run(args):
         # take_attempt fails on any message other than the answer's feedback.
         student.take_attempt(answer=DURING_OUTAGE)
         window = d.wait_for(student.testing_window, 'the testing window')
-        shown = d.wait_for(lambda: status_text(window, 'The database'), 'the offline notice in the status bar')
+        shown = d.wait_for(lambda: status_text(window, 'Answers are kept'), 'the offline notice in the status bar')
         expect(shown == OFFLINE, f'the status bar says {shown!r}, expected {OFFLINE!r}')
         d.screenshot('offline')
         kept = answer_rows(os.path.join(away, 'Quorinth.mdb'))
