@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -191,6 +192,68 @@ private Q_SLOTS:
         QCOMPARE(field(finished, QStringLiteral("seconds")), usedSeconds);
         QVERIFY2(qAbs(double(usedSeconds) - realSeconds) <= 3.0,
                  qPrintable(QStringLiteral("used %1 s, passed %2 s").arg(usedSeconds).arg(realSeconds)));
+    }
+
+    // A station that cannot reach the database keeps its answers in its journal, and is killed
+    // with them still there. Started again, it sends them before anything else, each once; the
+    // attempt it then resumes sees them answered.
+    void aStationKilledWhileOfflineSendsItsJournalWhenStartedAgain()
+    {
+        TempDatabase db;
+        int before = 0, after = 0;
+        QString error;
+        QVERIFY2(SchemaAdditions::Apply(db.db(), &before, &after, &error), qPrintable(error));
+        const int bank = db.addBank(QStringLiteral("Choices"));
+        for (int i = 1; i <= 5; ++i)
+            db.addChoiceTest(bank, TestType::SingleChoice, QStringLiteral("Question %1").arg(i),
+                             {QStringLiteral("*right"), QStringLiteral("wrong")}, i);
+        const int group = db.builder().addTestGroup(QStringLiteral("Quiz"), {{QStringLiteral("show_all_tests"), 1},
+                                                                             {QStringLiteral("fill_students"), 1}});
+        db.builder().linkBank(group, bank);
+        const int studentGroup = db.builder().addStudentGroup(QStringLiteral("Class 1"));
+        db.builder().linkStudentGroup(group, studentGroup);
+        const int student = db.builder().addStudent(studentGroup, QStringLiteral("Jane"), QStringLiteral("Doe"),
+                                                    QStringLiteral("S-1"));
+        QTemporaryDir stationData;
+        const QStringList seat{db.folder(), QStringLiteral("--group"), QString::number(group),
+                               QStringLiteral("--student"), QString::number(student), QStringLiteral("--journal"),
+                               stationData.filePath(QStringLiteral("answer-journal.sqlite"))};
+
+        QProcess first;
+        first.start(Driver, seat + QStringList{QStringLiteral("--answer"), QStringLiteral("4"), QStringLiteral("--offline-after"),
+                                               QStringLiteral("2"), QStringLiteral("--then-hang")});
+        QString out1;
+        QTRY_VERIFY2_WITH_TIMEOUT((out1 += QString::fromUtf8(first.readAllStandardOutput())).contains(QLatin1String("hanging\n")),
+                                  qPrintable(out1 + QString::fromUtf8(first.readAllStandardError())), 60000);
+        const int attempt = lines(out1, QStringLiteral("attempt")).value(0).value(0).toInt();
+        int right = 0;
+        const QList<int> answeredFirst = answered(out1, &right);
+        QCOMPARE(answeredFirst.size(), 4);
+        const QString ofAttempt = QStringLiteral("No_ID=%1").arg(attempt);
+        QCOMPARE(db.count(QStringLiteral("results_tests"), ofAttempt), 2);
+        first.kill();
+        QVERIFY(first.waitForFinished());
+        QCOMPARE(db.count(QStringLiteral("results_tests"), ofAttempt), 2);
+
+        QProcess second;
+        second.start(Driver, seat + QStringList{QStringLiteral("--resume"), QStringLiteral("--stale-after"),
+                                                QStringLiteral("2")});
+        QVERIFY(second.waitForFinished(120000));
+        const QString out2 = QString::fromUtf8(second.readAllStandardOutput());
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
+                 qPrintable(out2 + QString::fromUtf8(second.readAllStandardError())));
+        QCOMPARE(lines(out2, QStringLiteral("sent")).value(0), (QStringList{QStringLiteral("2"), QStringLiteral("already"),
+                                                                            QStringLiteral("0")}));
+        // Only the test nobody answered is left; every test stored once.
+        const QList<int> answeredSecond = answered(out2, &right);
+        QCOMPARE(answeredSecond.size(), 1);
+        QVERIFY(!answeredFirst.contains(answeredSecond.first()));
+        QCOMPARE(db.count(QStringLiteral("results_tests"), ofAttempt), 5);
+        QCOMPARE(db.scalar(QStringLiteral("select count(distinct result_test_name) from results_tests where %1").arg(ofAttempt))
+                     .toInt(),
+                 5);
+        QCOMPARE(db.scalar(QStringLiteral("select result_correct_tests from results_students where ID=%1").arg(attempt)).toInt(),
+                 right);
     }
 };
 
