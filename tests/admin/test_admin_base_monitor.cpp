@@ -11,6 +11,7 @@
 #include "MonitorQueries.h"
 #include "core/Database.h"
 #include "core/ExtraTime.h"
+#include "core/SqlAccess.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
 
@@ -180,6 +181,41 @@ private Q_SLOTS:
         QCOMPARE(MonitorQueries::TimeLeftText(attempts.at(1), Now), QStringLiteral("per test"));
         QCOMPARE(MonitorQueries::TimeLeftText(attempts.at(2), Now), QString());
         QCOMPARE(MonitorQueries::StateOf(attempts.at(2), Now, Stale), State::Resumed);
+    }
+
+    // A station that cannot reach the database says at its heartbeat how many answers it
+    // keeps; the monitor shows that rather than "silent".
+    void aStationKeepingAnswersIsShownOffline_data()
+    {
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<qint64>("beatAge");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none kept") << 0 << qint64(Stale + 20) << QStringLiteral("silent");
+        QTest::newRow("one, silent since") << 1 << qint64(Stale + 20) << QStringLiteral("offline, 1 answer kept on the station");
+        QTest::newRow("three, still heard") << 3 << qint64(2) << QStringLiteral("offline, 3 answers kept on the station");
+    }
+    void aStationKeepingAnswersIsShownOffline()
+    {
+        QFETCH(int, kept);
+        QFETCH(qint64, beatAge);
+        QFETCH(QString, text);
+        const QSqlDatabase c = db->db();
+        RunningAttempt r;
+        r.testGroupId = exam;
+        r.sid = ada;
+        r.startedAt = Now - 900;
+        r.beatAt = Now - beatAge;
+        const int id = StartAttempt(c, r);
+        QString error;
+        if (kept > 0)
+            QVERIFY2(Sql::WriteOne(c, QStringLiteral("insert into attempt_kept (kept_result_id, kept_count, kept_at) values (?, ?, ?)"),
+                                   {id, kept, Now - beatAge}, &error),
+                     qPrintable(error));
+        QList<Attempt> attempts;
+        QVERIFY2(MonitorQueries::ReadInProgress(c, Now, &attempts, &error), qPrintable(error));
+        QCOMPARE(attempts.size(), 1);
+        QCOMPARE(attempts.at(0).kept, kept);
+        QCOMPARE(MonitorQueries::StateText(attempts.at(0), Now, Stale), text);
     }
 
     void readsNothingWithoutTheAdditions()
