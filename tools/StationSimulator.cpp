@@ -249,14 +249,18 @@ private:
         return [this] { return m_shared.cut ? QSqlDatabase() : QSqlDatabase::database(connectionName(), false); };
     }
 
-    // The outbox's second ticks while the student thinks, and after the run until everything
-    // kept is sent (as long as a station stays on after the exam: two minutes at most).
+    // The outbox's second ticks, one for each second since the station started, as the
+    // station's timer gives them, whatever the student is doing; and after the run until
+    // everything kept is sent (as long as a station stays on after the exam: two minutes at most).
     void tickOutbox()
     {
         if (!m_outbox)
             return;
         const bool keeping = m_outbox->pending() > 0;
-        m_outbox->Tick();
+        if (!m_outboxClock.isValid())
+            m_outboxClock.start();
+        for (const qint64 due = m_outboxClock.elapsed() / 1000; m_outboxTicks < due; ++m_outboxTicks)
+            m_outbox->Tick();
         const qint64 returned = m_shared.returnedAtMs.load();
         if (keeping && returned >= 0 && m_outbox->pending() == 0)
             m_outcome.sentSecondsAfterReturn =
@@ -267,10 +271,8 @@ private:
         if (!m_outbox)
             return;
         const QDeadlineTimer giveUp(120000);
-        while (m_outbox->pending() > 0 && !giveUp.hasExpired()) {
-            QThread::msleep(1000);
-            tickOutbox();
-        }
+        while (m_outbox->pending() > 0 && !giveUp.hasExpired())
+            sleep(1000);
         m_outcome.stillKeeping = m_outbox->pending() > 0;
     }
 
@@ -303,9 +305,16 @@ private:
     qint64 pauseMs(double factor) const { return qint64(m_shared.answerEverySeconds * factor * 1000.0); }
 
     // Sleeps `factor` answer intervals, or until the run ends.
-    void pause(double factor)
+    void pause(double factor) { sleep(qBound<qint64>(0, pauseMs(factor), m_shared.end.remainingTime())); }
+    // The outbox ticks on meanwhile, as the station's timer would.
+    void sleep(qint64 ms)
     {
-        QThread::msleep(ulong(qBound<qint64>(0, pauseMs(factor), m_shared.end.remainingTime())));
+        if (!m_outbox) {
+            QThread::msleep(ulong(qMax<qint64>(0, ms)));
+            return;
+        }
+        for (const QDeadlineTimer until(qMax<qint64>(0, ms)); !until.hasExpired(); tickOutbox())
+            QThread::msleep(ulong(qMin<qint64>(until.remainingTime(), 1000)));
     }
 
     // --- Kills ---------------------------------------------------------------------------
@@ -329,14 +338,13 @@ private:
             ms = qMin(ms, m_shared.end.remainingTime()); // the run's end stops the student
         else if (!m_shared.end.hasExpired())
             ms = qMin(ms, m_killAt.remainingTime());
-        QThread::msleep(ulong(qMax<qint64>(0, ms)));
+        sleep(ms);
         return catchUpClocks(c);
     }
     bool catchUpClocks(AttemptController &c)
     {
         const qint64 due = m_attemptClock.elapsed() / 1000;
         for (; m_ticks < due; ++m_ticks) {
-            tickOutbox();
             c.TickTestSecond();
             if (!c.TickAttemptSecond()) {
                 shown(QStringLiteral("Attempt %1 was taken over by another station.").arg(c.session().attemptId));
@@ -379,7 +387,6 @@ private:
             if (!m_shared.cut)
                 return false;
             ++m_outcome.startsRefused;
-            tickOutbox();
             return true;
         };
         if (!c->Draw(candidate.group, student, 0, &error)) {
@@ -551,6 +558,8 @@ private:
     Shared &m_shared;
     AnswerJournal m_answerJournal;
     std::unique_ptr<AnswerOutbox> m_outbox;
+    QElapsedTimer m_outboxClock; // the outbox's ticks (tickOutbox)
+    qint64 m_outboxTicks = 0;
     QRandomGenerator m_rng{QRandomGenerator::system()->generate()};
     StationOutcome m_outcome;
     int m_life = 0;               // how often the station was started again after a kill

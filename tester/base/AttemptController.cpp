@@ -492,7 +492,11 @@ void AttemptController::beat()
         m_keptNoted = kept;
     if (!ok) {
         // A missed heartbeat is harmless unless they all fail; the next one tries again.
-        qCWarning(lcAttempt) << "heartbeat of attempt" << m_session.attemptId << "not written:" << error;
+        // Offline it is expected to fail: said once when the outbox went offline.
+        if (quick)
+            qCDebug(lcAttempt) << "heartbeat of attempt" << m_session.attemptId << "not written (offline):" << error;
+        else
+            qCWarning(lcAttempt) << "heartbeat of attempt" << m_session.attemptId << "not written:" << error;
         return;
     }
     if (!ours)
@@ -715,11 +719,8 @@ AttemptController::Resumed AttemptController::Resume(const TestGroupRow &group, 
             key.clear();
             if (!m_outbox)
                 return true;
-            QVariant stored;
-            if (!unit.readValue(QStringLiteral("select key_secret from attempt_signing_keys where key_result_id=?"),
-                                {attemptId}, &stored))
+            if (!JournalSending::ReadKey(unit, attemptId, &key))
                 return false;
-            key = stored.toString().toLatin1();
             if (!key.isEmpty())
                 return true;
             key = JournalSending::NewKey();

@@ -113,15 +113,24 @@ bool claimRun(const QSqlDatabase &db, const JournalEntry &e, bool *claimed, QStr
 }
 } // namespace
 
-JournalEntry AnswerEntry(int attemptId, int testId, int sequence, const QString &token, const AnswerWrite &w)
+namespace {
+JournalEntry entryOf(JournalEntry::Kind kind, int attemptId, int testId, int sequence, const QString &token,
+                     const QJsonObject &payload)
 {
     JournalEntry e;
+    e.kind = kind;
     e.attemptId = attemptId;
     e.testId = testId;
     e.sequence = sequence;
-    e.kind = JournalEntry::Kind::Answer;
     e.token = token;
-    e.payload = {
+    e.payload = payload;
+    return e;
+}
+} // namespace
+
+JournalEntry AnswerEntry(int attemptId, int testId, int sequence, const QString &token, const AnswerWrite &w)
+{
+    return entryOf(JournalEntry::Kind::Answer, attemptId, testId, sequence, token, {
         {QStringLiteral("essay"), w.essay},
         {QStringLiteral("position"), w.position},
         {QStringLiteral("correct"), w.correct},
@@ -132,26 +141,18 @@ JournalEntry AnswerEntry(int attemptId, int testId, int sequence, const QString 
         {QStringLiteral("bank"), w.bankName},
         {QStringLiteral("essayRtf"), w.essayRtf},
         {QStringLiteral("used"), w.usedSeconds},
-    };
-    return e;
+    });
 }
 
 JournalEntry FinishEntry(int attemptId, int sequence, const QString &token, const FinishWrite &w)
 {
-    JournalEntry e;
-    e.attemptId = attemptId;
-    e.testId = 0;
-    e.sequence = sequence;
-    e.kind = JournalEntry::Kind::Finish;
-    e.token = token;
-    e.payload = {
+    return entryOf(JournalEntry::Kind::Finish, attemptId, 0, sequence, token, {
         {QStringLiteral("time"), w.finishTime},
         {QStringLiteral("earned"), w.earnedPoints},
         {QStringLiteral("correct"), w.correctTests},
         {QStringLiteral("finished"), w.finished},
         {QStringLiteral("used"), w.usedSeconds},
-    };
-    return e;
+    });
 }
 
 QByteArray NewKey()
@@ -167,11 +168,11 @@ bool InsertKey(Sql::WriteUnit &unit, int attemptId, const QByteArray &key)
                      {attemptId, QString::fromLatin1(key)}, Sql::Rows::One);
 }
 
-bool ReadKey(const QSqlDatabase &db, int attemptId, QByteArray *key, QString *error)
+bool ReadKey(Sql::WriteUnit &unit, int attemptId, QByteArray *key)
 {
     QVariant value;
-    if (!Sql::ReadValue(db, QStringLiteral("select key_secret from attempt_signing_keys where key_result_id=?"),
-                        {attemptId}, &value, error))
+    if (!unit.readValue(QStringLiteral("select key_secret from attempt_signing_keys where key_result_id=?"), {attemptId},
+                        &value))
         return false;
     *key = value.toString().toLatin1();
     return true;
@@ -189,16 +190,16 @@ Result SendEntry(const QSqlDatabase &db, const JournalEntry &entry, const Live &
             [&](Sql::WriteUnit &unit) {
                 result = Result::Stored;
                 ours = true;
-                QVariant key, seen;
-                if (!unit.readValue(QStringLiteral("select key_secret from attempt_signing_keys where key_result_id=?"),
-                                    {entry.attemptId}, &key))
+                QByteArray key;
+                QVariant seen;
+                if (!ReadKey(unit, entry.attemptId, &key))
                     return false;
-                if (key.isNull()) {
+                if (key.isEmpty()) {
                     // Not there, or (on a server) not yet this session's to read.
                     ours = false;
                     return true;
                 }
-                if (!entry.SignedWith(key.toString().toLatin1()))
+                if (!entry.SignedWith(key))
                     return unit.fail(changedMessage());
                 if (!unit.readValue(QStringLiteral("select count(*) from attempt_entries where entry_result_id=? and"
                                                    " entry_test_id=? and entry_sequence=?"),

@@ -50,8 +50,8 @@ JournalEntry FinishEntry(int attemptId, int sequence, const QString &token, cons
 QByteArray NewKey();
 // Stores the attempt's key in the unit that starts (or first journals) it.
 bool InsertKey(Sql::WriteUnit &unit, int attemptId, const QByteArray &key);
-// The attempt's key; empty when it has none.
-bool ReadKey(const QSqlDatabase &db, int attemptId, QByteArray *key, QString *error);
+// The attempt's key; empty when it has none (or, on a server, when it is not this session's).
+bool ReadKey(Sql::WriteUnit &unit, int attemptId, QByteArray *key);
 
 // --- Sending -----------------------------------------------------------------------------------
 

@@ -20,6 +20,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import driver_main, expect, quorinthctl, run_drive, sqlite  # noqa: E402
+from station_resume import status_pane  # noqa: E402
 from station_student import TESTS_IN_GROUP, StoredRows, Student  # noqa: E402
 
 TITLE = 'station outage desktop'
@@ -29,11 +30,6 @@ DURING_OUTAGE = 3
 OFFLINE = 'Answers are kept on this computer and will be sent.'
 BACK = 'Every answer is stored in the database.'
 SEND_WITHIN = 40  # the station tries again at least every 15 s; the heartbeat and a margin
-
-
-def status_text(window, prefix):
-    bar = next(c for c in window if c is not None and c.getRoleName() == 'status bar')
-    return next((c.name for c in bar if c is not None and (c.name or '').startswith(prefix)), '')
 
 
 def answer_rows(db):
@@ -70,7 +66,7 @@ def run(args):
         # take_attempt fails on any message other than the answer's feedback.
         student.take_attempt(answer=DURING_OUTAGE)
         window = d.wait_for(student.testing_window, 'the testing window')
-        shown = d.wait_for(lambda: status_text(window, 'Answers are kept'), 'the offline notice in the status bar')
+        shown = d.wait_for(lambda: status_pane(window, 'Answers are kept'), 'the offline notice in the status bar')
         expect(shown == OFFLINE, f'the status bar says {shown!r}, expected {OFFLINE!r}')
         d.screenshot('offline')
         kept = answer_rows(os.path.join(away, 'Quorinth.mdb'))
@@ -80,7 +76,7 @@ def run(args):
         print('-- the folder comes back; the station sends what it kept', flush=True)
         os.rename(away, db_folder)
         back = time.monotonic()
-        d.wait_for(lambda: status_text(window, BACK), 'the station to say every answer is stored',
+        d.wait_for(lambda: status_pane(window, BACK), 'the station to say every answer is stored',
                    timeout=SEND_WITHIN)
         rows = answer_rows(db)
         expect(rows == BEFORE_OUTAGE + DURING_OUTAGE, f'{rows} answer rows after the return, expected '

@@ -6,6 +6,7 @@
 #include "AnswerJournal.h"
 #include "AnswerOutbox.h"
 #include "AttemptController.h"
+#include "GivenAnswers.h"
 #include "JournalSending.h"
 #include "core/Database.h"
 #include "core/SchemaAdditions.h"
@@ -26,14 +27,6 @@ namespace {
 const QString StationConnection = QStringLiteral("outage-station");
 const QString SecondStationConnection = QStringLiteral("outage-second-station");
 const QString MaintenanceConnection = QStringLiteral("outage-maintenance");
-
-QStringList given(const AttemptController &c, bool right)
-{
-    QStringList rows;
-    for (const AnswerEntry &a : c.session().answerOrder)
-        rows << QString::number((a.correct == 1) == right ? 1 : 0);
-    return rows;
-}
 
 // A station with its own connection and journal. `cut` stands for a connection that is gone.
 struct Station {
@@ -64,7 +57,7 @@ struct Station {
             qWarning() << "not shown:" << error;
             return false;
         }
-        const AttemptController::Check check = attempt->CheckAnswer(given(*attempt, right));
+        const AttemptController::Check check = attempt->CheckAnswer(GivenAnswers(*attempt, right));
         if (!attempt->Record(check, essayRtf, &error)) {
             qWarning() << "not recorded:" << error;
             return false;

@@ -3,6 +3,7 @@
 // over, the clock rules with a skewed station clock, and the offer the station makes.
 
 #include "AttemptController.h"
+#include "GivenAnswers.h"
 #include "AttemptFixture.h"
 #include "StationClock.h"
 #include "StationConnection.h"
@@ -20,15 +21,6 @@ namespace {
 const QString SecondConnection = QStringLiteral("second-station");
 const QString ThirdConnection = QStringLiteral("third-station");
 
-// What a student gives on the test shown: the right rows, or a wrong one.
-QStringList given(const AttemptController &c, bool right)
-{
-    QStringList rows;
-    for (const AnswerEntry &a : c.session().answerOrder)
-        rows << QString::number((a.correct == 1) == right ? 1 : 0);
-    return rows;
-}
-
 // A station: an attempt controller on a connection of its own, as another process would have.
 struct SimulatedStation {
     QString connection;
@@ -45,7 +37,7 @@ struct SimulatedStation {
         QString error;
         if (attempt->ShowNext(&error) != AttemptController::Next::Shown)
             return false;
-        const AttemptController::Check check = attempt->CheckAnswer(given(*attempt, right));
+        const AttemptController::Check check = attempt->CheckAnswer(GivenAnswers(*attempt, right));
         return attempt->Record(check, QString(), &error);
     }
     void runSeconds(int seconds)
@@ -237,7 +229,7 @@ private Q_SLOTS:
             QCOMPARE(shown.join(QLatin1Char(',')), stored);
         else
             QVERIFY(stored.isEmpty());
-        QCOMPARE(b.attempt->Record(b.attempt->CheckAnswer(given(*b.attempt, true)), QString(), &error), true);
+        QCOMPARE(b.attempt->Record(b.attempt->CheckAnswer(GivenAnswers(*b.attempt, true)), QString(), &error), true);
         QVERIFY(b.answer(true));
         QVERIFY(b.answer(false));
         QCOMPARE(b.attempt->ShowNext(&error), AttemptController::Next::NoneLeft);
@@ -405,7 +397,7 @@ private Q_SLOTS:
         QString error;
         while (b.attempt->ShowNext(&error) == AttemptController::Next::Shown) {
             shown << b.attempt->currentTest().id;
-            QVERIFY(b.attempt->Record(b.attempt->CheckAnswer(given(*b.attempt, true)), QString(), &error));
+            QVERIFY(b.attempt->Record(b.attempt->CheckAnswer(GivenAnswers(*b.attempt, true)), QString(), &error));
         }
         QCOMPARE(shown, (QList<int>{drawn[1], drawn[3], drawn[4], drawn[5]}));
         ResultSummary summary;
@@ -450,7 +442,7 @@ class TestResumeOffer : public QObject
         if (!a.Draw(f->group(m_group), student, 0, &error) || !a.Start(&error))
             return 0;
         if (a.ShowNext(&error) != AttemptController::Next::Shown ||
-            !a.Record(a.CheckAnswer(given(a, true)), QString(), &error))
+            !a.Record(a.CheckAnswer(GivenAnswers(a, true)), QString(), &error))
             return 0;
         return a.session().attemptId;
     }

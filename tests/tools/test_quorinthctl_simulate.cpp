@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <memory>
+
 namespace {
 
 // The number after "label: " in the report, or -1.
@@ -105,6 +107,31 @@ QString serverUrl(const QString &database)
         return {};
     location->database = database;
     return location->ToString();
+}
+
+// Where a run with the additions takes place: `dir`, or (server) a fresh database on the test
+// server named after `name`, dropped when the returned guard goes. Empty location: no server to
+// run on.
+struct RunLocation {
+    QString location;
+    std::shared_ptr<void> drop;
+};
+RunLocation demoWithAdditions(bool server, const QString &name, const QTemporaryDir &dir)
+{
+    RunLocation run{dir.path(), {}};
+    if (server) {
+        if (qEnvironmentVariableIsEmpty("QUORINTH_TEST_SERVER"))
+            return {};
+        const QString database = QStringLiteral("qtest_simulate_%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+        const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database);
+        if (!onTestServer({drop, QStringLiteral("CREATE DATABASE %1").arg(database)}))
+            return {};
+        run.drop = std::shared_ptr<void>(nullptr, [drop](void *) { onTestServer({drop}); });
+        run.location = serverUrl(database);
+    }
+    if (ctl({QStringLiteral("demo"), run.location}).exitCode != 0 || !addAdditions(run.location))
+        run.location.clear();
+    return run;
 }
 
 } // namespace
@@ -254,24 +281,12 @@ private Q_SLOTS:
     void killedStationsAreResumed()
     {
         QFETCH(bool, server);
+        if (server && qEnvironmentVariableIsEmpty("QUORINTH_TEST_SERVER"))
+            QSKIP("QUORINTH_TEST_SERVER is not set");
         QTemporaryDir dir;
-        QString location = dir.path();
-        std::function<void()> dropAfter;
-        if (server) {
-            if (qEnvironmentVariableIsEmpty("QUORINTH_TEST_SERVER"))
-                QSKIP("QUORINTH_TEST_SERVER is not set");
-            const QString name = QStringLiteral("qtest_simulate_kill_%1").arg(QCoreApplication::applicationPid());
-            const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name);
-            QVERIFY(onTestServer({drop, QStringLiteral("CREATE DATABASE %1").arg(name)}));
-            dropAfter = [drop] { onTestServer({drop}); };
-            location = serverUrl(name);
-        }
-        const auto cleanUp = qScopeGuard([&] {
-            if (dropAfter)
-                dropAfter();
-        });
-        QCOMPARE(ctl({QStringLiteral("demo"), location}).exitCode, 0);
-        QVERIFY(addAdditions(location));
+        const RunLocation run = demoWithAdditions(server, QStringLiteral("kill"), dir);
+        QVERIFY(!run.location.isEmpty());
+        const QString &location = run.location;
 
         const Run r = ctl({QStringLiteral("simulate"), location, QStringLiteral("--stations"), QStringLiteral("3"),
                            QStringLiteral("--minutes"), QStringLiteral("0.25"), QStringLiteral("--answer-every"),
@@ -310,24 +325,12 @@ private Q_SLOTS:
     void cutOffStationsKeepTheirAnswers()
     {
         QFETCH(bool, server);
+        if (server && qEnvironmentVariableIsEmpty("QUORINTH_TEST_SERVER"))
+            QSKIP("QUORINTH_TEST_SERVER is not set");
         QTemporaryDir dir;
-        QString location = dir.path();
-        std::function<void()> dropAfter;
-        if (server) {
-            if (qEnvironmentVariableIsEmpty("QUORINTH_TEST_SERVER"))
-                QSKIP("QUORINTH_TEST_SERVER is not set");
-            const QString name = QStringLiteral("qtest_simulate_cut_%1").arg(QCoreApplication::applicationPid());
-            const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name);
-            QVERIFY(onTestServer({drop, QStringLiteral("CREATE DATABASE %1").arg(name)}));
-            dropAfter = [drop] { onTestServer({drop}); };
-            location = serverUrl(name);
-        }
-        const auto cleanUp = qScopeGuard([&] {
-            if (dropAfter)
-                dropAfter();
-        });
-        QCOMPARE(ctl({QStringLiteral("demo"), location}).exitCode, 0);
-        QVERIFY(addAdditions(location));
+        const RunLocation run = demoWithAdditions(server, QStringLiteral("cut"), dir);
+        QVERIFY(!run.location.isEmpty());
+        const QString &location = run.location;
 
         const Run r = ctl({QStringLiteral("simulate"), location, QStringLiteral("--stations"), QStringLiteral("4"),
                            QStringLiteral("--minutes"), QStringLiteral("0.25"), QStringLiteral("--answer-every"),

@@ -548,6 +548,21 @@ private slots:
         // Another session reads no attempt's signing key but its own.
         QCOMPARE(scalar(StationA, QStringLiteral("SELECT count(*) FROM attempt_signing_keys WHERE key_result_id = ?"),
                         {attempt}).toInt(), 0);
+
+        // The student continues there: the resumed attempt signs with the attempt's key, and
+        // its finish goes through the journal like its answers.
+        AttemptController resumed([] { return QSqlDatabase::database(StationRestarted); });
+        resumed.setOutbox(&outbox);
+        QString station;
+        QCOMPARE(resumed.Resume(group, student(), attempt, &station, &error), AttemptController::Resumed::Yes);
+        QVERIFY(resumed.journaling());
+        QCOMPARE(resumed.ShowNext(&error), AttemptController::Next::NoneLeft);
+        ResultSummary summary;
+        QVERIFY2(resumed.Finish(false, QStringLiteral("Student"), &summary, &error), qPrintable(error));
+        QCOMPARE(journal.PendingCount(), 0);
+        QCOMPARE(scalar(Super, QStringLiteral("SELECT result_test_finished FROM results_students WHERE id = ?"), {attempt})
+                     .toInt(),
+                 1);
     }
 
     void stationRefusals_data()
