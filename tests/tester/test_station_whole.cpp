@@ -2,6 +2,9 @@
 // every test answered, the result window, "Choose new test", a second student, and the rows
 // the attempts leave in the database.
 
+#include "AnswerJournal.h"
+#include "AnswerOutbox.h"
+#include "AttemptController.h"
 #include "StationConnection.h"
 #include "StationSettings.h"
 #include "StationWindows.h"
@@ -28,6 +31,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -240,6 +245,59 @@ private Q_SLOTS:
         // Another copy started: the wizard comes forward, nothing else is made for it.
         station.BringRunningWindowToFront();
         QVERIFY(!station.frmTester.made() && !station.frmAdminLogin.made());
+        QVERIFY(hook.requests().isEmpty());
+    }
+
+    // A station that died with answers in its journal: started again, it sends them before the
+    // wizard offers anything and says so in the wizard's status bar.
+    void aJournalLeftByAnEarlierRunIsSentFirst()
+    {
+        TempDatabase db(QStringLiteral("fixture"));
+        QVERIFY(db.addAdditions());
+        const int bank = db.addBank(QStringLiteral("Numbers"));
+        db.addChoiceTest(bank, 1, QStringLiteral("Two plus two?"), {QStringLiteral("3"), QStringLiteral("*4")});
+        db.addChoiceTest(bank, 1, QStringLiteral("Three plus three?"), {QStringLiteral("*6"), QStringLiteral("7")});
+        const int quiz = db.builder().addTestGroup(QStringLiteral("Quiz"), {{QStringLiteral("show_all_tests"), 1}});
+        db.builder().linkBank(quiz, bank);
+        QSqlQuery q(db.db());
+        q.exec(QStringLiteral("select * from test_groups where ID=%1").arg(quiz));
+        QVERIFY(q.next());
+        const TestGroupRow group = TestGroupRow::FromRecord(q.record());
+        q.finish();
+        {
+            // The earlier run: its first answer kept while the database was out of reach.
+            AnswerJournal journal;
+            QString error;
+            QVERIFY2(journal.Open(AnswerJournal::DefaultPath(), &error), qPrintable(error));
+            bool cut = false;
+            const auto connection = [&] { return cut ? QSqlDatabase() : db.db(); };
+            AnswerOutbox outbox(&journal, connection, [&] { return db.folder(); });
+            AttemptController attempt(connection);
+            attempt.setOutbox(&outbox);
+            QVERIFY2(attempt.Draw(group, {-1, QStringLiteral("T-1"), QStringLiteral("Typed"), QStringLiteral("Tom"),
+                                          QStringLiteral("Guests")},
+                                  0, &error),
+                     qPrintable(error));
+            attempt.PrepareClocks();
+            QVERIFY2(attempt.Start(&error), qPrintable(error));
+            cut = true;
+            QCOMPARE(attempt.ShowNext(&error), AttemptController::Next::Shown);
+            QVERIFY(attempt.Record(attempt.CheckAnswer({QStringLiteral("1"), QStringLiteral("0")}), QString(), &error));
+            QCOMPARE(journal.PendingCount(), 1);
+        }
+        QCOMPARE(db.count(QStringLiteral("results_tests")), 0);
+        {
+            QSettings s(QStringLiteral("Corvane"), QStringLiteral("Tester"));
+            s.clear();
+            s.setValue(QStringLiteral("DB"), db.folder());
+        }
+        MessageDialogHook hook;
+        StationWindows station;
+        station.Start();
+        QCOMPARE(db.count(QStringLiteral("results_tests")), 1);
+        QCOMPARE(station.frmPrepare->statusBar()->currentMessage(),
+                 QStringLiteral("1 answer kept on this computer was sent to the database."));
+        QCOMPARE(station.outbox()->pending(), 0);
         QVERIFY(hook.requests().isEmpty());
     }
 
