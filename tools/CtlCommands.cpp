@@ -316,7 +316,8 @@ const QList<Command> &commands()
          " wrote; OPTIONS: --stations N, --minutes M (1), --answer-every S (5), --journal FILE, --kill-every S (a"
          " station dies about every S seconds and its attempt is resumed; needs the additions), --stale-after S (30),"
          " --cut-off AT:SECONDS (every station loses the database AT seconds into the run for SECONDS and keeps its"
-         " answers in a journal meanwhile; needs the additions; not with --kill-every);"
+         " answers in a journal meanwhile; needs the additions; not with --kill-every), --journals on (journals"
+         " without the cut-off, for an outage made outside);"
          " or --check-journal FILE after a killed run (exit 1: rows lost, doubled or errors shown, or an attempt not"
          " resumed or not finished)", SimulateCommand, 3, 13},
         {"send-journal", "FILE LOCATION", "send the answers a station kept in its journal FILE (a copy from a station that"

@@ -12,7 +12,7 @@
 namespace {
 
 const char *Usage = "usage: quorinthctl simulate LOCATION --stations N [--minutes M] [--answer-every S] [--journal FILE]\n"
-                    "                            [--kill-every S [--stale-after S] | --cut-off AT:SECONDS]\n"
+                    "                            [--kill-every S [--stale-after S] | --cut-off AT:SECONDS | --journals on]\n"
                     "       quorinthctl simulate LOCATION --check-journal FILE";
 
 struct Arguments {
@@ -84,6 +84,12 @@ std::optional<Arguments> parse(const QStringList &a, QTextStream &err)
                 return std::nullopt;
             args.options.cutOffAtSeconds = *at;
             args.options.cutOffSeconds = *seconds;
+        } else if (option == QLatin1String("--journals")) {
+            if (value != QLatin1String("on") && value != QLatin1String("off")) {
+                err << "quorinthctl simulate: --journals takes on or off, not \"" << value << "\"" << Qt::endl;
+                return std::nullopt;
+            }
+            args.options.journals = value == QLatin1String("on");
         } else if (option == QLatin1String("--journal")) {
             args.options.journalPath = value;
         } else if (option == QLatin1String("--check-journal")) {
@@ -94,7 +100,7 @@ std::optional<Arguments> parse(const QStringList &a, QTextStream &err)
         }
     }
     if (haveStations == !args.checkJournal.isEmpty() || (haveStaleAfter && args.options.killEverySeconds <= 0) ||
-        (args.options.killEverySeconds > 0 && args.options.cutOffSeconds > 0)) {
+        (args.options.killEverySeconds > 0 && (args.options.cutOffSeconds > 0 || args.options.journals))) {
         err << Usage << Qt::endl;
         return std::nullopt;
     }
@@ -176,8 +182,9 @@ int SimulateCommand(const QStringList &a, QTextStream &out, QTextStream &err)
             << "  attempts not finished: " << r.attemptsNotFinished << Qt::endl;
     if (r.cuttingOff)
         out << "  cut off from the database: " << o.cutOffSeconds << " s from " << o.cutOffAtSeconds << " s into the run"
-            << Qt::endl
-            << "  answers kept on the stations while cut off: " << r.answersKept << Qt::endl
+            << Qt::endl;
+    if (r.journaling)
+        out << "  answers kept on the stations while cut off: " << r.answersKept << Qt::endl
             << "  attempts not started while cut off: " << r.startsRefused << Qt::endl
             << "  seconds from the return until every kept answer was stored: "
             << QString::number(r.slowestSendSeconds, 'f', 1) << Qt::endl

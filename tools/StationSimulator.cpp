@@ -211,7 +211,7 @@ public:
     StationOutcome run()
     {
         QString error;
-        if (cuttingOff()) {
+        if (journaling()) {
             if (!m_answerJournal.Open(QStringLiteral("%1/station-%2.sqlite").arg(m_shared.journalsFolder).arg(m_number),
                                       &error)) {
                 shown(error);
@@ -241,7 +241,7 @@ public:
 
 private:
     bool killing() const { return m_shared.killEverySeconds > 0; }
-    bool cuttingOff() const { return !m_shared.journalsFolder.isEmpty(); }
+    bool journaling() const { return !m_shared.journalsFolder.isEmpty(); } // --cut-off, --journals
 
     // The station's connection at each call; nothing while the database is cut off.
     std::function<QSqlDatabase()> connection() const
@@ -381,10 +381,10 @@ private:
         const StudentIdentity &student = candidate.students.at(seat.student);
         std::unique_ptr<AttemptController> c = newController();
         QString error;
-        // Starting needs the database: while it is cut off the student is told so (not an
+        // Starting needs the database: while it is gone the student is told so (not an
         // answer lost) and tries again a little later.
         const auto refused = [&] {
-            if (!m_shared.cut)
+            if (!m_shared.cut && !(m_outbox && m_outbox->offline()))
                 return false;
             ++m_outcome.startsRefused;
             return true;
@@ -769,16 +769,17 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
     }
     report->killing = options.killEverySeconds > 0;
     report->cuttingOff = options.cutOffSeconds > 0;
+    report->journaling = report->cuttingOff || options.journals;
     QString why;
-    if (report->cuttingOff && !SchemaAdditions::Available(setup, &why)) {
+    if (report->journaling && !SchemaAdditions::Available(setup, &why)) {
         if (error)
-            *error = QStringLiteral("--cut-off needs the database's additions, which hold what a station keeps while "
-                                    "offline. %1")
+            *error = QStringLiteral("Journals (--cut-off, --journals) need the database's additions, which hold what a "
+                                    "station keeps while offline. %1")
                          .arg(why);
         return false;
     }
     QTemporaryDir journals;
-    if (report->cuttingOff) {
+    if (report->journaling) {
         if (!journals.isValid()) {
             if (error)
                 *error = QStringLiteral("No folder for the stations' journals: %1").arg(journals.errorString());

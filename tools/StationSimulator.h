@@ -38,6 +38,9 @@ struct Options {
     // offline; after the run they send what is still kept. Needs the additions; not with kills.
     double cutOffAtSeconds = 0;
     double cutOffSeconds = 0;
+    // Stations keep journals (as real ones do) without being cut off here: for runs whose
+    // outage comes from outside (a server stopped, a folder moved away). On with a cut-off.
+    bool journals = false;
 };
 
 // What the stations believe they wrote, by attempt ID: the answer rows as keys (kind and
@@ -94,6 +97,7 @@ struct Report {
     qint64 resumed = 0;
     qint64 attemptsNotFinished = 0; // with kills: attempts of the run whose end says not finished
     bool cuttingOff = false;        // the stations were cut off (Options::cutOffSeconds)
+    bool journaling = false;        // the stations kept journals (a cut-off, or Options::journals)
     qint64 answersKept = 0;         // given while cut off: kept on the station first
     qint64 startsRefused = 0;       // attempts that could not start while cut off (as the station says)
     qint64 stationsStillKeeping = 0; // stations whose journal was not empty at the very end

@@ -201,6 +201,8 @@ private Q_SLOTS:
                                                          QStringLiteral("--kill-every"), QStringLiteral("0")};
         QTest::newRow("a cut-off without its length") << QStringList{QStringLiteral("--stations"), QStringLiteral("2"),
                                                                      QStringLiteral("--cut-off"), QStringLiteral("10")};
+        QTest::newRow("journals neither on nor off") << QStringList{QStringLiteral("--stations"), QStringLiteral("2"),
+                                                                    QStringLiteral("--journals"), QStringLiteral("yes")};
         QTest::newRow("a cut-off with kills")
             << QStringList{QStringLiteral("--stations"), QStringLiteral("2"), QStringLiteral("--kill-every"),
                            QStringLiteral("5"), QStringLiteral("--cut-off"), QStringLiteral("1:5")};
