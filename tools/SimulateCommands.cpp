@@ -186,9 +186,11 @@ int SimulateCommand(const QStringList &a, QTextStream &out, QTextStream &err)
     if (r.journaling)
         out << "  answers kept on the stations while cut off: " << r.answersKept << Qt::endl
             << "  attempts not started while cut off: " << r.startsRefused << Qt::endl
-            << "  seconds from the return until every kept answer was stored: "
-            << QString::number(r.slowestSendSeconds, 'f', 1) << Qt::endl
             << "  stations still keeping answers at the end: " << r.stationsStillKeeping << Qt::endl;
+    // Only a cut-off made here has a known moment of return.
+    if (r.cuttingOff)
+        out << "  seconds from the return until every kept answer was stored: "
+            << QString::number(r.slowestSendSeconds, 'f', 1) << Qt::endl;
     out << "  errors shown to a student: " << r.errorsShown << Qt::endl
         << "  reconnect notices: " << r.reconnectNotices << Qt::endl
         << "  answer write latency: p50 " << QString::number(r.LatencyPercentile(50), 'f', 1) << " ms, p99 "

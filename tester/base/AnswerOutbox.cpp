@@ -41,9 +41,7 @@ JournalSending::Outcome AnswerOutbox::send(const JournalSending::Live &live)
         if (!m_offline)
             qCWarning(lcOutbox).noquote() << "the database cannot be reached; answers are kept on this station:"
                                           << out.lastFailure;
-        m_offline = true;
-        m_secondsToTry = m_pauseSeconds;
-        m_pauseSeconds = qMin(m_pauseSeconds * 2, MaxPauseSeconds);
+        NoteUnreachable();
     } else if (out.waiting == 0) {
         if (m_offline)
             qCInfo(lcOutbox) << "the database is back; every kept answer is sent";
@@ -56,6 +54,13 @@ JournalSending::Outcome AnswerOutbox::send(const JournalSending::Live &live)
         m_pauseSeconds = qMin(m_pauseSeconds * 2, MaxPauseSeconds);
     }
     return out;
+}
+
+void AnswerOutbox::NoteUnreachable()
+{
+    m_offline = true;
+    m_secondsToTry = m_pauseSeconds;
+    m_pauseSeconds = qMin(m_pauseSeconds * 2, MaxPauseSeconds);
 }
 
 JournalSending::Outcome AnswerOutbox::SendNow(const JournalSending::Live &live)

@@ -36,6 +36,9 @@ public:
     bool Tick(JournalSending::Outcome *outcome = nullptr);
 
     bool offline() const { return m_offline; }
+    // Something else found the database out of reach (an attempt that could not start): the
+    // outbox goes offline as if a send had failed, and tries again on its pauses.
+    void NoteUnreachable();
     int pending() const;
     int pendingOf(int attemptId) const { return m_journal->PendingCountOf(attemptId); }
 

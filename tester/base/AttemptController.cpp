@@ -150,6 +150,7 @@ bool AttemptController::startTracked(const StationQueries::AttemptStart &start, 
     run.token = token;
     run.startedAt = run.beatAt = m_clock.Now();
     int attemptId = 0;
+    Sql::Failure failure;
     const bool ok = Sql::RunWriteUnit(
         db(),
         [&](Sql::WriteUnit &unit) {
@@ -159,9 +160,15 @@ bool AttemptController::startTracked(const StationQueries::AttemptStart &start, 
             return AttemptTracking::InsertDraw(unit, attemptId, draw) && AttemptTracking::InsertRun(unit, run) &&
                    (key.isEmpty() || JournalSending::InsertKey(unit, attemptId, key));
         },
-        error);
-    if (!ok)
+        &failure);
+    if (!ok) {
+        // Starting needs the database; that it is gone is worth knowing for what is kept.
+        if (m_outbox && (failure.kind == Sql::Failure::Kind::Offline || failure.kind == Sql::Failure::Kind::Busy))
+            m_outbox->NoteUnreachable();
+        if (error)
+            *error = failure.text;
         return false;
+    }
     s.attemptId = attemptId;
     m_token = token;
     m_key = key;
