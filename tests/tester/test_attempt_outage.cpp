@@ -356,8 +356,10 @@ private Q_SLOTS:
         QTest::newRow("answer made right") << QStringLiteral(
             "update journal_entries set entry_payload=replace(entry_payload, '\"correct\":false', '\"correct\":true')");
         QTest::newRow("another test") << QStringLiteral("update journal_entries set entry_test=entry_test+1");
+        // The last hex digit changed, whatever it was.
         QTest::newRow("signature replaced") << QStringLiteral(
-            "update journal_entries set entry_signature=replace(entry_signature, substr(entry_signature, 1, 1), 'f')");
+            "update journal_entries set entry_signature=substr(entry_signature, 1, length(entry_signature) - 1) ||"
+            " case when substr(entry_signature, -1) = '0' then '1' else '0' end");
     }
     void aTamperedEntryIsRefused()
     {
