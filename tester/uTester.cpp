@@ -587,7 +587,8 @@ void TfrmTester::ShowNextTest()
     const StationQueries::TestRow &test = m_attempt.currentTest();
     RichViews::Load(rvTestName, test.name);
 
-    if (s.currentType == TestType::Essay) {
+    const QuestionTypes::QuestionType *type = QuestionTypes::Find(s.currentType);
+    if (QuestionTypes::IsEssay(s.currentType)) {
         pnlEssay->show();
         scbAnswers->hide();
         rvEssayAnswer->clear();
@@ -597,13 +598,13 @@ void TfrmTester::ShowNextTest()
             AnswerRow &r = m_rows[size_t(n)];
             r.pnlAns->show();
             RichViews::Load(r.rvAns, answers[n].text);
-            if (s.currentType == TestType::SingleChoice)
-                r.pnlRadioAns->show();
-            else if (s.currentType == TestType::MultipleChoice)
-                r.pnlChbAns->show();
-            else if (s.currentType == TestType::OrderedAnswerSet)
-                r.pnlCbOrder->show();
             // A test of unknown type shows its answers without selectors.
+            if (type && type->judging == QuestionTypes::Judging::OneMarked)
+                r.pnlRadioAns->show();
+            else if (type && type->judging == QuestionTypes::Judging::AllMarked)
+                r.pnlChbAns->show();
+            else if (type && type->judging == QuestionTypes::Judging::Positions)
+                r.pnlCbOrder->show();
         }
         pnlAnswerTypes->setFixedHeight(s.answerCount * AreaHeightPerAnswer);
         pnlAnswersText->setFixedHeight(s.answerCount * AreaHeightPerAnswer);
@@ -611,7 +612,7 @@ void TfrmTester::ShowNextTest()
         pnlAnswersText->show();
         scbAnswers->show();
     }
-    gbAnswers->setTitle(s.currentType == TestType::Essay ? tr("Answer") : tr("Answers"));
+    gbAnswers->setTitle(QuestionTypes::IsEssay(s.currentType) ? tr("Answer") : tr("Answers"));
 
     showTimeRemaining();
     if (m_attempt.counting())
@@ -707,14 +708,14 @@ void TfrmTester::showEvent(QShowEvent *event)
 QStringList TfrmTester::givenAnswers() const
 {
     QStringList given;
-    const int type = m_attempt.session().currentType;
-    if (!HasAnswerRows(type))
+    const QuestionTypes::QuestionType *type = QuestionTypes::Find(m_attempt.session().currentType);
+    if (!type || !type->answerRows)
         return given;
     for (int n = 0; n < m_attempt.session().answerCount; ++n) {
         const AnswerRow &r = m_rows[size_t(n)];
-        if (type == TestType::SingleChoice)
+        if (type->judging == QuestionTypes::Judging::OneMarked)
             given << QString::number(r.rbAns->isChecked() ? 1 : 0);
-        else if (type == TestType::MultipleChoice)
+        else if (type->judging == QuestionTypes::Judging::AllMarked)
             given << QString::number(r.chbAns->isChecked() ? 1 : 0);
         else
             given << r.cbOrder->currentText();
@@ -783,7 +784,7 @@ void TfrmTester::tbtnAnswerClick()
     closeViewer();
 
     const StationQueries::TestRow shown = m_attempt.currentTest();
-    const bool essay = s.currentType == TestType::Essay;
+    const bool essay = QuestionTypes::IsEssay(s.currentType);
     const QString essayRtf = essay ? RichText::SaveRichTextToField(*rvEssayAnswer->document()) : QString();
     QString error;
     const bool recorded = m_attempt.Record(check, essayRtf, &error);

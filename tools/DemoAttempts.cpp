@@ -1,5 +1,7 @@
 #include "DemoAttempts.h"
 
+#include "core/QuestionTypes.h"
+
 #include "TestingSession.h"
 #include "core/Schema.h"
 #include "core/SqlDates.h"
@@ -164,7 +166,7 @@ bool loadGroups(const QSqlDatabase &db, QList<Group> *groups, QString *error)
                 return false;
             while (t.next()) {
                 Test test{t.value(0), t.value(1).toInt(), t.value(2).toInt(), {}};
-                if (test.type == 3)
+                if (QuestionTypes::IsEssay(test.type))
                     test.essayAnswers = essayAnswersFor(test.name.toString());
                 g.banks[i].tests.append(test);
             }
@@ -371,7 +373,7 @@ private:
         bool timeOver = false;
         for (int i = 0; i < toAnswer; ++i) {
             const Test &t = *drawn[i].first;
-            const bool essay = t.type == 3;
+            const bool essay = QuestionTypes::IsEssay(t.type);
             int seconds = essay ? 60 + below(540) : 4 + below(85);
             bool timedOut = false;
             if (g.perTestSeconds > 0 && seconds > g.perTestSeconds) {
@@ -424,7 +426,7 @@ private:
         ++summary->attempts;
 
         for (const Answered &r : answered) {
-            if (r.test->type == 3) {
+            if (QuestionTypes::IsEssay(r.test->type)) {
                 QSqlQuery &e = w.essay;
                 e.bindValue(0, attemptId);
                 e.bindValue(1, r.test->name);

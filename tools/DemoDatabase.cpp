@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/SchemaAdditions.h"
 #include "core/InitialDatabase.h"
+#include "core/QuestionTypes.h"
 #include "core/SqlDates.h"
 #include "richtext/RichText.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 using Test = ContentBuilder::Test;
 using Answer = ContentBuilder::Answer;
+using QuestionTypes::Code;
+
+constexpr int code(Code type) { return int(type); }
 
 // Authoring markup for the demo's formatted texts, stored as the writer writes it, exactly as
 // a document saved from the editor would be.
@@ -67,19 +71,19 @@ void addTermExamination(ContentBuilder &b, const QList<int> &banks, const QList<
         QList<Answer> list;
         for (int i = 0; i < answers.size(); ++i)
             list.append({plain(answers[i]), i == right ? 1 : 0});
-        b.addTest(arith, {rtf(question), 1, points, list});
+        b.addTest(arith, {rtf(question), code(Code::SingleChoice), points, list});
     };
     single(QStringLiteral("What is 7 \\'d7 8?"), 1, {QStringLiteral("54"), QStringLiteral("56"), QStringLiteral("64"), QStringLiteral("48")}, 1);
     single(QStringLiteral("What is 144 \\'f7 12?"), 1, {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("14")}, 1);
     single(QStringLiteral("Which fraction equals {\\b 0.25}?"), 1, {QStringLiteral("1/2"), QStringLiteral("1/4"), QStringLiteral("1/5")}, 1);
     single(QStringLiteral("What is 15% of 200?"), 2, {QStringLiteral("15"), QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("45")}, 2);
     single(QStringLiteral("Round 3.46 to one decimal place."), 1, {QStringLiteral("3.4"), QStringLiteral("3.5"), QStringLiteral("3.0")}, 1);
-    b.addTest(arith, {rtf(QStringLiteral("Which numbers are {\\i prime}?")), 2, 2,
+    b.addTest(arith, {rtf(QStringLiteral("Which numbers are {\\i prime}?")), code(Code::MultipleChoice), 2,
                       {{plain(QStringLiteral("2")), 1}, {plain(QStringLiteral("9")), 0}, {plain(QStringLiteral("11")), 1},
                        {plain(QStringLiteral("15")), 0}, {plain(QStringLiteral("17")), 1}}});
-    b.addTest(arith, {rtf(QStringLiteral("Order the numbers from the smallest to the largest.")), 4, 2,
+    b.addTest(arith, {rtf(QStringLiteral("Order the numbers from the smallest to the largest.")), code(Code::OrderedSet), 2,
                       {{plain(QStringLiteral("0.5")), 2}, {plain(QStringLiteral("1/3")), 1}, {plain(QStringLiteral("3/4")), 3}}});
-    b.addTest(arith, {rtf(QStringLiteral("Describe how you would work out 49 \\'d7 21 in your head.")), 3, 3});
+    b.addTest(arith, {rtf(QStringLiteral("Describe how you would work out 49 \\'d7 21 in your head.")), code(Code::Essay), 3});
 
     const QDate today = QDate::currentDate();
     const int term = b.addTestGroup(QStringLiteral("Term examination"),
@@ -107,42 +111,42 @@ void fill(ContentBuilder &b, bool withTermExamination)
 {
     const int geo = b.addBank(QStringLiteral("Geometry basics"), QStringLiteral("M. Weber"),
                               QStringLiteral("Angles, triangles and areas."));
-    b.addTest(geo, {rtf(QStringLiteral("How many degrees do the angles of a {\\b triangle} add up to?")), 1, 2,
+    b.addTest(geo, {rtf(QStringLiteral("How many degrees do the angles of a {\\b triangle} add up to?")), code(Code::SingleChoice), 2,
                     {{plain(QStringLiteral("90")), 0}, {plain(QStringLiteral("180")), 1},
                      {plain(QStringLiteral("270")), 0}, {plain(QStringLiteral("360")), 0}},
                     {}, 1, plain(QStringLiteral("Any triangle's angles sum to 180 degrees.")), {}});
     b.addTest(geo, {rtf(QStringLiteral("The picture shows a right triangle.\\par ") + pictureRtf() +
                         QStringLiteral("\\par Which of these statements are {\\i true}?")),
-                    2, 3,
+                    code(Code::MultipleChoice), 3,
                     {{plain(QStringLiteral("It has one right angle")), 1},
                      {plain(QStringLiteral("Its two other angles add up to 90 degrees")), 1},
                      {plain(QStringLiteral("All its sides are equal")), 0}},
                     rtf(QStringLiteral("{\\b Introduction.} A {\\cf2 right triangle} has one angle of 90 degrees.")), 2,
                     plain(QStringLiteral("Well done: both statements hold for every right triangle.")),
                     plain(QStringLiteral("Remember: the angles still add up to 180 degrees."))});
-    b.addTest(geo, {rtf(QStringLiteral("Order the shapes by their number of corners, fewest first.")), 4, 2,
+    b.addTest(geo, {rtf(QStringLiteral("Order the shapes by their number of corners, fewest first.")), code(Code::OrderedSet), 2,
                     {{plain(QStringLiteral("Square")), 2}, {plain(QStringLiteral("Triangle")), 1},
                      {plain(QStringLiteral("Hexagon")), 4}, {plain(QStringLiteral("Pentagon")), 3}}});
-    b.addTest(geo, {rtf(QStringLiteral("Explain in a few sentences how to find the area of a trapezoid.")), 3, 5});
+    b.addTest(geo, {rtf(QStringLiteral("Explain in a few sentences how to find the area of a trapezoid.")), code(Code::Essay), 5});
 
     const int lang = b.addBank(QStringLiteral("English grammar"), QStringLiteral("A. Brown"),
                                QStringLiteral("Tenses and word order."));
-    b.addTest(lang, {rtf(QStringLiteral("Choose the {\\b past tense} of \\'93go\\'94.")), 1, 1,
+    b.addTest(lang, {rtf(QStringLiteral("Choose the {\\b past tense} of \\'93go\\'94.")), code(Code::SingleChoice), 1,
                      {{plain(QStringLiteral("goed")), 0}, {plain(QStringLiteral("went")), 1},
                       {plain(QStringLiteral("gone")), 0}}});
-    b.addTest(lang, {rtf(QStringLiteral("Which words are {\\ul verbs}?")), 2, 2,
+    b.addTest(lang, {rtf(QStringLiteral("Which words are {\\ul verbs}?")), code(Code::MultipleChoice), 2,
                      {{plain(QStringLiteral("run")), 1}, {plain(QStringLiteral("quickly")), 0},
                       {plain(QStringLiteral("think")), 1}, {plain(QStringLiteral("table")), 0}}});
-    b.addTest(lang, {rtf(QStringLiteral("Put the words in order to make a question.")), 4, 1,
+    b.addTest(lang, {rtf(QStringLiteral("Put the words in order to make a question.")), code(Code::OrderedSet), 1,
                      {{plain(QStringLiteral("you")), 2}, {plain(QStringLiteral("Are")), 1},
                       {plain(QStringLiteral("ready?")), 3}}});
     b.addTest(lang, {rtf(QStringLiteral("Write a short paragraph about your last holiday, in the {\\cf3 past tense}.")),
-                     3, 4});
+                     code(Code::Essay), 4});
 
     const int sci = b.addBank(QStringLiteral("Science"), QStringLiteral("K. Novak"), {});
-    b.addTest(sci, {rtf(QStringLiteral("Water boils at sea level at\\'85")), 1, 1,
+    b.addTest(sci, {rtf(QStringLiteral("Water boils at sea level at\\'85")), code(Code::SingleChoice), 1,
                     {{plain(QStringLiteral("100 \u00B0C")), 1}, {plain(QStringLiteral("50 \u00B0C")), 0}}});
-    b.addTest(sci, {rtf(QStringLiteral("Which of these are planets?")), 2, 2,
+    b.addTest(sci, {rtf(QStringLiteral("Which of these are planets?")), code(Code::MultipleChoice), 2,
                     {{plain(QStringLiteral("Mars")), 1}, {plain(QStringLiteral("The Moon")), 0},
                      {plain(QStringLiteral("Jupiter")), 1}}});
 

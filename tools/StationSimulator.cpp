@@ -532,7 +532,7 @@ private:
 
     bool answer(AttemptController &c, Beliefs::Attempt *belief)
     {
-        const bool essay = c.session().currentType == TestType::Essay;
+        const bool essay = QuestionTypes::IsEssay(c.session().currentType);
         const bool right = m_rng.bounded(1.0) < RightAnswerShare;
         const AttemptController::Check check = c.CheckAnswer(GivenAnswer(c.session().currentType,
                                                                           c.session().answerOrder, right, m_rng));
@@ -626,7 +626,8 @@ QStringList GivenAnswer(int testType, const QList<AnswerEntry> &answerOrder, boo
     const qsizetype n = given.size();
     const auto row = [&rng, n] { return qsizetype(rng.bounded(quint32(n))); };
     const QString one = QStringLiteral("1"), zero = QStringLiteral("0");
-    if (testType == TestType::SingleChoice) {
+    const QuestionTypes::Judging judging = QuestionTypes::Find(testType)->judging;
+    if (judging == QuestionTypes::Judging::OneMarked) {
         // Another row chosen instead of the right one.
         QList<qsizetype> others;
         for (qsizetype i = 0; i < n; ++i)
@@ -635,7 +636,7 @@ QStringList GivenAnswer(int testType, const QList<AnswerEntry> &answerOrder, boo
         const qsizetype pick = others.isEmpty() ? 0 : others[qsizetype(rng.bounded(quint32(others.size())))];
         given.fill(zero);
         given[pick] = one;
-    } else if (testType == TestType::MultipleChoice) {
+    } else if (judging == QuestionTypes::Judging::AllMarked) {
         // One row's box the other way round; still at least one box ticked.
         const qsizetype flip = row();
         given[flip] = given[flip] == one ? zero : one;

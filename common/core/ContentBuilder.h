@@ -20,7 +20,7 @@ public:
     };
     struct Test {
         QString questionRtf;
-        int type = 1; // 1 single, 2 multiple, 3 essay, 4 ordered
+        int type = 1; // a QuestionTypes::Code; any value, so tests can store a damaged one
         int points = 1;
         QList<Answer> answers;
         QString introductionRtf;

@@ -34,8 +34,12 @@ using TestAuthoring::TestType;
 namespace {
 constexpr int SlotHeight = 50;
 constexpr int MarkerColumnWidth = 60;
-constexpr std::array<TestType, 4> TypeCycle = {TestType::SingleChoice, TestType::MultipleChoice, TestType::Essay,
-                                               TestType::OrderedSet};
+using QuestionTypes::Judging;
+
+Judging judgingOf(TestType type)
+{
+    return QuestionTypes::Find(int(type))->judging;
+}
 
 QString slotName(const char *prefix, int index)
 {
@@ -127,8 +131,9 @@ QWidget *TfrmTestForm::buildEditBar()
     pmTestType->setObjectName(QStringLiteral("pmTestType"));
     m_typeGroup = new QActionGroup(this);
     m_typeGroup->setExclusive(true);
-    for (TestType type : TypeCycle) {
-        QAction *action = pmTestType->addAction(TestAuthoring::TypeName(type));
+    for (const QuestionTypes::QuestionType &each : QuestionTypes::All()) {
+        const TestType type = each.code;
+        QAction *action = pmTestType->addAction(QuestionTypes::Name(type));
         action->setCheckable(true);
         action->setData(int(type));
         m_typeGroup->addAction(action);
@@ -307,11 +312,12 @@ TestForm TfrmTestForm::typedForm() const
         const Slot &s = m_slots[size_t(i)];
         AnswerSlot slot;
         slot.rtf = s.rvAns->fieldValue();
-        if (form.type == TestType::SingleChoice)
+        const Judging judging = judgingOf(form.type);
+        if (judging == Judging::OneMarked)
             slot.right = s.rbAns->isChecked();
-        else if (form.type == TestType::MultipleChoice)
+        else if (judging == Judging::AllMarked)
             slot.right = s.chbAns->isChecked();
-        else if (form.type == TestType::OrderedSet) {
+        else if (judging == Judging::Positions) {
             bool ok = false;
             const int position = s.cbOrder->currentText().toInt(&ok);
             if (ok)
@@ -327,8 +333,8 @@ void TfrmTestForm::showType(TestType type)
     m_type = type;
     for (QAction *action : m_typeGroup->actions())
         action->setChecked(action->data().toInt() == int(type));
-    lblTestTypeEdit->setText(TestAuthoring::TypeName(type));
-    lblTestTypeView->setText(TestAuthoring::TypeName(type));
+    lblTestTypeEdit->setText(QuestionTypes::Name(type));
+    lblTestTypeView->setText(QuestionTypes::Name(type));
 }
 
 void TfrmTestForm::showForm(const TestForm &form, int firstText)
@@ -346,20 +352,21 @@ void TfrmTestForm::showForm(const TestForm &form, int firstText)
         s.pnlMarker->setVisible(shown);
         // The marks follow the form alone: the answers group may still be hidden here (a
         // cleared form, an essay shown before), and that must not drop them.
-        const bool single = shown && form.type == TestType::SingleChoice;
-        const bool multiple = shown && form.type == TestType::MultipleChoice;
+        const Judging judging = judgingOf(form.type);
+        const bool single = shown && judging == Judging::OneMarked;
+        const bool multiple = shown && judging == Judging::AllMarked;
         s.pnlRadioAns->setVisible(single);
         s.rbAns->setChecked(single && slot.right);
         s.pnlChbAns->setVisible(multiple);
         s.chbAns->setChecked(multiple && slot.right);
-        const bool ordered = shown && form.type == TestType::OrderedSet;
+        const bool ordered = shown && judging == Judging::Positions;
         s.pnlCbOrder->setVisible(ordered);
         const QSignalBlocker block(s.cbOrder);
         s.cbOrder->clear();
         if (ordered)
             s.cbOrder->addItem(slot.position ? QString::number(*slot.position) : QString());
     }
-    gbAnswers->setVisible(form.type != TestType::Essay);
+    gbAnswers->setVisible(QuestionTypes::HasAnswerRows(int(form.type)));
     const TestAuthoring::AnswerCommands commands = TestAuthoring::AnswerCommandsFor(form);
     actAddAnswer->setEnabled(m_editing && commands.add);
     actDeleteAnswer->setEnabled(m_editing && commands.remove);
@@ -432,9 +439,12 @@ void TfrmTestForm::cycleType()
 {
     if (!m_editing)
         return;
-    const auto at = std::find(TypeCycle.begin(), TypeCycle.end(), m_type);
-    const TestType next = at + 1 == TypeCycle.end() ? TypeCycle.front() : *(at + 1);
-    chooseType(next);
+    // The types in the registry's order, round again after the last.
+    const QList<QuestionTypes::QuestionType> &types = QuestionTypes::All();
+    const auto at = std::find_if(types.begin(), types.end(),
+                                 [this](const QuestionTypes::QuestionType &t) { return t.code == m_type; });
+    const auto next = at == types.end() || at + 1 == types.end() ? types.begin() : at + 1;
+    chooseType(next->code);
     rvTest->textEdit()->setFocus();
 }
 

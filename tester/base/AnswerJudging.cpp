@@ -2,12 +2,6 @@
 
 #include <numeric>
 
-bool HasAnswerRows(int testType)
-{
-    return testType == TestType::SingleChoice || testType == TestType::MultipleChoice ||
-           testType == TestType::OrderedAnswerSet;
-}
-
 QList<int> DisplayOrder(int count, bool shuffle, QRandomGenerator &rng)
 {
     QList<int> order(qMax(0, count));
@@ -23,25 +17,27 @@ bool AnswerGiven(int testType, const QStringList &given)
     if (given.isEmpty())
         return true;
     const QString one = QStringLiteral("1");
-    switch (testType) {
-    case TestType::SingleChoice:
+    const QuestionTypes::QuestionType *type = QuestionTypes::Find(testType);
+    switch (type ? type->judging : QuestionTypes::Judging::ByHand) {
+    case QuestionTypes::Judging::OneMarked:
         return given.count(one) == 1;
-    case TestType::MultipleChoice:
+    case QuestionTypes::Judging::AllMarked:
         return given.contains(one);
-    case TestType::OrderedAnswerSet:
+    case QuestionTypes::Judging::Positions:
         for (const QString &text : given)
             if (text.isEmpty())
                 return false;
         return true;
-    default:
+    case QuestionTypes::Judging::ByHand:
         return true;
     }
+    return true;
 }
 
 Judgement JudgeAnswer(int testType, const QList<AnswerEntry> &answerOrder, const QStringList &given)
 {
     Judgement j;
-    if (testType == TestType::Essay) {
+    if (QuestionTypes::IsEssay(testType)) {
         j.correct = true;
         return j;
     }
@@ -54,7 +50,7 @@ Judgement JudgeAnswer(int testType, const QList<AnswerEntry> &answerOrder, const
         const int correct = answerOrder[i].correct;
         expected << QString::number(correct);
         if (correct != 0)
-            right << QString::number(testType == TestType::OrderedAnswerSet ? correct : int(i) + 1);
+            right << QString::number(QuestionTypes::CorrectIsPosition(testType) ? correct : int(i) + 1);
     }
     j.rightAnswersText = right.join(QStringLiteral(", "));
     j.correct = !answerOrder.isEmpty() && given == expected;

@@ -4,24 +4,17 @@
 // controls into these lists and shows what comes back.
 
 #include "core/OrderOffer.h"
+#include "core/QuestionTypes.h"
 
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
-namespace TestType {
-inline constexpr int SingleChoice = 1;
-inline constexpr int MultipleChoice = 2;
-inline constexpr int Essay = 3;
-inline constexpr int OrderedAnswerSet = 4;
-}
-
 // The station shows at most this many answer rows.
 inline constexpr int MaxAnswerRows = 10;
 
-// Types whose answers are shown in rows with a selector (single, multiple, ordered).
-bool HasAnswerRows(int testType);
+using QuestionTypes::HasAnswerRows;
 
 // One answer of the test on screen, in display order.
 struct AnswerEntry {

@@ -224,7 +224,7 @@ AttemptController::Next AttemptController::ShowNext(QString *error)
     s.currentPoints = m_test.points;
     s.currentType = m_test.type;
 
-    if (s.currentType != TestType::Essay) {
+    if (!QuestionTypes::IsEssay(s.currentType)) {
         // Answers beyond the tenth have no row on screen and are left out.
         QList<StationQueries::AnswerRow> stored;
         const auto copy = m_copies.constFind(m_test.id);
@@ -270,7 +270,7 @@ AttemptController::Check AttemptController::CheckAnswer(const QStringList &given
 bool AttemptController::Record(const Check &check, const QString &essayRtf, QString *error)
 {
     TestingSession &s = m_session;
-    const bool essay = s.currentType == TestType::Essay;
+    const bool essay = QuestionTypes::IsEssay(s.currentType);
     QString bankName;
     if (!essay && !bankNameOf(m_test, &bankName, error))
         return false;
@@ -313,7 +313,7 @@ bool AttemptController::recordTracked(const Check &check, const QString &essayRt
                 return false;
             if (!*ours)
                 return true; // refused as taken over
-            const bool stored = s.currentType == TestType::Essay
+            const bool stored = QuestionTypes::IsEssay(s.currentType)
                                     ? s.RecordEssayAnswer(unit, m_test.name, essayRtf, s.currentPoints)
                                     : s.RecordTestAnswer(unit, check.correct, s.currentPoints, s.testSeconds,
                                                          m_test.name, bankName);
@@ -339,7 +339,7 @@ void AttemptController::keepCopiesOfTests()
         if (!StationQueries::ReadTest(db(), testId, &test, &error) || !test)
             continue;
         copy.test = *test;
-        if ((test->type != TestType::Essay &&
+        if ((!QuestionTypes::IsEssay(test->type) &&
              !StationQueries::ReadAnswers(db(), testId, MaxAnswerRows, &copy.answers, &error)) ||
             !StationQueries::BankName(db(), test->bankId, &copy.bankName, &error)) {
             qCWarning(lcAttempt) << "test" << testId << "is not kept for an outage:" << error;
@@ -388,7 +388,7 @@ bool AttemptController::recordKept(const Check &check, const QString &essayRtf, 
     const TestingSession &s = m_session;
     const bool counted = check.judged && check.correct;
     JournalSending::AnswerWrite write;
-    write.essay = s.currentType == TestType::Essay;
+    write.essay = QuestionTypes::IsEssay(s.currentType);
     write.position = int(s.drawnTests.indexOf(m_test.id));
     write.correct = check.correct;
     write.resultPoint = write.essay ? s.currentPoints : qBound(0, s.currentPoints, 255);

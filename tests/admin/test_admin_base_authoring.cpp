@@ -167,7 +167,7 @@ private Q_SLOTS:
             QVERIFY(s.rtf.isEmpty() && !s.right && !s.position);
         // Saving it without marking an answer is refused.
         QCOMPARE(TestAuthoring::CheckForm(f)->message, SelectRight);
-        QCOMPARE(TestAuthoring::TypeName(Type::OrderedSet), QStringLiteral("Ordered Answer Set"));
+        QCOMPARE(QuestionTypes::Name(Type::OrderedSet), QStringLiteral("Ordered Answer Set"));
     }
 
     void rightAnswers_data()

@@ -123,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(w.typedForm(), shown);
         w.setEditing(false);
         QCOMPARE(w.typedForm(), shown);
-        QCOMPARE(w.lblTestTypeView->text(), TestAuthoring::TypeName(shown.type));
+        QCOMPARE(w.lblTestTypeView->text(), QuestionTypes::Name(shown.type));
         QCOMPARE(w.lblTestPointsView->text(), QStringLiteral("Test Points: ") + shown.points);
     }
 
@@ -146,7 +146,7 @@ private Q_SLOTS:
         w.setForm(shown);
         QCOMPARE(markers(w), expected);
         QCOMPARE(w.gbAnswers->isVisibleTo(&w), answersGroup);
-        QCOMPARE(w.lblTestTypeEdit->text(), TestAuthoring::TypeName(shown.type));
+        QCOMPARE(w.lblTestTypeEdit->text(), QuestionTypes::Name(shown.type));
         QVERIFY(w.typeAction(shown.type)->isChecked());
     }
 

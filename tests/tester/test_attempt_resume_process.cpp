@@ -79,18 +79,18 @@ private Q_SLOTS:
 
         // Every kind of test, worth different points, drawn and shown in a shuffled order.
         const int bank = db.addBank(QStringLiteral("Mixed"));
-        db.addChoiceTest(bank, TestType::SingleChoice, QStringLiteral("Single one"),
+        db.addChoiceTest(bank, int(QuestionTypes::Code::SingleChoice), QStringLiteral("Single one"),
                          {QStringLiteral("a"), QStringLiteral("*b"), QStringLiteral("c")}, 2);
-        db.addChoiceTest(bank, TestType::MultipleChoice, QStringLiteral("Multiple"),
+        db.addChoiceTest(bank, int(QuestionTypes::Code::MultipleChoice), QStringLiteral("Multiple"),
                          {QStringLiteral("*a"), QStringLiteral("b"), QStringLiteral("*c"), QStringLiteral("d")}, 3);
         db.addOrderedTest(bank, QStringLiteral("Ordered"), {QStringLiteral("first"), QStringLiteral("second"),
                                                             QStringLiteral("third")}, {}, 4);
         db.addEssayTest(bank, QStringLiteral("Essay"), 5);
-        db.addChoiceTest(bank, TestType::SingleChoice, QStringLiteral("Single two"),
+        db.addChoiceTest(bank, int(QuestionTypes::Code::SingleChoice), QStringLiteral("Single two"),
                          {QStringLiteral("*yes"), QStringLiteral("no")}, 1);
-        db.addChoiceTest(bank, TestType::MultipleChoice, QStringLiteral("Multiple two"),
+        db.addChoiceTest(bank, int(QuestionTypes::Code::MultipleChoice), QStringLiteral("Multiple two"),
                          {QStringLiteral("a"), QStringLiteral("*b")}, 2);
-        db.addChoiceTest(bank, TestType::SingleChoice, QStringLiteral("Single three"),
+        db.addChoiceTest(bank, int(QuestionTypes::Code::SingleChoice), QStringLiteral("Single three"),
                          {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("*z")}, 3);
         const int group = db.builder().addTestGroup(
             QStringLiteral("Exam"), {{QStringLiteral("show_all_tests"), 1},
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY2(SchemaAdditions::Apply(db.db(), &before, &after, &error), qPrintable(error));
         const int bank = db.addBank(QStringLiteral("Choices"));
         for (int i = 1; i <= 5; ++i)
-            db.addChoiceTest(bank, TestType::SingleChoice, QStringLiteral("Question %1").arg(i),
+            db.addChoiceTest(bank, int(QuestionTypes::Code::SingleChoice), QStringLiteral("Question %1").arg(i),
                              {QStringLiteral("*right"), QStringLiteral("wrong")}, i);
         const int group = db.builder().addTestGroup(QStringLiteral("Quiz"), {{QStringLiteral("show_all_tests"), 1},
                                                                              {QStringLiteral("fill_students"), 1}});

@@ -149,18 +149,18 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("correct"); // per shown row
         QTest::addColumn<bool>("canBeRight");
         QTest::addColumn<bool>("canBeWrong");
-        QTest::newRow("single, right in the middle") << int(TestType::SingleChoice) << QList<int>{0, 0, 1, 0} << true << true;
-        QTest::newRow("single, right first") << int(TestType::SingleChoice) << QList<int>{1, 0} << true << true;
-        QTest::newRow("single, one row") << int(TestType::SingleChoice) << QList<int>{1} << true << false;
-        QTest::newRow("single, no right row") << int(TestType::SingleChoice) << QList<int>{0, 0, 0} << false << true;
-        QTest::newRow("multiple, two right") << int(TestType::MultipleChoice) << QList<int>{1, 0, 1, 0} << true << true;
-        QTest::newRow("multiple, one right") << int(TestType::MultipleChoice) << QList<int>{0, 1} << true << true;
-        QTest::newRow("multiple, all right") << int(TestType::MultipleChoice) << QList<int>{1, 1, 1} << true << true;
-        QTest::newRow("multiple, one wrong row") << int(TestType::MultipleChoice) << QList<int>{0} << false << true;
-        QTest::newRow("ordered, four") << int(TestType::OrderedAnswerSet) << QList<int>{3, 1, 4, 2} << true << true;
-        QTest::newRow("ordered, two") << int(TestType::OrderedAnswerSet) << QList<int>{2, 1} << true << true;
-        QTest::newRow("ordered, one") << int(TestType::OrderedAnswerSet) << QList<int>{1} << true << false;
-        QTest::newRow("no answers stored") << int(TestType::SingleChoice) << QList<int>{} << false << true;
+        QTest::newRow("single, right in the middle") << int(QuestionTypes::Code::SingleChoice) << QList<int>{0, 0, 1, 0} << true << true;
+        QTest::newRow("single, right first") << int(QuestionTypes::Code::SingleChoice) << QList<int>{1, 0} << true << true;
+        QTest::newRow("single, one row") << int(QuestionTypes::Code::SingleChoice) << QList<int>{1} << true << false;
+        QTest::newRow("single, no right row") << int(QuestionTypes::Code::SingleChoice) << QList<int>{0, 0, 0} << false << true;
+        QTest::newRow("multiple, two right") << int(QuestionTypes::Code::MultipleChoice) << QList<int>{1, 0, 1, 0} << true << true;
+        QTest::newRow("multiple, one right") << int(QuestionTypes::Code::MultipleChoice) << QList<int>{0, 1} << true << true;
+        QTest::newRow("multiple, all right") << int(QuestionTypes::Code::MultipleChoice) << QList<int>{1, 1, 1} << true << true;
+        QTest::newRow("multiple, one wrong row") << int(QuestionTypes::Code::MultipleChoice) << QList<int>{0} << false << true;
+        QTest::newRow("ordered, four") << int(QuestionTypes::Code::OrderedSet) << QList<int>{3, 1, 4, 2} << true << true;
+        QTest::newRow("ordered, two") << int(QuestionTypes::Code::OrderedSet) << QList<int>{2, 1} << true << true;
+        QTest::newRow("ordered, one") << int(QuestionTypes::Code::OrderedSet) << QList<int>{1} << true << false;
+        QTest::newRow("no answers stored") << int(QuestionTypes::Code::SingleChoice) << QList<int>{} << false << true;
     }
     void simulatedAnswersAreJudgedAsMeant()
     {

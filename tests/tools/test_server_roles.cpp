@@ -104,7 +104,7 @@ bool answerNext(AttemptController &c, QString *error)
 {
     if (c.ShowNext(error) != AttemptController::Next::Shown)
         return false;
-    return c.Record(c.CheckAnswer(c.session().currentType == TestType::Essay ? QStringList() : rightAnswer(c)),
+    return c.Record(c.CheckAnswer(QuestionTypes::IsEssay(c.session().currentType) ? QStringList() : rightAnswer(c)),
                     QStringLiteral("{\\rtf1 Because.}"), error);
 }
 

@@ -21,18 +21,18 @@ bool isOne(const QVariant &value)
 
 bool hasAnswers(TestType type)
 {
-    return type != TestType::Essay;
+    return QuestionTypes::HasAnswerRows(int(type));
+}
+
+QuestionTypes::Judging judgingOf(TestType type)
+{
+    return QuestionTypes::Find(int(type))->judging;
 }
 
 // A null text stays NULL in the column (a new test without an introduction has none).
 QVariant nullable(const QString &text)
 {
     return text.isNull() ? QVariant() : QVariant(text);
-}
-
-bool validType(int code)
-{
-    return code >= int(TestType::SingleChoice) && code <= int(TestType::OrderedSet);
 }
 
 // Rewrites the test's answers: existing rows keep their IDs (and so their order), missing
@@ -70,17 +70,6 @@ WriteResult RunWrite(const QSqlDatabase &db, int id, const std::function<bool(Sq
         &failure);
     result.settle(ok, failure);
     return result;
-}
-
-QString TypeName(TestType type)
-{
-    switch (type) {
-    case TestType::SingleChoice: return tr("Single Choice");
-    case TestType::MultipleChoice: return tr("Multiple Choice");
-    case TestType::Essay: return tr("Essay");
-    case TestType::OrderedSet: return tr("Ordered Answer Set");
-    }
-    return {};
 }
 
 TestForm NewTestForm()
@@ -139,14 +128,14 @@ bool MarkByKey(TestForm &form, int index)
     if (index < 0 || index >= form.answers.size())
         return false;
     AnswerSlot &slot = form.answers[index];
-    switch (form.type) {
-    case TestType::SingleChoice:
+    switch (judgingOf(form.type)) {
+    case QuestionTypes::Judging::OneMarked:
         if (slot.right && std::count_if(form.answers.begin(), form.answers.end(),
                                         [](const AnswerSlot &s) { return s.right; }) == 1)
             return false;
         SelectSingleAnswer(form, index);
         return true;
-    case TestType::MultipleChoice:
+    case QuestionTypes::Judging::AllMarked:
         slot.right = !slot.right;
         return true;
     default:
@@ -165,7 +154,7 @@ LoadedTest FormOf(const TestRow &row, const QList<AnswerRow> &answers, int store
     TestForm &f = loaded.form;
     bool typeOk = false;
     const int code = row.type.toString().trimmed().toInt(&typeOk);
-    const bool knownType = typeOk && validType(code);
+    const bool knownType = typeOk && QuestionTypes::Find(code);
     f.type = knownType ? TestType(code) : TestType::SingleChoice;
     f.points = row.points.isNull() ? QString() : row.points.toString().trimmed();
     // The form cannot show these; a save must not turn them into something the author never chose.
@@ -185,9 +174,9 @@ LoadedTest FormOf(const TestRow &row, const QList<AnswerRow> &answers, int store
     for (const AnswerRow &a : answers.mid(0, MaxAnswers)) {
         AnswerSlot slot;
         slot.rtf = a.text.toString();
-        if (knownType && (f.type == TestType::SingleChoice || f.type == TestType::MultipleChoice))
+        if (knownType && hasAnswers(f.type) && !QuestionTypes::CorrectIsPosition(f.type))
             slot.right = isOne(a.correct);
-        if (knownType && f.type == TestType::OrderedSet && !a.correct.isNull())
+        if (knownType && QuestionTypes::CorrectIsPosition(f.type) && !a.correct.isNull())
             slot.position = a.correct.toInt();
         f.answers.append(slot);
     }
@@ -213,13 +202,16 @@ bool ReadForEdit(const QSqlDatabase &db, int testId, std::optional<LoadedTest> *
 bool CheckRightAnswers(const TestForm &form)
 {
     const QList<AnswerSlot> &a = form.answers;
-    switch (form.type) {
-    case TestType::SingleChoice:
+    const QuestionTypes::QuestionType *type = QuestionTypes::Find(int(form.type));
+    if (!type)
+        return false;
+    switch (type->judging) {
+    case QuestionTypes::Judging::OneMarked:
         return std::count_if(a.begin(), a.end(), [](const AnswerSlot &s) { return s.right; }) == 1;
-    case TestType::MultipleChoice:
+    case QuestionTypes::Judging::AllMarked:
         return std::any_of(a.begin(), a.end(), [](const AnswerSlot &s) { return s.right; });
-    case TestType::Essay: return true;
-    case TestType::OrderedSet: {
+    case QuestionTypes::Judging::ByHand: return true;
+    case QuestionTypes::Judging::Positions: {
         QList<bool> taken(a.size() + 1, false);
         for (const AnswerSlot &s : a) {
             if (!s.position || *s.position < 1 || *s.position > a.size() || taken[*s.position])
@@ -275,7 +267,7 @@ QList<StoredAnswer> AnswersToStore(const TestForm &form)
     if (!hasAnswers(form.type))
         return stored;
     for (const AnswerSlot &s : form.answers) {
-        const int correct = form.type == TestType::OrderedSet ? s.position.value_or(-1) : (s.right ? 1 : 0);
+        const int correct = QuestionTypes::CorrectIsPosition(form.type) ? s.position.value_or(-1) : (s.right ? 1 : 0);
         stored.append({s.rtf, correct});
     }
     return stored;

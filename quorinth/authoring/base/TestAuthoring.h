@@ -7,6 +7,7 @@
 
 #include "AuthoringQueries.h"
 #include "WriteOutcome.h"
+#include "core/QuestionTypes.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -18,8 +19,7 @@
 
 namespace TestAuthoring {
 
-enum class TestType { SingleChoice = 1, MultipleChoice = 2, Essay = 3, OrderedSet = 4 };
-QString TypeName(TestType type);
+using TestType = QuestionTypes::Code;
 
 inline constexpr int MaxAnswers = 10;
 inline constexpr int MinAnswers = 2;
@@ -86,7 +86,7 @@ struct LoadedTest {
     // form holds the first ten, and such a test cannot be saved here.
     bool moreAnswersStored = false;
 };
-// The form from a row and its first answers (in ID order). A type outside 1..4 reads as
+// The form from a row and its first answers (in ID order). A type no one knows reads as
 // Single Choice with no marks; the explanation mode as stored when 1 or 2, else None; points
 // outside 1..255 (or none) are kept in storedPoints.
 LoadedTest FormOf(const AuthoringQueries::TestRow &row, const QList<AuthoringQueries::AnswerRow> &answers,

@@ -1,5 +1,7 @@
 #include "PrintoutQueries.h"
 
+#include "core/QuestionTypes.h"
+
 #include "core/SqlAccess.h"
 
 #include <QSqlQuery>
@@ -67,20 +69,7 @@ QString TypeName(const QVariant &type)
 {
     bool ok = false;
     const int t = type.toInt(&ok);
-    if (!ok)
-        return {};
-    switch (t) {
-    case 1:
-        return QStringLiteral("Single Choice");
-    case 2:
-        return QStringLiteral("Multiple Choice");
-    case 3:
-        return QStringLiteral("Essay");
-    case 4:
-        return QStringLiteral("Ordered Answer Set");
-    default:
-        return {};
-    }
+    return ok ? QuestionTypes::NameOf(t) : QString();
 }
 
 bool IsCrossed(const QVariant &correct)
