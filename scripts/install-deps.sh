@@ -7,17 +7,18 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libpq-dev libgl-dev
   libsqlite3-dev libicu-dev sqlite3
   libbenchmark-dev
-  libxlsxwriter-dev
+  libxlsxwriter-dev zlib1g-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
   # Offscreen/X11 runs, the RTF reader's fuzzing and sanitizers, word-processor interoperability,
   # and the station on a real desktop (window manager, AT-SPI, X input events, screenshots).
   # LibreOffice Calc reads the exported results back (CSV and XLSX) to check what a spreadsheet
-  # program makes of them. pdftotext reads the printed test banks back. The database suites run a
+  # program makes of them. pdftotext reads the printed test banks back. xmllint checks exported QTI
+  # packages against the IMS schemas when those are beside the project. The database suites run a
   # second time on a private PostgreSQL cluster.
   packages+=(xvfb xauth x11-utils clang libclang-rt-14-dev unrtf libreoffice-writer-nogui
     libreoffice-calc-nogui openbox xdotool dbus at-spi2-core python3-pyatspi imagemagick poppler-utils
-    postgresql-15)
+    postgresql-15 libxml2-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 
 #include "AdminCommands.h"
 #include "DemoDatabase.h"
+#include "InterchangeCommands.h"
 #include "JournalCommands.h"
 #include "MigrateCommands.h"
 #include "PrintCommands.h"
@@ -323,6 +324,12 @@ const QList<Command> &commands()
         {"send-journal", "FILE LOCATION", "send the answers a station kept in its journal FILE (a copy from a station that"
          " could not send them) to the database, each once; entries changed outside the station are refused (exit 1:"
          " some refused or left)", SendJournalCommand, 2, 2},
+        {"import", "LOCATION FILE... [OPTIONS]", "import the questions of GIFT, Moodle XML or QTI files (the format is"
+         " read from the content) into test banks named by their categories, each file in one write unit;"
+         " OPTIONS: --bank NAME (all into that bank), --dry-run (write nothing); exit 1: nothing imported",
+         ImportCommand, 2, 1000},
+        {"export-bank", "LOCATION OUT --format F [--bank NAME]...", "write the tests of the banks (default every"
+         " bank) to OUT as F: gift, moodle, qti21 or qti30 (a zip content package)", ExportBankCommand, 4, 1000},
         {"rtf-text", "FILE", "print the plain text of an RTF file as grids show it (- = stdin)", RtfTextCommand},
         {"rtf-roundtrip", "FILE", "read an RTF file and print it written back as RTF (- = stdin)", RtfRoundtripCommand},
     };

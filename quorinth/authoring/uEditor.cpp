@@ -8,11 +8,14 @@
 #include "richtext/RichText.h"
 #include "ui/CommandIcons.h"
 #include "ui/FocusedEditorBars.h"
+#include "ui/FolderChooser.h"
 #include "ui/ModalWindow.h"
 #include "ui/RecordGrid.h"
 #include "ui/RichTextEditor.h"
 #include "uExplanation.h"
 #include "uExportTests.h"
+#include "uQuestionExport.h"
+#include "uQuestionImport.h"
 #include "uMoveToTestBank.h"
 #include "uRVEditor.h"
 #include "uTestBanks.h"
@@ -149,6 +152,14 @@ void TfrmEditor::buildActions()
             &TfrmEditor::CancelTest);
     command(&mnuTestBanks, tr("Test Banks..."), tr("Test Banks"), "mnuTestBanks", QStyle::SP_DirOpenIcon,
             &TfrmEditor::ShowTestBanks, QKeySequence(Qt::CTRL | Qt::Key_T));
+    mnuImportTests = new QAction(tr("Import Tests..."), this);
+    mnuImportTests->setObjectName(QStringLiteral("mnuImportTests"));
+    mnuImportTests->setStatusTip(tr("Import tests from GIFT, Moodle XML or QTI files"));
+    connect(mnuImportTests, &QAction::triggered, this, [this] { ImportTests(); });
+    mnuExportTests = new QAction(tr("Export Tests..."), this);
+    mnuExportTests->setObjectName(QStringLiteral("mnuExportTests"));
+    mnuExportTests->setStatusTip(tr("Export test banks as GIFT, Moodle XML or QTI"));
+    connect(mnuExportTests, &QAction::triggered, this, [this] { ExportTests(); });
 
     // The form owns Add/Delete Answer (their enabling is its rule); the window shows them.
     mnuAddAnswer = frmTestForm->actAddAnswer;
@@ -192,6 +203,7 @@ void TfrmEditor::buildMenus()
     tests->addActions({mnuQuestionIntroduction, mnuQuestionExplanation});
     tests->addSeparator();
     tests->addAction(mnuTestBanks);
+    tests->addActions({mnuImportTests, mnuExportTests});
 
     // The rich-text commands of the editor the author is in.
     const QList<std::pair<RichTextEditor::Menu, QString>> groups = {
@@ -501,8 +513,54 @@ void TfrmEditor::ShowTestBanks()
         });
         connect(frmTestBanks, &TfrmTestBanks::currentBankDeleted, this, &TfrmEditor::CloseTestBank);
         connect(frmTestBanks, &TfrmTestBanks::aboutRequested, this, &TfrmEditor::aboutRequested);
+        connect(frmTestBanks, &TfrmTestBanks::importRequested, this,
+                [this] { ImportTests(frmTestBanks, [this] { frmTestBanks->Reread(); }); });
+        connect(frmTestBanks, &TfrmTestBanks::exportRequested, this, [this] { ExportTests(frmTestBanks); });
     }
     frmTestBanks->ShowFor(m_bankId);
+}
+
+void TfrmEditor::ImportTests(QWidget *parent, const std::function<void()> &done)
+{
+    if (!AdminDatabase::IsOpen() || !permit(Permission::CreateTests) || !MayLeave())
+        return;
+    QWidget *over = parent ? parent : this;
+    const QString path = ChooseFileToOpen(over, tr("Import Tests"),
+                                          tr("Question files (*.xml *.gift *.txt *.zip);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    auto *dialog = new TfrmQuestionImport(over);
+    if (!dialog->Load(path)) {
+        delete dialog;
+        return;
+    }
+    connect(dialog, &TfrmQuestionImport::imported, this, [this, done] {
+        // New banks join the list; the open bank shows its new tests.
+        const int bankId = m_bankId;
+        FillTestBankCombo(0);
+        const int index = cbTestBanks->findData(bankId);
+        {
+            const QSignalBlocker block(cbTestBanks);
+            cbTestBanks->setCurrentIndex(std::max(index, 0));
+        }
+        if (bankId > 0 && m_listOpen)
+            rereadList(currentRow());
+        if (done)
+            done();
+    });
+    ShowModalWindow(dialog);
+}
+
+void TfrmEditor::ExportTests(QWidget *parent)
+{
+    if (!AdminDatabase::IsOpen() || !permit(Permission::ViewTestBanks) || !MayLeave())
+        return;
+    auto *dialog = new TfrmQuestionExport(parent ? parent : this);
+    if (!dialog->Load(m_bankId)) {
+        delete dialog;
+        return;
+    }
+    ShowModalWindow(dialog);
 }
 
 void TfrmEditor::Print()

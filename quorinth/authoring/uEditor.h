@@ -69,6 +69,10 @@ public:
     void ShowTestBanks();
     // The printout wizard, for the bank the selector shows (if any).
     void Print();
+    // Import Tests... / Export Tests...: the interchange windows over `parent` (the editor, or
+    // the Test Banks window, which `done` then refreshes).
+    void ImportTests(QWidget *parent = nullptr, const std::function<void()> &done = {});
+    void ExportTests(QWidget *parent = nullptr);
 
     // Warning/OK when the bank of the test being written is gone.
     static QString BankGoneMessage();
@@ -90,7 +94,7 @@ public:
     QAction *mnuNewTest = nullptr, *mnuEditTest = nullptr, *mnuSaveTest = nullptr, *mnuDeleteTest = nullptr,
             *mnuMoveUp = nullptr, *mnuMoveDown = nullptr, *mnuMoveTo = nullptr, *mnuAddAnswer = nullptr,
             *mnuDeleteAnswer = nullptr, *mnuPrior = nullptr, *mnuNext = nullptr, *mnuCancel = nullptr,
-            *mnuTestBanks = nullptr, *mnuQuestionIntroduction = nullptr, *mnuQuestionExplanation = nullptr;
+            *mnuTestBanks = nullptr, *mnuImportTests = nullptr, *mnuExportTests = nullptr, *mnuQuestionIntroduction = nullptr, *mnuQuestionExplanation = nullptr;
     QAction *mnuSwitchUser = nullptr, *mnuPrint = nullptr, *mnuExit = nullptr;
     QAction *mnuLeftPanel = nullptr, *mnuStatusBar = nullptr;
     QAction *mnuTestEditor = nullptr, *mnuTestAdmin = nullptr;

@@ -61,6 +61,11 @@ TfrmTestBanks::TfrmTestBanks(std::function<bool(Permissions::Permission)> permit
     mnuAdd = MakeMenuItem(bank, "mnuAdd", tr("Add"));
     mnuEdit = MakeMenuItem(bank, "mnuEdit", tr("Edit"));
     mnuDelete = MakeMenuItem(bank, "mnuDelete", tr("Delete"));
+    bank->addSeparator();
+    mnuImportTests = MakeMenuItem(bank, "mnuImportTests", tr("Import Tests..."));
+    mnuExportTests = MakeMenuItem(bank, "mnuExportTests", tr("Export Tests..."));
+    connect(mnuImportTests, &QAction::triggered, this, &TfrmTestBanks::importRequested);
+    connect(mnuExportTests, &QAction::triggered, this, &TfrmTestBanks::exportRequested);
     QMenu *help = menus->addMenu(tr("&Help"));
     mnuAbout = MakeMenuItem(help, "mnuAbout", tr("About"));
 
@@ -132,6 +137,12 @@ int TfrmTestBanks::currentRowInList() const
 {
     const int row = dbgTestBanks->currentRow();
     return row >= 0 && row < m_model->rowCount() ? row : -1;
+}
+
+void TfrmTestBanks::Reread()
+{
+    const int row = currentRowInList();
+    reload(0, std::max(row, 0));
 }
 
 void TfrmTestBanks::updateControls()

@@ -37,12 +37,15 @@ public:
     void AddBank();
     void EditBank();
     void DeleteBank();
+    // Reads the list again after tests were imported elsewhere (new banks appear).
+    void Reread();
 
     QToolButton *tbtnSelectTestBank = nullptr, *tbtnMoveUp = nullptr, *tbtnMoveDown = nullptr,
                 *tbtnAddTestBank = nullptr, *tbtnEditTestBank = nullptr, *tbtnDeleteTestBank = nullptr,
                 *tbtnClose = nullptr;
     QAction *mnuClose = nullptr, *mnuSelect = nullptr, *mnuMoveUp = nullptr, *mnuMoveDown = nullptr,
-            *mnuAdd = nullptr, *mnuEdit = nullptr, *mnuDelete = nullptr, *mnuAbout = nullptr;
+            *mnuAdd = nullptr, *mnuEdit = nullptr, *mnuDelete = nullptr, *mnuAbout = nullptr,
+            *mnuImportTests = nullptr, *mnuExportTests = nullptr;
     RecordGrid *dbgTestBanks = nullptr;
     QLineEdit *edtAuthor = nullptr;
     QPlainTextEdit *memDescription = nullptr;
@@ -57,6 +60,9 @@ Q_SIGNALS:
     // The bank the editor had open was deleted: the editor empties its list and form at once.
     void currentBankDeleted();
     void aboutRequested();
+    // Import Tests... / Export Tests...: the editor runs them over this window.
+    void importRequested();
+    void exportRequested();
 
 private:
     // Reads the list again and highlights bank `id` (or the row `fallbackRow`).
