@@ -19,10 +19,6 @@
 using namespace Interchange;
 
 namespace {
-void say(const QString &text, MessageKind kind)
-{
-    ShowMessageDialog(QString(), text, kind, ButtonBit(DialogButton::OK));
-}
 
 // Long lists of notes are cut: the message box must fit on the screen.
 constexpr int NotesShown = 15;
@@ -85,7 +81,7 @@ void TfrmQuestionExport::Export()
         if (lstBanks->item(i)->checkState() == Qt::Checked)
             names << lstBanks->item(i)->text();
     if (names.isEmpty()) {
-        say(tr("Check the test banks to export."), MessageKind::Warning);
+        AdminPage::Say(tr("Check the test banks to export."), MessageKind::Warning);
         lstBanks->setFocus();
         return;
     }
@@ -103,11 +99,11 @@ void TfrmQuestionExport::Export()
     QList<Note> notes, writeNotes;
     QString error;
     if (!ReadForExport(AdminDatabase::Connection(), names, &questions, &notes, &error)) {
-        say(error, MessageKind::Error);
+        AdminPage::Say(error, MessageKind::Error);
         return;
     }
     if (!WriteQuestionFile(path, format, questions, &writeNotes, &error)) {
-        say(error, MessageKind::Error);
+        AdminPage::Say(error, MessageKind::Error);
         return;
     }
     const qsizetype skipped =
@@ -121,6 +117,6 @@ void TfrmQuestionExport::Export()
         if (notes.size() > NotesShown)
             text += QStringLiteral("\n") + tr("... and %1 more.").arg(notes.size() - NotesShown);
     }
-    say(text, MessageKind::Information);
+    AdminPage::Say(text, MessageKind::Information);
     accept();
 }

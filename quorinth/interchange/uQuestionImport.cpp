@@ -1,6 +1,7 @@
 #include "uQuestionImport.h"
 
 #include "AdminDatabase.h"
+#include "AdminPage.h"
 #include "AuthoringQueries.h"
 #include "InterchangeFiles.h"
 #include "ui/MessageDialogs.h"
@@ -21,13 +22,6 @@
 #include <QVBoxLayout>
 
 using namespace Interchange;
-
-namespace {
-void say(const QString &text, MessageKind kind)
-{
-    ShowMessageDialog(QString(), text, kind, ButtonBit(DialogButton::OK));
-}
-} // namespace
 
 TfrmQuestionImport::TfrmQuestionImport(QWidget *parent) : QDialog(parent)
 {
@@ -99,7 +93,7 @@ bool TfrmQuestionImport::Load(const QString &path)
 {
     m_read = ReadQuestionFile(path);
     if (!m_read.ok()) {
-        say(tr("The file cannot be imported:\n%1\n\n%2").arg(QDir::toNativeSeparators(path), m_read.error),
+        AdminPage::Say(tr("The file cannot be imported:\n%1\n\n%2").arg(QDir::toNativeSeparators(path), m_read.error),
             MessageKind::Warning);
         return false;
     }
@@ -137,7 +131,7 @@ void TfrmQuestionImport::Import()
     if (m_plan.tests.isEmpty())
         return;
     if (rbOneBank->isChecked() && cbBank->currentText().trimmed().isEmpty()) {
-        say(tr("Type the name of the test bank to import into."), MessageKind::Warning);
+        AdminPage::Say(tr("Type the name of the test bank to import into."), MessageKind::Warning);
         cbBank->setFocus();
         return;
     }
@@ -155,14 +149,14 @@ void TfrmQuestionImport::Import()
     progress.reset();
     if (!ok) {
         if (failure.kind != Sql::Failure::Kind::Cancelled)
-            say(tr("Nothing was imported:\n%1").arg(failure.text), MessageKind::Error);
+            AdminPage::Say(tr("Nothing was imported:\n%1").arg(failure.text), MessageKind::Error);
         return;
     }
     QString text = written.tests == 1 ? tr("1 test was imported.") : tr("%1 tests were imported.").arg(written.tests);
     if (written.banksCreated > 0)
         text += QLatin1Char('\n') + (written.banksCreated == 1 ? tr("1 test bank was created.")
                                                                : tr("%1 test banks were created.").arg(written.banksCreated));
-    say(text, MessageKind::Information);
+    AdminPage::Say(text, MessageKind::Information);
     Q_EMIT imported(written.tests);
     accept();
 }

@@ -37,12 +37,12 @@ def checked(d, obj):
     return obj.getState().contains(d.pyatspi.STATE_CHECKED)
 
 
-def choose_bank(d, editor):
+def choose_bank(d, editor, bank=BANK):
     # On X11 a combo box is named by its current text.
     d.click(d.find(editor, 'combo box', '-- none --'))
     d.pause(0.3)
-    d.click(find_in_any_window(d, None, BANK))
-    d.wait_for(lambda: editor.name == f'Test Editor - [{BANK}]', f'the editor to open {BANK!r}')
+    d.click(find_in_any_window(d, None, bank))
+    d.wait_for(lambda: editor.name == f'Test Editor - [{bank}]', f'the editor to open {bank!r}')
 
 
 def open_wizard(d, editor):

@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import (driver_main, expect, find_in_any_window, log_in_as_admin, message_box, quorinthctl,  # noqa: E402
                      run_drive, sqlite, window_showing)  # noqa: E402
 from exam_day import compose_exam  # noqa: E402
+from printout_test import choose_bank  # noqa: E402
 from station_student import Demo, StoredRows, Student  # noqa: E402
 
 BANK = 'Rivers of Europe'
@@ -125,8 +126,10 @@ def run(args):
         print('-- a Moodle XML file imported through the preview', flush=True)
         import_file(d, editor, source)
         check_rows(db)
-        # The new bank is offered in the editor's list at once.
-        d.find(editor, None, BANK)
+        # The new bank is offered in the editor's list at once, and opens with its tests.
+        choose_bank(d, editor, BANK)
+        d.find(editor, 'table cell', SINGLE)
+        d.screenshot('imported-bank')
 
         print('-- a test group of the imported bank, taken at the station', flush=True)
         menu_item(d, editor, 'Application Mode', 'Test Admin')
