@@ -109,7 +109,9 @@ void TfrmQuestionExport::Export()
     const qsizetype skipped =
         std::count_if(writeNotes.begin(), writeNotes.end(), [](const Note &n) { return n.kind == Note::Kind::Skipped; });
     notes += writeNotes;
-    QString text = tr("%1 tests were exported to\n%2").arg(questions.size() - skipped).arg(QDir::toNativeSeparators(path));
+    const qsizetype exported = questions.size() - skipped;
+    QString text = (exported == 1 ? tr("1 test was exported to\n%1") : tr("%1 tests were exported to\n%2").arg(exported))
+                       .arg(QDir::toNativeSeparators(path));
     if (!notes.isEmpty()) {
         text += QStringLiteral("\n\n") + tr("Not carried by %1:").arg(FormatName(format));
         for (qsizetype i = 0; i < std::min<qsizetype>(notes.size(), NotesShown); ++i)
