@@ -64,13 +64,16 @@ bool TfrmQuestionExport::Load(int checkedBankId)
         return false;
     }
     lstBanks->clear();
+    int current = 0;
     for (const AuthoringQueries::Bank &b : banks) {
         auto *item = new QListWidgetItem(b.name, lstBanks);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(checkedBankId == 0 || b.id == checkedBankId ? Qt::Checked : Qt::Unchecked);
+        if (b.id == checkedBankId)
+            current = lstBanks->count() - 1;
     }
     if (lstBanks->count() > 0)
-        lstBanks->setCurrentRow(0);
+        lstBanks->setCurrentRow(current);
     return true;
 }
 

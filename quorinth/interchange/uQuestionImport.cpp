@@ -91,15 +91,18 @@ TfrmQuestionImport::TfrmQuestionImport(QWidget *parent) : QDialog(parent)
 
 bool TfrmQuestionImport::Load(const QString &path)
 {
+    // A file of thousands of questions takes a second or two to read and plan.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     m_read = ReadQuestionFile(path);
+    if (m_read.ok())
+        m_byCategory = PlanImport(m_read, QString(), QFileInfo(path).completeBaseName());
+    QApplication::restoreOverrideCursor();
     if (!m_read.ok()) {
         AdminPage::Say(tr("The file cannot be imported:\n%1\n\n%2").arg(QDir::toNativeSeparators(path), m_read.error),
             MessageKind::Warning);
         return false;
     }
-    m_fallbackBank = QFileInfo(path).completeBaseName();
     lblFile->setText(tr("File: %1").arg(QDir::toNativeSeparators(path)));
-    m_byCategory = PlanImport(m_read, QString(), m_fallbackBank);
 
     QList<AuthoringQueries::Bank> banks;
     QString error;
@@ -107,7 +110,7 @@ bool TfrmQuestionImport::Load(const QString &path)
     if (AuthoringQueries::ReadBanks(AdminDatabase::Connection(), &banks, &error))
         for (const AuthoringQueries::Bank &b : banks)
             cbBank->addItem(b.name);
-    cbBank->setEditText(BanksOf(m_byCategory).value(0, m_fallbackBank));
+    cbBank->setEditText(BanksOf(m_byCategory).value(0, QFileInfo(path).completeBaseName()));
     replan();
     // Long questions and answer lists give way to the reasons, which must be read whole.
     tvPreview->resizeColumnsToContents();

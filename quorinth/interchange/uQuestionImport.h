@@ -40,6 +40,5 @@ private:
     Interchange::ReadResult m_read;
     Interchange::ImportPlan m_byCategory; // as read; the one-bank plan is made from it
     Interchange::ImportPlan m_plan;
-    QString m_fallbackBank;
     ImportPreviewModel *m_model = nullptr;
 };

@@ -6,14 +6,17 @@ The file (written here) holds a category, a single choice question with a bold w
 points, a multiple choice question, and a matching question, which the import must skip. In the
 test editor: "Tests > Import Tests...", the path typed into Qt's file dialog, the preview checked
 (what each question becomes and why the matching one is skipped), "Import" clicked with the mouse.
-The rows are read back with sqlite3; then a test group of the new bank is composed and a student of
-the demonstration content answers the imported tests in `tester`.
+The rows are read back with sqlite3; the new bank is opened from the editor's list and exported as
+a QTI 3.0 package (the format picked from its drop-down list, the file named in the save dialog);
+then a test group of the new bank is composed and a student of the demonstration content answers
+the imported tests in `tester`.
 
 Usage: question_import.py --bin BUILD/bin --work FOLDER
 Exit code 0 when everything was as expected.
 """
 import os
 import sys
+import zipfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -98,6 +101,37 @@ def import_file(d, editor, path):
     d.wait_for(lambda: not window_showing(d, 'Import Tests'), 'the preview to close')
 
 
+def export_bank(d, editor, work):
+    """The open bank exported as a QTI 3.0 package: the format picked from its drop-down list with
+    the mouse, the file named in Qt's save dialog."""
+    target = os.path.join(work, 'rivers-qti30.zip')
+    menu_item(d, editor, 'Tests', 'Export Tests...')
+    window = d.window('Export Tests')
+    banks = d.find(window, 'list', 'Test Banks')
+    checked = [item.name for item in d.find_all(banks, 'list item')
+               if item.getState().contains(d.pyatspi.STATE_CHECKED)]
+    expect(checked == [BANK], f'the export offers {checked!r} checked, expected the open bank alone')
+    d.click(d.find(window, 'combo box', 'Moodle XML'))  # a drop-down list is named by what it shows
+    d.pause(0.3)
+    d.click(find_in_any_window(d, None, 'QTI 3.0'))
+    d.find(window, 'combo box', 'QTI 3.0')
+    d.screenshot('export')
+    d.click(d.find(window, 'push button', 'Export...'))
+    d.wait_for(lambda: sum(1 for _, name, _ in d.windows() if name == 'Export Tests') == 2, 'the save dialog')
+    d.pause(0.5)
+    d.key('ctrl+a')
+    d.type_text(target)
+    d.key('Return')
+    box, text = message_box(d)
+    expect(text.split() == f'2 tests were exported to {target}'.split(), f'the export says {text!r}')
+    d.key('Return')
+    d.wait_for(lambda: not window_showing(d, 'Export Tests'), 'the export window to close')
+    with zipfile.ZipFile(target) as package:
+        names = package.namelist()
+    items = [n for n in names if n.startswith('items/') and n.endswith('.xml')]
+    expect('imsmanifest.xml' in names and len(items) == 2, f'the package holds {names!r}')
+
+
 def check_rows(db):
     tests = sqlite(db, 'SELECT t.test_type, t.test_point, t.order_no, instr(t.test_name, \'\\b\') > 0, '
                        't.test_explanation_mode, (SELECT group_concat(correct, \'\') FROM '
@@ -130,6 +164,9 @@ def run(args):
         choose_bank(d, editor, BANK)
         d.find(editor, 'table cell', SINGLE)
         d.screenshot('imported-bank')
+
+        print('-- the imported bank exported as a QTI 3.0 package', flush=True)
+        export_bank(d, editor, args.work)
 
         print('-- a test group of the imported bank, taken at the station', flush=True)
         menu_item(d, editor, 'Application Mode', 'Test Admin')
