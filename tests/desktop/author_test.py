@@ -21,7 +21,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (driver_main, expect, find_in_any_window, log_in_as_admin, message_box, quorinthctl,  # noqa: E402
+from desktop import (menu_item, driver_main, expect, find_in_any_window, log_in_as_admin, message_box, quorinthctl,  # noqa: E402
                      run_drive, sqlite, window_showing)  # noqa: E402
 from exam_day import compose_exam  # noqa: E402
 from station_student import Demo, StoredRows, Student  # noqa: E402
@@ -37,12 +37,6 @@ SHELF_INTRODUCTION = 'Moons orbit planets.'
 EXAM = 'Planets'
 CLASS = 'Class 7A'  # of the demonstration content
 TITLE = 'test editor desktop'
-
-
-def menu_item(d, window, menu, item):
-    d.click(d.find(d.find(window, 'menu bar'), None, menu))
-    d.pause(0.3)
-    d.click(find_in_any_window(d, None, item))
 
 
 def create_bank(d, editor, db):

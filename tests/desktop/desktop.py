@@ -428,6 +428,13 @@ def log_in_as_admin(d, bin_dir):
     return d.window('Test Admin', timeout=20)
 
 
+def menu_item(d, window, menu, item):
+    """Opens `menu` of the window's menu bar with the mouse and clicks `item` in it."""
+    d.click(d.find(d.find(window, 'menu bar'), None, menu))
+    d.pause(0.3)
+    d.click(find_in_any_window(d, None, item))
+
+
 def find_in_any_window(d, role, name):
     """A control in whichever window shows it (a menu's list is a window of its own)."""
     def lookup():

@@ -19,18 +19,12 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (driver_main, expect, find_in_any_window, log_in_as_admin, quorinthctl,  # noqa: E402
+from desktop import (menu_item, driver_main, expect, find_in_any_window, log_in_as_admin, quorinthctl,  # noqa: E402
                      run_drive, window_showing)  # noqa: E402
 
 BANK = 'Geometry basics'  # of the demonstration content
 CUSTOM_TITLE = 'Geometry revision sheet'
 TITLE = 'printout desktop'
-
-
-def menu_item(d, window, menu, item):
-    d.click(d.find(d.find(window, 'menu bar'), None, menu))
-    d.pause(0.3)
-    d.click(find_in_any_window(d, None, item))
 
 
 def checked(d, obj):

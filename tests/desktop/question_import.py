@@ -20,7 +20,7 @@ import zipfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (driver_main, expect, find_in_any_window, log_in_as_admin, message_box, quorinthctl,  # noqa: E402
+from desktop import (menu_item, driver_main, expect, find_in_any_window, log_in_as_admin, message_box, quorinthctl,  # noqa: E402
                      run_drive, sqlite, window_showing)  # noqa: E402
 from exam_day import compose_exam  # noqa: E402
 from printout_test import choose_bank  # noqa: E402
@@ -64,12 +64,6 @@ MOODLE_XML = f"""<?xml version="1.0" encoding="UTF-8"?>
   </question>
 </quiz>
 """
-
-
-def menu_item(d, window, menu, item):
-    d.click(d.find(d.find(window, 'menu bar'), None, menu))
-    d.pause(0.3)
-    d.click(find_in_any_window(d, None, item))
 
 
 def import_file(d, editor, path):

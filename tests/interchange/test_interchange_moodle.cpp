@@ -504,22 +504,7 @@ private slots:
         QCOMPARE(r.questions.first().explanationWrong, Text());
     }
 
-    void corpusFilesReadAsExpected_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QJsonArray>("expected");
-        const QString folder = InterchangeSamplesFolder();
-        QFile file(folder + u"/expected.json"_s);
-        if (!file.open(QIODevice::ReadOnly)) {
-            QTest::newRow("no corpus") << QString() << QJsonArray();
-            return;
-        }
-        for (const QJsonValue &entry : QJsonDocument::fromJson(file.readAll()).object().value(u"files"_s).toArray()) {
-            const QString name = entry.toObject().value(u"file"_s).toString();
-            if (name.startsWith(u"moodlexml/"_s))
-                QTest::newRow(qPrintable(name)) << folder + u'/' + name << entry.toObject().value(u"questions"_s).toArray();
-        }
-    }
+    void corpusFilesReadAsExpected_data() { AddSampleRows(u"moodlexml/"_s); }
     void corpusFilesReadAsExpected()
     {
         QFETCH(QString, path);

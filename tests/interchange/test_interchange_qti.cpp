@@ -572,28 +572,16 @@ private slots:
         }
     }
 
-    void readsTheSharedSamples_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QJsonArray>("expected");
-        QFile json(InterchangeSamplesFolder() + QStringLiteral("/expected.json"));
-        if (!json.open(QIODevice::ReadOnly))
-            return;
-        for (const QJsonValue &entry : QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("files")).toArray()) {
-            const QString file = entry.toObject().value(QStringLiteral("file")).toString();
-            const QJsonArray questions = entry.toObject().value(QStringLiteral("questions")).toArray();
-            if (file.startsWith(QStringLiteral("qti")) && !questions.isEmpty())
-                QTest::newRow(qPrintable(file)) << file << questions;
-        }
-    }
+    void readsTheSharedSamples_data() { AddSampleRows(QStringLiteral("qti")); }
 
     void readsTheSharedSamples()
     {
-        QFETCH(QString, file);
+        QFETCH(QString, path);
         QFETCH(QJsonArray, expected);
-        if (!(QFileInfo::exists(InterchangeSamplesFolder() + QStringLiteral("/expected.json"))))
+        if (path.isEmpty())
             QSKIP("the shared interchange samples are not here (QUORINTH_INTERCHANGE_SAMPLES)");
-        QFile in(InterchangeSamplesFolder() + QLatin1Char('/') + file);
+        const QString file = path.mid(InterchangeSamplesFolder().size() + 1);
+        QFile in(path);
         QVERIFY(in.open(QIODevice::ReadOnly));
         const ReadResult result = file.endsWith(QStringLiteral(".zip")) ? ReadQtiPackage(in.readAll()) : ReadQtiItem(in.readAll());
         // Where we knowingly differ from the expectations, and why.

@@ -49,11 +49,12 @@ bool Next(QXmlStreamReader &xml, QString *error)
     return true;
 }
 
-// The character data of the current element (CDATA or not), nested elements' text included;
-// the reader ends on the element's end.
+// The character data of the current element (CDATA or not), nested elements' text included,
+// into `*text` unless it is null (the element is skipped); the reader ends on the element's end.
 bool ReadAll(QXmlStreamReader &xml, QString *text, QString *error)
 {
-    text->clear();
+    if (text)
+        text->clear();
     for (int depth = 1; depth > 0;) {
         if (!Next(xml, error))
             return false;
@@ -61,7 +62,7 @@ bool ReadAll(QXmlStreamReader &xml, QString *text, QString *error)
             ++depth;
         else if (xml.isEndElement())
             --depth;
-        else if (xml.isCharacters())
+        else if (text && xml.isCharacters())
             *text += xml.text();
     }
     return true;
@@ -69,15 +70,7 @@ bool ReadAll(QXmlStreamReader &xml, QString *text, QString *error)
 
 bool Skip(QXmlStreamReader &xml, QString *error)
 {
-    for (int depth = 1; depth > 0;) {
-        if (!Next(xml, error))
-            return false;
-        if (xml.isStartElement())
-            ++depth;
-        else if (xml.isEndElement())
-            --depth;
-    }
-    return true;
+    return ReadAll(xml, nullptr, error);
 }
 
 // Calls `child` for each child element of the current one, until its end.
