@@ -269,6 +269,7 @@ private Q_SLOTS:
                                        {{QStringLiteral("my pic.png"), png(8, 6, Qt::blue)}}, &missing);
         QVERIFY(missing.isEmpty());
         QCOMPARE(featuresOf(embedded).pictures, QStringList{QStringLiteral("8x6")});
+
     }
 
     void writeGoesIntoBanksByCategory()

@@ -16,6 +16,14 @@ namespace Interchange {
 
 namespace {
 
+// Qt resolves a picture it has no resource for by reading its address as a file; an imported
+// text must never reach the disk that way.
+class ImportedDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
 // A document can hold frames and tables too: walk those blocks as well.
 void collectNames(const QTextDocument &document, QStringList *names)
 {
@@ -38,9 +46,8 @@ std::optional<QByteArray> findPicture(const QMap<QString, QByteArray> &pictures,
     return std::nullopt;
 }
 
-// Qt resolves a picture it has no resource for by reading the address as a file; an imported
-// text must not reach the disk, so every name gets a resource, empty when the file lacks it.
-void supplyPictures(QTextDocument &document, const QMap<QString, QByteArray> &pictures, QStringList *missing)
+// Every picture the text names, from the file's own pictures; the missing ones named.
+void supplyPictures(ImportedDocument &document, const QMap<QString, QByteArray> &pictures, QStringList *missing)
 {
     QStringList names;
     collectNames(document, &names);
@@ -49,9 +56,10 @@ void supplyPictures(QTextDocument &document, const QMap<QString, QByteArray> &pi
         QImage image;
         if (bytes)
             image.loadFromData(*bytes);
-        if (image.isNull() && missing && !missing->contains(name))
+        if (!image.isNull())
+            document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        else if (missing && !missing->contains(name))
             *missing << name;
-        document.addResource(QTextDocument::ImageResource, QUrl(name), image);
     }
 }
 
@@ -63,7 +71,7 @@ QString ToRtf(const Text &text, const QMap<QString, QByteArray> &pictures, QStri
         return {};
     if (text.kind == Text::Kind::Plain)
         return RichText::PlainTextToRtf(text.text.trimmed());
-    QTextDocument document;
+    ImportedDocument document;
     if (text.kind == Text::Kind::Markdown)
         document.setMarkdown(text.text);
     else
