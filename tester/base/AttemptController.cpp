@@ -391,7 +391,7 @@ bool AttemptController::recordKept(const Check &check, const QString &essayRtf, 
     write.essay = QuestionTypes::IsEssay(s.currentType);
     write.position = int(s.drawnTests.indexOf(m_test.id));
     write.correct = check.correct;
-    write.resultPoint = write.essay ? s.currentPoints : qBound(0, s.currentPoints, 255);
+    write.resultPoint = write.essay ? s.currentPoints : ResultPoint(s.currentPoints);
     write.countedPoints = counted ? s.currentPoints : 0;
     write.seconds = s.testSeconds;
     write.question = m_test.name;

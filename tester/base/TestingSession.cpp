@@ -24,12 +24,6 @@ bool fail(QString *error, const QString &text)
 // Up to this many picks from one bank are read row by row; more read the whole bank once.
 constexpr qsizetype FewPicks = 32;
 
-// result_point is a 0..255 column; a test worth more still leaves its row.
-int resultPoint(int testPoint)
-{
-    return qBound(0, testPoint, 255);
-}
-
 int clampToInt(qint64 n)
 {
     return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -227,14 +221,14 @@ bool TestingSession::FinishAttemptRow(const QSqlDatabase &db, bool stopped, QStr
 bool TestingSession::RecordTestAnswer(const QSqlDatabase &db, bool correct, int testPoint, int seconds,
                                       const QVariant &testName, const QString &bankName, QString *error) const
 {
-    return StationQueries::InsertTestAnswer(db, attemptId, correct, resultPoint(testPoint),
+    return StationQueries::InsertTestAnswer(db, attemptId, correct, ResultPoint(testPoint),
                                             SqlDates::SecondsAsTimeValue(seconds), testName, bankName, error);
 }
 
 bool TestingSession::RecordTestAnswer(Sql::WriteUnit &unit, bool correct, int testPoint, int seconds,
                                       const QVariant &testName, const QString &bankName) const
 {
-    return StationQueries::InsertTestAnswer(unit, attemptId, correct, resultPoint(testPoint),
+    return StationQueries::InsertTestAnswer(unit, attemptId, correct, ResultPoint(testPoint),
                                             SqlDates::SecondsAsTimeValue(seconds), testName, bankName);
 }
 

@@ -30,6 +30,13 @@ QList<int> PickDistinctPositions(int size, int count, QRandomGenerator &rng);
 // test to sum, or when the database fails (then `error` says why).
 std::optional<int> TotalPoints(const QList<int> &testIds, const QSqlDatabase &db, QString *error = nullptr);
 
+// result_point is a 0..255 column: the points an answer row of a test worth `testPoint` keeps, so
+// a test worth more still leaves its row.
+inline int ResultPoint(int testPoint)
+{
+    return qBound(0, testPoint, 255);
+}
+
 class TestingSession
 {
 public:
