@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +27,13 @@ Q_DECLARE_METATYPE(Interchange::QtiVersion)
 Q_DECLARE_METATYPE(QuestionTypes::Code)
 
 namespace {
+
+// A schema of the folder by its file name, wherever the folder keeps it (stored by its address).
+QString schemaFile(const QString &schemas, const QString &name)
+{
+    QDirIterator it(schemas, {name}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : schemas + QLatin1Char('/') + name;
+}
 
 QString Plain(const Text &text)
 {
@@ -552,9 +560,9 @@ private slots:
         const bool v3 = version == QtiVersion::V3_0;
         const QString itemSchema = schemas + (v3 ? QStringLiteral("/qti30-standin/imsqti_asiv3p0_sbacv1p0_v1p0.xsd")
                                                  : QStringLiteral("/www.imsglobal.org/xsd/qti/qtiv2p1/imsqti_v2p1.xsd"));
-        const QString manifestSchema =
-            schemas + (v3 ? QStringLiteral("/purl.imsglobal.org/spec/qti/v3p0/schema/xsd/imsqtiv3p0_imscpv1p2_v1p0.xsd")
-                          : QStringLiteral("/www.imsglobal.org/xsd/qti/qtiv2p1/qtiv2p1_imscpv1p2_v1p0.xsd"));
+        const QString manifestSchema = v3 ? schemaFile(schemas, QStringLiteral("imsqtiv3p0_imscpv1p2_v1p0.xsd"))
+                                          : schemas + QStringLiteral("/www.imsglobal.org/xsd/qti/qtiv2p1/qtiv2p1_imscpv1p2_v1p0.xsd");
+        QVERIFY2(QFileInfo::exists(manifestSchema), qPrintable(manifestSchema));
         const QList<QPair<QString, QStringList>> runs{{itemSchema, items},
                                                       {manifestSchema, {dir.filePath(QStringLiteral("imsmanifest.xml"))}}};
         for (const auto &run : runs) {

@@ -317,11 +317,11 @@ std::optional<WrittenItem> WriteItem(const Question &q, int number, QtiVersion v
                                : QStringLiteral("http://www.imsglobal.org/xsd/imsqti_v2p1"));
     w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("xsi"));
     w.writeStartElement(n.element("assessmentItem"));
-    w.writeAttribute(QStringLiteral("xsi:schemaLocation"),
-                     v3 ? QStringLiteral("http://www.imsglobal.org/xsd/imsqtiasi_v3p0 "
-                                         "https://purl.imsglobal.org/spec/qti/v3p0/schema/xsd/imsqti_asiv3p0_v1p0.xsd")
-                        : QStringLiteral("http://www.imsglobal.org/xsd/imsqti_v2p1 "
-                                         "http://www.imsglobal.org/xsd/qti/qtiv2p1/imsqti_v2p1.xsd"));
+    // A location hint for 2.1 readers; 3.0 packages are known by their namespace alone.
+    if (!v3)
+        w.writeAttribute(QStringLiteral("xsi:schemaLocation"),
+                         QStringLiteral("http://www.imsglobal.org/xsd/imsqti_v2p1 "
+                                        "http://www.imsglobal.org/xsd/qti/qtiv2p1/imsqti_v2p1.xsd"));
     w.writeAttribute(QStringLiteral("identifier"), item.identifier);
     QString title = XmlSafe(q.title.simplified());
     if (title.isEmpty())
@@ -524,10 +524,9 @@ QByteArray WriteManifest(const QList<WrittenItem> &items, QtiVersion version)
     w.writeDefaultNamespace(ns);
     w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("xsi"));
     w.writeStartElement(QStringLiteral("manifest"));
-    w.writeAttribute(QStringLiteral("xsi:schemaLocation"),
-                     ns + QLatin1Char(' ')
-                         + (v3 ? QStringLiteral("https://purl.imsglobal.org/spec/qti/v3p0/schema/xsd/imsqtiv3p0_imscpv1p2_v1p0.xsd")
-                               : QStringLiteral("http://www.imsglobal.org/xsd/qti/qtiv2p1/qtiv2p1_imscpv1p2_v1p0.xsd")));
+    if (!v3)
+        w.writeAttribute(QStringLiteral("xsi:schemaLocation"),
+                         ns + QStringLiteral(" http://www.imsglobal.org/xsd/qti/qtiv2p1/qtiv2p1_imscpv1p2_v1p0.xsd"));
     w.writeAttribute(QStringLiteral("identifier"), QStringLiteral("quorinth-export"));
     w.writeStartElement(QStringLiteral("metadata"));
     w.writeTextElement(QStringLiteral("schema"), v3 ? QStringLiteral("QTI Package") : QStringLiteral("QTIv2.1 Package"));
