@@ -40,12 +40,14 @@ const QStringList StationAdditionWrites = {QStringLiteral("attempt_draws"), QStr
 const QStringList AdditionDataTables = {QStringLiteral("attempt_draws"), QStringLiteral("attempt_runs"),
                                         QStringLiteral("test_group_options"), QStringLiteral("student_extra_time"),
                                         QStringLiteral("attempt_actions"), QStringLiteral("attempt_signing_keys"),
-                                        QStringLiteral("attempt_entries"), QStringLiteral("attempt_kept")};
-// What a station keeps for its own attempts while the database is out of reach: the key its
-// journal signs with, the entries stored, and how many it still keeps. Only its own attempts'.
+                                        QStringLiteral("attempt_entries"), QStringLiteral("attempt_kept"),
+                                        QStringLiteral("attempt_choices")};
+// What a station keeps for its own attempts: the key its journal signs with, the entries
+// stored, how many it still keeps, and the answers chosen. Only its own attempts'.
 const QHash<QString, QString> KeptTables = {{QStringLiteral("attempt_signing_keys"), QStringLiteral("key_result_id")},
                                             {QStringLiteral("attempt_entries"), QStringLiteral("entry_result_id")},
-                                            {QStringLiteral("attempt_kept"), QStringLiteral("kept_result_id")}};
+                                            {QStringLiteral("attempt_kept"), QStringLiteral("kept_result_id")},
+                                            {QStringLiteral("attempt_choices"), QStringLiteral("choice_result_id")}};
 // The column that ties a row of those tables to its attempt, which the row policies check.
 const QHash<QString, QString> AttemptColumnOf = {{QStringLiteral("attempt_draws"), QStringLiteral("draw_result_id")},
                                                  {QStringLiteral("attempt_runs"), QStringLiteral("run_result_id")}};
@@ -167,7 +169,7 @@ QStringList grantStatements(const Names &names, const QString &database, const Q
             << QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3")
                    .arg(additionColumnsOf(table, AttemptColumnOf.value(table)), table, station);
     out << QStringLiteral("GRANT SELECT ON test_group_options, student_extra_time, attempt_actions TO %1").arg(station);
-    out << QStringLiteral("GRANT SELECT, INSERT ON attempt_signing_keys, attempt_entries TO %1").arg(station)
+    out << QStringLiteral("GRANT SELECT, INSERT ON attempt_signing_keys, attempt_entries, attempt_choices TO %1").arg(station)
         << QStringLiteral("GRANT SELECT, INSERT, UPDATE ON attempt_kept TO %1").arg(station);
 
     for (const QString &table : StationReads)

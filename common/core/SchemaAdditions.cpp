@@ -44,8 +44,8 @@ bool makesVersionTable(const Addition &addition)
 QString missingText(int version)
 {
     return QStringLiteral("The database holds additions version %1, this program needs version %2: what needs them "
-                          "(resuming an attempt after a station failure, the exam monitor, the students' extra time) "
-                          "is off. "
+                          "(resuming an attempt after a station failure, the exam monitor, the students' extra time, "
+                          "the answers chosen for the item statistics) is off. "
                           "The administrator program adds them when it opens the database file; on a database "
                           "server run \"quorinthctl init URL\" as the database's owner.")
         .arg(version)
@@ -128,6 +128,16 @@ const QList<Addition> &All()
                {"kept_count", T::Integer, 0, true, "0"},
                {"kept_at", T::BigInteger, 0, true}},
               {"kept_result_id"}},
+         }},
+        {4,
+         {
+             // What the student gave on each answered choice or ordered test, by answer ID
+             // (AnswerChoices), kept for the item statistics' answer counts.
+             {"attempt_choices",
+              {{"choice_result_id", T::Integer, 0, true},
+               {"choice_test_id", T::Integer, 0, true},
+               {"choice_given", T::LongText, 0, true}},
+              {"choice_result_id", "choice_test_id"}},
          }},
     };
     return additions;

@@ -1,7 +1,7 @@
 #pragma once
 // Tables added beside the 2.5 schema for features the 2.5 tables have no place for (resuming
 // an attempt after a station failure, the test groups' further options, the exam monitor's
-// actions, the students' extra time, answers a station kept while offline). The 2.5 tables and
+// actions, the students' extra time, answers a station kept while offline, the answers chosen). The 2.5 tables and
 // columns never change, so a program of the previous release still opens and uses the
 // database, and the schema version stays "2.5" (Schema::ListingOf leaves these tables out).
 //
@@ -27,7 +27,7 @@ class WriteUnit;
 namespace SchemaAdditions {
 
 // The version of the newest addition this release knows.
-inline constexpr int LatestVersion = 3;
+inline constexpr int LatestVersion = 4;
 
 inline constexpr const char *VersionTable = "schema_additions";
 inline constexpr const char *VersionColumn = "additions_version";

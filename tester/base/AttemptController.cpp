@@ -1,6 +1,7 @@
 #include "AttemptController.h"
 
 #include "JournalSending.h"
+#include "core/AnswerChoices.h"
 #include "core/SchemaAdditions.h"
 #include "core/SqlAccess.h"
 #include "core/SqlDates.h"
@@ -264,6 +265,12 @@ AttemptController::Check AttemptController::CheckAnswer(const QStringList &given
     check.judged = !s.timedOut && HasAnswerRows(s.currentType);
     check.missing = check.judged && !AnswerGiven(s.currentType, given);
     check.rightAnswersText = j.rightAnswersText;
+    if (check.judged) {
+        QList<int> ids;
+        for (const AnswerEntry &a : std::as_const(s.answerOrder))
+            ids << a.id;
+        check.given = AnswerChoices::Write(ids, given);
+    }
     return check;
 }
 
@@ -317,8 +324,10 @@ bool AttemptController::recordTracked(const Check &check, const QString &essayRt
                                     ? s.RecordEssayAnswer(unit, m_test.name, essayRtf, s.currentPoints)
                                     : s.RecordTestAnswer(unit, check.correct, s.currentPoints, s.testSeconds,
                                                          m_test.name, bankName);
-            return stored && (position < 0 || AttemptTracking::MarkAnswered(unit, s.attemptId, position, counted,
-                                                                             counted ? s.currentPoints : 0));
+            return stored &&
+                   (position < 0 || AttemptTracking::MarkAnswered(unit, s.attemptId, position, counted,
+                                                                  counted ? s.currentPoints : 0)) &&
+                   AttemptTracking::StoreChoices(unit, s.attemptId, m_test.id, check.given);
         },
         error);
 }
@@ -397,6 +406,7 @@ bool AttemptController::recordKept(const Check &check, const QString &essayRtf, 
     write.question = m_test.name;
     write.bankName = bankName;
     write.essayRtf = essayRtf;
+    write.given = check.given;
     write.usedSeconds = s.attemptSeconds;
     JournalEntry entry = JournalSending::AnswerEntry(s.attemptId, m_test.id, nextSequence(), m_token, write);
     QString why;

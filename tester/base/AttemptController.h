@@ -99,6 +99,7 @@ public:
         bool missing = false;
         bool correct = false;
         QString rightAnswersText;
+        QString given; // AnswerChoices of a judged choice or ordered test; empty otherwise
     };
     Check CheckAnswer(const QStringList &given);
     // Stores the answer of the current test (an essay's RTF for an essay) and counts it; the

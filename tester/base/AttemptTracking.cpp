@@ -96,6 +96,15 @@ bool MarkAnswered(Sql::WriteUnit &unit, int attemptId, int position, bool correc
     return affected == 1 || unit.fail(QStringLiteral("This test has already been answered."));
 }
 
+bool StoreChoices(Sql::WriteUnit &unit, int attemptId, int testId, const QString &given)
+{
+    if (given.isEmpty())
+        return true;
+    return unit.exec(QStringLiteral("insert into attempt_choices (choice_result_id, choice_test_id, choice_given)"
+                                    " values (?, ?, ?)"),
+                     {attemptId, testId, given}, Sql::Rows::One);
+}
+
 bool Beat(Sql::WriteUnit &unit, int attemptId, const QString &token, qint64 now, int usedSeconds, bool *ours)
 {
     int affected = 0;

@@ -55,6 +55,9 @@ bool AnswerIdsOfTests(const QSqlDatabase &db, const QList<int> &testIds, int lim
 // Marks a drawn test answered; fails the unit (Refused) when it already was, so an answer is
 // never stored twice.
 bool MarkAnswered(Sql::WriteUnit &unit, int attemptId, int position, bool correct, int points);
+// Keeps what the student gave on the test (AnswerChoices; nothing to do when empty), in the
+// unit that stores the answer.
+bool StoreChoices(Sql::WriteUnit &unit, int attemptId, int testId, const QString &given);
 // The heartbeat. `*ours` false: another station has taken the attempt over (or it was closed).
 bool Beat(Sql::WriteUnit &unit, int attemptId, const QString &token, qint64 now, int usedSeconds, bool *ours);
 bool Beat(const QSqlDatabase &db, int attemptId, const QString &token, qint64 now, int usedSeconds, bool *ours,

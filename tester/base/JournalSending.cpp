@@ -76,8 +76,10 @@ bool writeEntry(Sql::WriteUnit &unit, const JournalEntry &e)
                                                     p.value(QStringLiteral("time")).toString(), question,
                                                     p.value(QStringLiteral("bank")).toString());
         const int position = p.value(QStringLiteral("position")).toInt(-1);
-        ok = ok && (position < 0 || AttemptTracking::MarkAnswered(unit, e.attemptId, position, counted,
-                                                                   p.value(QStringLiteral("counted")).toInt()));
+        ok = ok &&
+             (position < 0 || AttemptTracking::MarkAnswered(unit, e.attemptId, position, counted,
+                                                            p.value(QStringLiteral("counted")).toInt())) &&
+             AttemptTracking::StoreChoices(unit, e.attemptId, e.testId, p.value(QStringLiteral("given")).toString());
     }
     return ok && unit.exec(QStringLiteral("insert into attempt_entries (entry_result_id, entry_test_id, entry_sequence)"
                                           " values (?, ?, ?)"),
@@ -140,6 +142,7 @@ JournalEntry AnswerEntry(int attemptId, int testId, int sequence, const QString 
         {QStringLiteral("question"), variantToJson(w.question)},
         {QStringLiteral("bank"), w.bankName},
         {QStringLiteral("essayRtf"), w.essayRtf},
+        {QStringLiteral("given"), w.given},
         {QStringLiteral("used"), w.usedSeconds},
     });
 }

@@ -32,6 +32,7 @@ struct AnswerWrite {
     QVariant question; // the test's text as stored
     QString bankName;
     QString essayRtf;
+    QString given; // AnswerChoices of a judged choice or ordered test; empty otherwise
     int usedSeconds = 0; // attempt time when given
 };
 struct FinishWrite {

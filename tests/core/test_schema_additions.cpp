@@ -51,7 +51,8 @@ int versionOf(const QSqlDatabase &db)
 }
 
 const QStringList AllAdditionTables = {
-    QStringLiteral("attempt_actions"),    QStringLiteral("attempt_draws"),        QStringLiteral("attempt_entries"),
+    QStringLiteral("attempt_actions"),    QStringLiteral("attempt_choices"),      QStringLiteral("attempt_draws"),
+    QStringLiteral("attempt_entries"),
     QStringLiteral("attempt_kept"),       QStringLiteral("attempt_runs"),         QStringLiteral("attempt_signing_keys"),
     QStringLiteral("schema_additions"),   QStringLiteral("student_extra_time"),   QStringLiteral("test_group_options")};
 const int Latest = SchemaAdditions::LatestVersion;

@@ -8,6 +8,7 @@
 #include "AttemptController.h"
 #include "GivenAnswers.h"
 #include "JournalSending.h"
+#include "core/AnswerChoices.h"
 #include "core/Database.h"
 #include "core/SchemaAdditions.h"
 #include "core/SqlAccess.h"
@@ -235,6 +236,39 @@ private Q_SLOTS:
         QCOMPARE(m_db->count(QStringLiteral("attempt_entries"), QStringLiteral("entry_result_id=%1").arg(id)), 2);
         QCOMPARE(m_db->count(QStringLiteral("attempt_signing_keys"), QStringLiteral("key_result_id=%1").arg(id)), 1);
         QVERIFY(!s.attempt->offline());
+    }
+
+    // What was marked on each choice test is kept by answer ID, whether the answer went
+    // straight in or waited in the journal; an essay keeps nothing of the kind.
+    void theAnswersGivenAreKeptOnlineAndOffline()
+    {
+        makeContent(3, 1);
+        Station s(StationConnection, journalPath(), location());
+        start(s);
+        const int id = s.attempt->session().attemptId;
+        const QList<bool> right = {true, false, true};
+        QVERIFY(s.answer(right[0]));
+        QVERIFY(s.answer(right[1]));
+        Undo undo = cutOff(Outage::ConnectionGone, s);
+        QVERIFY(s.answer(right[2]));
+        QVERIFY(s.answer(true, QStringLiteral("{\\rtf1 essay}")));
+        QVERIFY(s.attempt->offline());
+        undo.undo();
+        QVERIFY(s.sendUntilEmpty());
+
+        for (int i = 0; i < right.size(); ++i) {
+            const QString given = m_db->scalar(QStringLiteral("select choice_given from attempt_choices"
+                                                              " where choice_result_id=? and choice_test_id=?"),
+                                               {id, m_tests[i]}).toString();
+            AnswerChoices::Pairs pairs;
+            QVERIFY2(AnswerChoices::Read(given, &pairs), qPrintable(given));
+            QCOMPARE(pairs.size(), 2);
+            for (const auto &[answerId, value] : std::as_const(pairs)) {
+                const bool isRight = m_db->scalar(QStringLiteral("select correct from answers where ID=?"), {answerId}).toInt() == 1;
+                QCOMPARE(value, isRight == right[i] ? 1 : 0);
+            }
+        }
+        QCOMPARE(m_db->count(QStringLiteral("attempt_choices"), QStringLiteral("choice_result_id=%1").arg(id)), 3);
     }
 
     void theAttemptGoesOnOfflineAndSendsOnce_data()

@@ -197,6 +197,7 @@ const QList<std::pair<QString, QString>> AttemptAdditionRows = {
     {QStringLiteral("attempt_signing_keys"), QStringLiteral("key_result_id")},
     {QStringLiteral("attempt_entries"), QStringLiteral("entry_result_id")},
     {QStringLiteral("attempt_kept"), QStringLiteral("kept_result_id")},
+    {QStringLiteral("attempt_choices"), QStringLiteral("choice_result_id")},
 };
 } // namespace
 
