@@ -1,82 +1,29 @@
 #include "ResultsExport.h"
 
-#include "FileReplace.h"
 #include "ResultsQueries.h"
+#include "SpreadsheetFile.h"
 #include "core/AttemptActions.h"
 #include "core/SqlAccess.h"
 #include "core/SqlDates.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 
-#include <xlsxwriter.h>
-
-#include <algorithm>
 #include <memory>
 
 namespace ResultsExport {
 
 namespace {
 
+using SpreadsheetFile::Cell;
+using SpreadsheetFile::Row;
+using SpreadsheetFile::Table;
+
 // Attempts read at a time, with their answers (about ten each).
 constexpr int PageSize = 500;
-// The most characters a spreadsheet cell holds.
-constexpr int CellTextLimit = 32767;
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-QString writeError(const QString &path, const QString &reason)
-{
-    return QStringLiteral("Could not write \"%1\": %2").arg(native(path), reason);
-}
-
-// --- cells -----------------------------------------------------------------------------------
-
-struct Cell {
-    enum class Kind { Empty, Outside, Label, Number, Date, Time };
-    Kind kind = Kind::Empty;
-    QString text;
-    qint64 number = 0;
-    QDate date;
-    int seconds = 0;
-
-    // Text that came from outside (names, IDs, questions): it may look like a formula.
-    static Cell outside(QString text)
-    {
-        // One line break in every cell, the one spreadsheet programs use inside a cell.
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        return {Kind::Outside, text};
-    }
-    static Cell label(const QString &text) { return {Kind::Label, text}; }
-    static Cell yesNo(bool yes) { return label(yes ? QStringLiteral("Yes") : QStringLiteral("No")); }
-    static Cell num(qint64 value) { return {Kind::Number, {}, value}; }
-    static Cell day(const QDate &date) { return date.isValid() ? Cell{Kind::Date, {}, 0, date} : Cell{}; }
-    static Cell time(const QTime &time)
-    {
-        return time.isValid() ? Cell{Kind::Time, {}, 0, {}, time.msecsSinceStartOfDay() / 1000} : Cell{};
-    }
-    static Cell duration(int seconds) { return {Kind::Time, {}, 0, {}, seconds}; }
-};
-using Row = QList<Cell>;
-
-QString timeText(int seconds)
-{
-    return QTime::fromMSecsSinceStartOfDay((seconds % 86400) * 1000).toString(QStringLiteral("HH:mm:ss"));
-}
 
 // --- the two tables --------------------------------------------------------------------------
-
-struct Table {
-    QStringList headings;
-    QList<double> widths; // column widths in characters, for the workbook
-};
 
 Table attemptsTable(const Options &o)
 {
@@ -210,72 +157,6 @@ bool readPageAnswers(const QSqlDatabase &db, const QList<ResultsQueries::Attempt
 
 // --- files -----------------------------------------------------------------------------------
 
-// A file written under a temporary name beside its target, put in the target's place by
-// commit(); removed unless committed. The name is reserved by creating the file, so two
-// exports to one folder never share it.
-class PendingFile
-{
-public:
-    explicit PendingFile(QString target) : m_target(std::move(target)) {}
-    ~PendingFile()
-    {
-        if (!m_temp.isEmpty() && !m_committed)
-            QFile::remove(m_temp);
-    }
-    PendingFile(const PendingFile &) = delete;
-    PendingFile &operator=(const PendingFile &) = delete;
-
-    bool create(QString *error)
-    {
-        if (QFileInfo(m_target).isDir()) {
-            *error = writeError(m_target, QStringLiteral("it is a folder."));
-            return false;
-        }
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = QStringLiteral("%1.%2.part")
-                                     .arg(m_target)
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            QFile file(name);
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                m_temp = name;
-                return true;
-            }
-            if (!file.exists()) {
-                *error = writeError(m_target, file.errorString());
-                return false;
-            }
-        }
-        *error = writeError(m_target, QStringLiteral("no free temporary name beside it."));
-        return false;
-    }
-
-    const QString &target() const { return m_target; }
-    const QString &temp() const { return m_temp; }
-
-    bool commit(QString *error)
-    {
-        QString reason;
-        if (!FileReplace::Sync(m_temp, &reason) || !FileReplace::Replace(m_temp, m_target, &reason)) {
-            *error = writeError(m_target, reason);
-            return false;
-        }
-        m_committed = true;
-        return true;
-    }
-
-    // A committed file taken back (its partner could not be put in place).
-    void withdraw()
-    {
-        if (m_committed)
-            QFile::remove(m_target);
-    }
-
-private:
-    QString m_target;
-    QString m_temp;
-    bool m_committed = false;
-};
-
 // Where the rows go: the format's files.
 class Sink
 {
@@ -286,105 +167,6 @@ public:
     virtual bool answer(const Row &row, QString *error) = 0;
     // Completes the files and puts them in place; `files` receives their names.
     virtual bool finish(QStringList *files, QString *error) = 0;
-};
-
-// --- CSV -------------------------------------------------------------------------------------
-
-QByteArray csvField(const Cell &cell)
-{
-    QString text;
-    switch (cell.kind) {
-    case Cell::Kind::Empty:
-        return {};
-    case Cell::Kind::Number:
-        return QByteArray::number(cell.number);
-    case Cell::Kind::Date:
-        return cell.date.toString(Qt::ISODate).toLatin1();
-    case Cell::Kind::Time:
-        return timeText(cell.seconds).toLatin1();
-    case Cell::Kind::Outside:
-        text = cell.text;
-        // Formula injection: a spreadsheet program opening the file would run a field that
-        // begins like a formula (OWASP's list); the apostrophe makes it text.
-        if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()))
-            text.prepend(QLatin1Char('\''));
-        break;
-    case Cell::Kind::Label:
-        text = cell.text;
-        break;
-    }
-    static const QString needsQuotes = QStringLiteral(",\"\r\n");
-    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return needsQuotes.contains(c); }))
-        text = QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    return text.toUtf8();
-}
-
-class CsvFile
-{
-public:
-    explicit CsvFile(const QString &target) : m_pending(target) {}
-
-    bool begin(const QStringList &headings, QString *error)
-    {
-        if (!m_pending.create(error))
-            return false;
-        m_file.setFileName(m_pending.temp());
-        // Unbuffered, with a buffer of our own written whole (FileReplace::WriteAll): a disk
-        // that fills up is reported with its reason, not as a short write without one.
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            *error = writeError(m_pending.target(), m_file.errorString());
-            return false;
-        }
-        Row row;
-        for (const QString &h : headings)
-            row << Cell::label(h);
-        m_buffer = QByteArrayLiteral("\xEF\xBB\xBF");
-        return this->row(row, error);
-    }
-
-    bool row(const Row &cells, QString *error)
-    {
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                m_buffer += ',';
-            m_buffer += csvField(cells[i]);
-        }
-        m_buffer += "\r\n";
-        return m_buffer.size() < BufferSize || writeBuffer(error);
-    }
-
-    bool close(QString *error)
-    {
-        QString reason;
-        if (!writeBuffer(error))
-            return false;
-        if (!FileReplace::SyncOpen(m_file, &reason)) {
-            *error = writeError(m_pending.target(), reason);
-            return false;
-        }
-        m_file.close();
-        return true;
-    }
-
-    PendingFile &pending() { return m_pending; }
-
-private:
-    static constexpr qsizetype BufferSize = 1 << 16;
-
-    bool writeBuffer(QString *error)
-    {
-        QString reason;
-        if (!FileReplace::WriteAll(m_file, m_buffer, &reason)) {
-            *error = writeError(m_pending.target(), reason);
-            return false;
-        }
-        m_buffer.clear();
-        return true;
-    }
-
-    PendingFile m_pending; // declared first: the file closes before its temporary is removed
-    QFile m_file;
-    QByteArray m_buffer;
 };
 
 class CsvSink : public Sink
@@ -400,166 +182,31 @@ public:
     bool answer(const Row &row, QString *error) override { return m_answers.row(row, error); }
     bool finish(QStringList *files, QString *error) override
     {
-        if (!m_attempts.close(error) || !m_answers.close(error) || !m_answers.pending().commit(error))
-            return false;
-        if (!m_attempts.pending().commit(error)) {
-            // One table without the other would pass for a complete export.
-            m_answers.pending().withdraw();
-            return false;
-        }
-        *files = {m_attempts.pending().target(), m_answers.pending().target()};
-        return true;
+        return SpreadsheetFile::CommitTogether({&m_attempts, &m_answers}, files, error);
     }
 
 private:
-    CsvFile m_attempts;
-    CsvFile m_answers;
+    SpreadsheetFile::CsvFile m_attempts;
+    SpreadsheetFile::CsvFile m_answers;
 };
-
-// --- XLSX ------------------------------------------------------------------------------------
-
-QString xlsxReason(lxw_error code)
-{
-    return QString::fromUtf8(lxw_strerror(code));
-}
 
 class XlsxSink : public Sink
 {
 public:
-    XlsxSink(const QString &path, int rowsPerSheet) : m_pending(path), m_rowsPerSheet(std::max(rowsPerSheet, 2)) {}
-    ~XlsxSink() override
-    {
-        if (m_book)
-            lxw_workbook_free(m_book);
-    }
+    XlsxSink(const QString &path, int rowsPerSheet) : m_book(path, rowsPerSheet) {}
 
     bool begin(const Table &attempts, const Table &answers, QString *error) override
     {
-        if (!m_pending.create(error))
-            return false;
-        // The library writes each sheet's rows to a temporary file as they come (constant
-        // memory); they go to the system's temporary folder.
-        m_tempFolder = QFile::encodeName(QDir::tempPath());
-        m_bookPath = QFile::encodeName(m_pending.temp());
-        lxw_workbook_options options = {};
-        options.constant_memory = LXW_TRUE;
-        options.tmpdir = m_tempFolder.data();
-        m_book = workbook_new_opt(m_bookPath.constData(), &options);
-        if (!m_book) {
-            *error = writeError(m_pending.target(), QStringLiteral("the workbook could not be started."));
-            return false;
-        }
-        m_bold = workbook_add_format(m_book);
-        format_set_bold(m_bold);
-        m_dateFormat = workbook_add_format(m_book);
-        format_set_num_format(m_dateFormat, "yyyy-mm-dd");
-        // "[hh]" rather than "hh": the library stores "hh:mm:ss" as a built-in format that
-        // LibreOffice shows with AM/PM in some locales.
-        m_timeFormat = workbook_add_format(m_book);
-        format_set_num_format(m_timeFormat, "[hh]:mm:ss");
-        m_attempts = {QStringLiteral("Attempts"), attempts};
-        m_answers = {QStringLiteral("Answers"), answers};
-        return nextSheet(&m_attempts, error) && nextSheet(&m_answers, error);
+        return m_book.begin(error) && m_book.addTable(QStringLiteral("Attempts"), attempts, &m_attempts, error) &&
+               m_book.addTable(QStringLiteral("Answers"), answers, &m_answers, error);
     }
-
-    bool attempt(const Row &row, QString *error) override { return write(&m_attempts, row, error); }
-    bool answer(const Row &row, QString *error) override { return write(&m_answers, row, error); }
-
-    bool finish(QStringList *files, QString *error) override
-    {
-        const lxw_error closed = workbook_close(m_book);
-        m_book = nullptr; // freed by workbook_close whatever it returned
-        if (closed != LXW_NO_ERROR) {
-            *error = writeError(m_pending.target(), xlsxReason(closed));
-            return false;
-        }
-        if (!m_pending.commit(error))
-            return false;
-        *files = {m_pending.target()};
-        return true;
-    }
+    bool attempt(const Row &row, QString *error) override { return m_book.row(m_attempts, row, error); }
+    bool answer(const Row &row, QString *error) override { return m_book.row(m_answers, row, error); }
+    bool finish(QStringList *files, QString *error) override { return m_book.finish(files, error); }
 
 private:
-    // A table spread over as many sheets as its rows need.
-    struct Sheets {
-        QString name;
-        Table table;
-        lxw_worksheet *sheet = nullptr;
-        int part = 0;
-        lxw_row_t row = 0; // the next row to write on `sheet`
-    };
-
-    bool nextSheet(Sheets *s, QString *error)
-    {
-        ++s->part;
-        const QString name = s->part == 1 ? s->name : QStringLiteral("%1 (%2)").arg(s->name).arg(s->part);
-        s->sheet = workbook_add_worksheet(m_book, name.toUtf8().constData());
-        if (!s->sheet) {
-            *error = writeError(m_pending.target(), QStringLiteral("the sheet \"%1\" could not be added.").arg(name));
-            return false;
-        }
-        for (qsizetype c = 0; c < s->table.widths.size(); ++c)
-            worksheet_set_column(s->sheet, lxw_col_t(c), lxw_col_t(c), s->table.widths[c], nullptr);
-        worksheet_freeze_panes(s->sheet, 1, 0);
-        s->row = 0;
-        Row heading;
-        for (const QString &h : s->table.headings)
-            heading << Cell::label(h);
-        return writeCells(s, heading, m_bold, error);
-    }
-
-    bool write(Sheets *s, const Row &row, QString *error)
-    {
-        if (s->row >= lxw_row_t(m_rowsPerSheet) && !nextSheet(s, error))
-            return false;
-        return writeCells(s, row, nullptr, error);
-    }
-
-    bool writeCells(Sheets *s, const Row &row, lxw_format *format, QString *error)
-    {
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            const lxw_error result = writeCell(s->sheet, s->row, lxw_col_t(c), row[c], format);
-            if (result != LXW_NO_ERROR) {
-                *error = writeError(m_pending.target(), xlsxReason(result));
-                return false;
-            }
-        }
-        ++s->row;
-        return true;
-    }
-
-    lxw_error writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const Cell &cell, lxw_format *format)
-    {
-        switch (cell.kind) {
-        case Cell::Kind::Empty:
-            return LXW_NO_ERROR;
-        case Cell::Kind::Number:
-            return worksheet_write_number(sheet, row, col, double(cell.number), format);
-        case Cell::Kind::Date: {
-            lxw_datetime d = {cell.date.year(), cell.date.month(), cell.date.day(), 0, 0, 0};
-            return worksheet_write_datetime(sheet, row, col, &d, m_dateFormat);
-        }
-        case Cell::Kind::Time: {
-            // A time alone: the library counts it from day zero.
-            lxw_datetime t = {0, 0, 0, cell.seconds / 3600, cell.seconds / 60 % 60, double(cell.seconds % 60)};
-            return worksheet_write_datetime(sheet, row, col, &t, m_timeFormat);
-        }
-        case Cell::Kind::Outside:
-        case Cell::Kind::Label:
-            break;
-        }
-        QString text = cell.text;
-        if (text.size() > CellTextLimit)
-            text.truncate(text.at(CellTextLimit - 1).isHighSurrogate() ? CellTextLimit - 1 : CellTextLimit);
-        return worksheet_write_string(sheet, row, col, text.toUtf8().constData(), format);
-    }
-
-    PendingFile m_pending;
-    int m_rowsPerSheet;
-    QByteArray m_tempFolder, m_bookPath;
-    lxw_workbook *m_book = nullptr;
-    lxw_format *m_bold = nullptr, *m_dateFormat = nullptr, *m_timeFormat = nullptr;
-    Sheets m_attempts, m_answers;
+    SpreadsheetFile::Workbook m_book;
+    int m_attempts = 0, m_answers = 0;
 };
 
 } // namespace
