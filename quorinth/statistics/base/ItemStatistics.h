@@ -48,7 +48,7 @@ struct Mark {
 };
 
 struct AttemptMarks {
-    QList<Mark> marks; // at most one per item
+    QList<Mark> marks; // at most one per item; a mark whose item is out of range is ignored
 };
 
 struct Input {
@@ -61,7 +61,8 @@ struct AnswerFigures {
     AnswerRow row;
     int chosen = 0; // choice: how many marked it; ordered: how many put it in its right place
     // Choice: for a wrong answer, the mean total (percent of each attempt's maximum) of those
-    // who marked it. Ordered: of those who put it elsewhere. Empty when nobody did.
+    // who marked it. Ordered: of those who put it elsewhere (or left it out). Empty when nobody
+    // did, and always for a right choice answer. Only attempts whose givens are known count.
     std::optional<double> meanTotalOfChoosers;
 };
 
@@ -75,7 +76,7 @@ struct ItemFigures {
     Item item;
     int attempts = 0;                        // attempts holding a mark for it
     std::optional<double> facility;          // 100 x mean mark / points
-    std::optional<double> sd;                // 100 x SD of the mark / points
+    std::optional<double> sd;                // 100 x SD of the mark / points (0 when all marks agree)
     std::optional<double> discrimination;    // 100 x corr(mark, rest of the total), -100..100
     std::optional<double> efficiency;        // 100 x cov(mark, rest) / largest cov possible
     QStringList flags;                       // in the order of the constants above
@@ -87,7 +88,7 @@ inline constexpr const char *DifferentTests = "attempts drew different tests";
 
 // Every figure but `attempts` is empty unless sameItems.
 struct TestFigures {
-    bool sameItems = false; // every analysed attempt holds the same items
+    bool sameItems = false; // every analysed attempt holds the same items (true when there are none)
     int attempts = 0;       // analysed attempts (those holding at least one mark)
     // Of the totals as a percentage of the maximum total (the sum of the items' points).
     std::optional<double> mean, median, sd;
