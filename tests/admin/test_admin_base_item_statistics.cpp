@@ -569,6 +569,29 @@ private Q_SLOTS:
             CheckTest(analysis.test, ReferenceTest(input));
     }
 
+    // Each analysed attempt's total as a percentage of the maximum, for the histogram; none when
+    // the attempts drew different tests or there is no maximum.
+    void attemptTotals_data()
+    {
+        QTest::addColumn<Input>("input");
+        QTest::addColumn<QList<double>>("totals");
+        QTest::newRow("normal") << Normal() << QList<double>{100, 60, 80, 20, 60, 0};
+        Input one = Matrix({MakeItem("x", 1, 1), MakeItem("y", 1, 3)}, {{1, 2}, {0, 1}});
+        one.attempts.insert(1, AttemptMarks{}); // holds nothing: not there
+        QTest::newRow("an empty attempt") << one << QList<double>{75, 25};
+        QTest::newRow("different draws") << DifferentDraws() << QList<double>{};
+        QTest::newRow("zero maximum") << Matrix({MakeItem("zero", 1, 0)}, {{0}, {0}}) << QList<double>{};
+    }
+    void attemptTotals()
+    {
+        QFETCH(Input, input);
+        QFETCH(QList<double>, totals);
+        const QList<double> actual = Analyse(input).test.totals;
+        QCOMPARE(actual.size(), totals.size());
+        for (int k = 0; k < totals.size(); ++k)
+            QVERIFY2(Near(actual[k], totals[k]), qPrintable(QStringLiteral("%1: %2").arg(k).arg(actual[k])));
+    }
+
     // Per answer: how many chose it (or placed it right), and the mean percent total of the
     // wrong answer's choosers (or of those who placed it elsewhere).
     void answerFigures_data()

@@ -250,6 +250,8 @@ Analysis Analyse(const Input &input)
     std::vector<double> restOf(static_cast<size_t>(markCount));
     std::vector<char> hit(static_cast<size_t>(widestRows), 0);
     for (qsizetype a = 0; a < attemptCount; ++a) {
+        if (!held[a])
+            continue;
         const QList<Mark> &marks = input.attempts.at(a).marks;
         const double total = attemptTotal[a];
         const bool percentKnown = attemptMax[a] > 0;
@@ -400,6 +402,9 @@ Analysis Analyse(const Input &input)
     for (qsizetype a = 0; a < attemptCount; ++a)
         if (held[a])
             totals.push_back(attemptTotal[a]);
+    if (maximum > 0)
+        for (double t : totals)
+            test.totals << 100.0 * t / maximum;
     const double rawBase = totals.front();
     double rawSum = 0, rawLo = rawBase, rawHi = rawBase;
     for (double t : totals) {

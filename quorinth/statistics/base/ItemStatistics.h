@@ -98,6 +98,9 @@ struct TestFigures {
     std::optional<double> alpha;         // 100 x p/(p-1) x (1 - sum item variances / variance of totals)
     std::optional<double> errorRatio;    // 100 x sqrt(1 - alpha/100)
     std::optional<double> standardError; // errorRatio x sd / 100
+    // Each analysed attempt's total as a percentage of the maximum, in the attempts' order
+    // (the statistics window's histogram); empty unless sameItems.
+    QList<double> totals;
 };
 
 struct Analysis {
