@@ -3,6 +3,7 @@
 #include "core/SqlDialect.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -167,6 +168,39 @@ bool Fail(QString *error, const QString &message, const QString &context)
     if (error)
         *error = message;
     return false;
+}
+
+namespace {
+// A server's row through its query: texts converted once per row read.
+class QueryRow final : public SqlDialect::RawRow
+{
+public:
+    explicit QueryRow(const QSqlQuery &q) : m_q(q) {}
+    bool isNull(int column) const override { return m_q.isNull(column); }
+    qint64 integer(int column) const override { return m_q.value(column).toLongLong(); }
+    double real(int column) const override { return m_q.value(column).toDouble(); }
+    QByteArrayView utf8(int column) const override
+    {
+        m_text[column] = m_q.value(column).toString().toUtf8();
+        return m_text[column];
+    }
+    QVariant value(int column) const override { return m_q.value(column); }
+
+private:
+    const QSqlQuery &m_q;
+    mutable QHash<int, QByteArray> m_text;
+};
+} // namespace
+
+bool ReadEachRaw(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                 const std::function<void(const SqlDialect::RawRow &)> &row, QString *error)
+{
+    if (SqlDialect::IsServer(db))
+        return ReadEach(db, sql, values, [&row](const QSqlQuery &q) { row(QueryRow(q)); }, error);
+    QString why;
+    if (SqlDialect::ReadFileRows(db, sql, values, row, &why))
+        return true;
+    return Fail(error, why, sql);
 }
 
 bool ReadEach(const QSqlDatabase &db, const QString &sql, const QVariantList &values,

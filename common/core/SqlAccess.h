@@ -23,6 +23,10 @@
 
 class QSqlQuery;
 
+namespace SqlDialect {
+class RawRow;
+}
+
 namespace Sql {
 
 // Logs a failed statement with the engine's text and passes that text on. Returns false.
@@ -37,6 +41,11 @@ bool ReadRows(const QSqlDatabase &db, const QString &sql, const QVariantList &va
 // Hands each row of `sql` to `row` as it is read (for large lists: no record per row).
 bool ReadEach(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
               const std::function<void(const QSqlQuery &)> &row, QString *error);
+
+// The same for reads of millions of rows: on a file each row comes straight from the engine
+// (SqlDialect::RawRow), on a server through ReadEach.
+bool ReadEachRaw(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                 const std::function<void(const SqlDialect::RawRow &)> &row, QString *error);
 
 // The first column of the first row, or an invalid value when there is no row.
 bool ReadValue(const QSqlDatabase &db, const QString &sql, const QVariantList &values, QVariant *value, QString *error);

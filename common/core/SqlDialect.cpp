@@ -35,7 +35,87 @@ sqlite3 *rawHandle(const QSqlDatabase &db)
     return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
 }
 
+class SqliteRow final : public RawRow
+{
+public:
+    explicit SqliteRow(sqlite3_stmt *statement) : m_statement(statement) {}
+    bool isNull(int column) const override { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    qint64 integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
+    double real(int column) const override { return sqlite3_column_double(m_statement, column); }
+    QByteArrayView utf8(int column) const override
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return text ? QByteArrayView(text, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+    }
+    QVariant value(int column) const override
+    {
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER: return integer(column);
+        case SQLITE_FLOAT: return real(column);
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_statement, column)),
+                              sqlite3_column_bytes(m_statement, column));
+        default: return QString::fromUtf8(utf8(column));
+        }
+    }
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+bool bindValue(sqlite3_stmt *statement, int index, const QVariant &v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(statement, index, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, v.toDouble()) == SQLITE_OK;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        return sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    }
+}
+
 } // namespace
+
+bool ReadFileRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                  const std::function<void(const RawRow &)> &row, QString *error)
+{
+    sqlite3 *raw = IsServer(db) ? nullptr : rawHandle(db);
+    if (!raw) {
+        if (error) *error = QStringLiteral("The database is not open.");
+        return false;
+    }
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(raw, text.constData(), int(text.size()), &statement, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < values.size(); ++i)
+        if (!bindValue(statement, i + 1, values[i]))
+            rc = SQLITE_ERROR;
+    if (rc == SQLITE_OK) {
+        const SqliteRow current(statement);
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            row(current);
+    }
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok && error)
+        *error = QString::fromUtf8(sqlite3_errmsg(raw));
+    // Finished before returning, so no read lock stays on the shared file.
+    sqlite3_finalize(statement);
+    return ok;
+}
 
 Engine EngineOf(const QSqlDatabase &db)
 {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QSqlQuery;
@@ -53,6 +54,25 @@ bool JournalBlocksReading(const QString &filePath);
 // Runs `sql` on `query` with `values` bound in order. A statement without values runs as it
 // is: a server cannot prepare every statement (CREATE, ALTER, SET), and there is nothing to bind.
 bool ExecBound(QSqlQuery &query, const QString &sql, const QVariantList &values);
+
+// A row handed on by Sql::ReadEachRaw: its values read straight from the engine's row, without
+// a QVariant per value (for reads of millions of rows). Valid only during the call.
+class RawRow
+{
+public:
+    virtual ~RawRow() = default;
+    virtual bool isNull(int column) const = 0;
+    virtual qint64 integer(int column) const = 0;
+    virtual double real(int column) const = 0;
+    // A text column's UTF-8 bytes (empty for NULL).
+    virtual QByteArrayView utf8(int column) const = 0;
+    virtual QVariant value(int column) const = 0;
+};
+
+// Runs `sql` with `values` bound in order on a file's connection through the engine's own
+// interface and hands on each row. False with the engine's text; rows handed on stay handed on.
+bool ReadFileRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                  const std::function<void(const RawRow &)> &row, QString *error);
 
 // Case-insensitive comparison that also holds for non-ASCII letters: `expression` folded in
 // SQL exactly as FoldCase folds in C++ (a function of the connection on a file, a function

@@ -81,19 +81,19 @@ Mark MarkOf(int item, double mark)
     return m;
 }
 
-Mark Chose(int item, double mark, const QList<int> &marked)
+Mark Chose(Input &input, int item, double mark, const QList<int> &marked)
 {
     Mark m = MarkOf(item, mark);
-    m.given.known = true;
-    m.given.marked = marked;
+    m.given = int(input.givens.size());
+    input.givens.append({marked, {}});
     return m;
 }
 
-Mark Placed(int item, double mark, const QList<std::pair<int, int>> &positions)
+Mark Placed(Input &input, int item, double mark, const QList<std::pair<int, int>> &positions)
 {
     Mark m = MarkOf(item, mark);
-    m.given.known = true;
-    m.given.positions = positions;
+    m.given = int(input.givens.size());
+    input.givens.append({{}, positions});
     return m;
 }
 
@@ -140,8 +140,8 @@ Input Normal()
     const double markA[6] = {1, 1, 1, 0, 1, 0}, markB[6] = {1, 1, 0, 1, 0, 0}, markD[6] = {1, 0, 1, 0, 1, 0};
     for (int k = 0; k < 6; ++k) {
         AttemptMarks at;
-        at.marks << (k == 5 ? MarkOf(0, markA[k]) : Chose(0, markA[k], a[k])) << Chose(1, markB[k], b[k])
-                 << MarkOf(2, c[k]) << Placed(3, markD[k], d[k]);
+        at.marks << (k == 5 ? MarkOf(0, markA[k]) : Chose(input, 0, markA[k], a[k])) << Chose(input, 1, markB[k], b[k])
+                 << MarkOf(2, c[k]) << Placed(input, 3, markD[k], d[k]);
         input.attempts << at;
     }
     return input;
@@ -614,8 +614,8 @@ private Q_SLOTS:
         // Q and F (1 of 2: 50 %), attempt 3 Q alone, right (100 %).
         Input draws;
         draws.items << MakeItem("Q", 1, 1, {Row(1, true), Row(2, false)}) << MakeItem("E", 3, 2) << MakeItem("F", 1, 1);
-        draws.attempts << AttemptMarks{{Chose(0, 0, {2}), MarkOf(1, 2)}} << AttemptMarks{{Chose(0, 0, {2}), MarkOf(2, 1)}}
-                       << AttemptMarks{{Chose(0, 1, {1})}};
+        draws.attempts << AttemptMarks{{Chose(draws, 0, 0, {2}), MarkOf(1, 2)}}
+                       << AttemptMarks{{Chose(draws, 0, 0, {2}), MarkOf(2, 1)}} << AttemptMarks{{Chose(draws, 0, 1, {1})}};
         QTest::newRow("different maxima") << draws << 0 << QList<int>{1, 2}
                                           << QVariantList{none, (200.0 / 3 + 50) / 2};
     }
@@ -644,8 +644,9 @@ private Q_SLOTS:
                     << MakeItem("no rows", 1, 1) << MakeItem("essay", 3, 1, {Row(5, true)});
         for (int k = 0; k < 3; ++k) {
             Mark essay = MarkOf(2, k % 2);
-            essay.given.known = true;
-            input.attempts << AttemptMarks{{MarkOf(0, k % 2), Chose(1, 1, {7}), essay}};
+            essay.given = int(input.givens.size());
+            input.givens.append(Given{{1}, {}});
+            input.attempts << AttemptMarks{{MarkOf(0, k % 2), Chose(input, 1, 1, {7}), essay}};
         }
         const Analysis analysis = Analyse(input);
         QCOMPARE(analysis.items.size(), 3);

@@ -263,8 +263,9 @@ Analysis Analyse(const Input &input)
             markOf[s.fill] = m.mark;
             restOf[s.fill] = total - m.mark;
             ++s.fill;
-            if (s.answerBase < 0 || !m.given.known)
+            if (s.answerBase < 0 || m.given < 0 || m.given >= input.givens.size())
                 continue;
+            const Given &given = input.givens.at(m.given);
             ++s.knownGivens;
             AnswerTally *rows = tallies.data() + s.answerBase;
             const auto rowOf = [&](int answerId) {
@@ -275,13 +276,13 @@ Analysis Analyse(const Input &input)
             };
             const bool ordered = input.items.at(m.item).type == OrderedSet;
             if (ordered) {
-                for (const auto &[answerId, position] : m.given.positions) {
+                for (const auto &[answerId, position] : given.positions) {
                     const int r = rowOf(answerId);
                     if (r >= 0 && rows[r].rightPosition == position)
                         hit[r] = 1;
                 }
             } else {
-                for (int answerId : m.given.marked) {
+                for (int answerId : given.marked) {
                     const int r = rowOf(answerId);
                     if (r >= 0)
                         hit[r] = 1;

@@ -35,16 +35,16 @@ struct Item {
 // What a student gave on a choice or ordered item, when kept: the answer IDs marked (choice)
 // or each answer ID with the position given to it (ordered).
 struct Given {
-    bool known = false;
     QList<int> marked;                     // choice: answer IDs marked
     QList<std::pair<int, int>> positions;  // ordered: (answer ID, position given)
 };
 
-// One analysed mark of an attempt.
+// One analysed mark of an attempt. Millions of them are held at once: what was given is kept
+// apart, for the few marks that have it.
 struct Mark {
     int item = 0;      // index into Input::items
+    int given = -1;    // index into Input::givens; -1: not kept
     double mark = 0;   // points when judged right, else 0; an essay's score
-    Given given;
 };
 
 struct AttemptMarks {
@@ -54,6 +54,7 @@ struct AttemptMarks {
 struct Input {
     QList<Item> items;
     QList<AttemptMarks> attempts;
+    QList<Given> givens;
 };
 
 // Per answer of a choice or ordered item whose givens are known.
