@@ -3,6 +3,7 @@
 #include "AdminCommands.h"
 #include "DemoDatabase.h"
 #include "InterchangeCommands.h"
+#include "ItemAnalysisCommands.h"
 #include "JournalCommands.h"
 #include "MigrateCommands.h"
 #include "PrintCommands.h"
@@ -311,6 +312,10 @@ const QList<Command> &commands()
          MigrateCommand, 2, 2},
         {"export-results", "FOLDER OUT [OPTIONS]", "write the attempts with their answers to OUT.xlsx, or to OUT.csv"
          " and OUT-answers.csv; OPTIONS: --from DATE, --to DATE (yyyy-MM-dd), --group NAME", ExportResultsCommand, 2, 8},
+        {"item-analysis", "LOCATION --test-group NAME [OPTIONS]", "the item statistics (facility, discrimination,"
+         " internal consistency...) of the test group's finished attempts, as JSON or written to OUT.csv or OUT.xlsx;"
+         " OPTIONS: --from DATE, --to DATE (yyyy-MM-dd), --group NAME, --json (the default) or OUT.csv|OUT.xlsx;"
+         " exit 1: no such test group", ItemAnalysisCommand, 3, 10},
         {"print-bank", "FOLDER OUT.pdf [OPTIONS]", "write the test bank printout to OUT.pdf; OPTIONS: --bank NAME"
          " (repeatable; default every bank), --title TEXT", PrintBankCommand, 2, 1000},
         {"simulate", "LOCATION OPTIONS", "N stations taking attempts at once, then the database checked against what they"

@@ -6,12 +6,12 @@
 
 #include "ResultsExport.h"
 #include "ResultsFilter.h"
+#include "ResultsFilterOptions.h"
 #include "CtlDatabase.h"
 #include "core/Database.h"
 #include "richtext/RichText.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 namespace {
 
@@ -28,18 +28,6 @@ struct Request {
     ResultsFilter::Criteria criteria;
 };
 
-// A date exactly as yyyy-MM-dd: the one form that reads the same in every locale.
-bool readDate(const QString &option, const QString &text, QDate *date, QTextStream &err)
-{
-    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    *date = form.match(text).hasMatch() ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd")) : QDate();
-    if (date->isValid())
-        return true;
-    err << "quorinthctl export-results: " << option << " takes a date as yyyy-MM-dd, not \"" << text << "\""
-        << Qt::endl;
-    return false;
-}
-
 // Exit code 2 and a message for arguments that cannot be run.
 bool readRequest(const QStringList &args, Request *r, QTextStream &err)
 {
@@ -52,28 +40,17 @@ bool readRequest(const QStringList &args, Request *r, QTextStream &err)
         return false;
     }
     r->format = *format;
-    for (qsizetype i = 2; i < args.size(); i += 2) {
-        const QString &option = args[i];
-        if (i + 1 >= args.size() ||
-            !QStringList{QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--group")}.contains(option)) {
+    for (qsizetype i = 2; i < args.size();) {
+        const ResultsFilterOptions::Taken taken =
+            ResultsFilterOptions::Take(QStringLiteral("export-results"), args, &i, &r->criteria, err);
+        if (taken == ResultsFilterOptions::Taken::Bad)
+            return false;
+        if (taken == ResultsFilterOptions::Taken::No) {
             err << Usage << Qt::endl;
             return false;
         }
-        const QString &value = args[i + 1];
-        if (option == QLatin1String("--from") && !readDate(option, value, &r->criteria.dateFrom, err))
-            return false;
-        if (option == QLatin1String("--to") && !readDate(option, value, &r->criteria.dateTo, err))
-            return false;
-        if (option == QLatin1String("--group"))
-            r->criteria.group = value;
     }
-    const QDate &from = r->criteria.dateFrom, &to = r->criteria.dateTo;
-    if (from.isValid() && to.isValid() && from > to) {
-        err << "quorinthctl export-results: --from " << from.toString(Qt::ISODate) << " is after --to "
-            << to.toString(Qt::ISODate) << Qt::endl;
-        return false;
-    }
-    return true;
+    return ResultsFilterOptions::DatesInOrder(QStringLiteral("export-results"), r->criteria, err);
 }
 
 int exportResults(const Request &r, QTextStream &out, QTextStream &err)
