@@ -6,6 +6,7 @@
 #include "ResultsListModels.h"
 #include "ResultsQueries.h"
 #include "uAdvancedFilter.h"
+#include "uItemAnalysis.h"
 #include "uScoreEssay.h"
 #include "richtext/RichText.h"
 #include "ui/ModalWindow.h"
@@ -97,7 +98,8 @@ void TfrmTestResultsFullQuestion::ShowQuestion(const QVariant &stored)
 
 // --- the page ------------------------------------------------------------------------------
 
-TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *parent) : AdminPage(context, parent)
+TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *parent)
+    : AdminPage(context, parent), frmItemAnalysis([this] { return new TfrmItemAnalysis(this); })
 {
     setObjectName(QStringLiteral("frmTestResults"));
     const LocaleFormats &formats = LocaleFormats::Program();
@@ -112,6 +114,7 @@ TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *paren
     btnApply = button(tr("Apply"), "btnApply");
     btnAdvanced = button(tr("Advanced"), "btnAdvanced");
     btnExport = button(tr("Export..."), "btnExport");
+    btnStatistics = button(tr("Statistics..."), "btnStatistics");
     btnDelete = button(tr("Delete"), "btnDelete");
     // Two rows, so the dates stay readable in a window of the editor's size: the filter's
     // fields, then its commands with "Delete" 5 pixels from the right edge.
@@ -160,10 +163,11 @@ TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *paren
     grpStudents->setObjectName(QStringLiteral("grpStudents"));
     auto *studentsLayout = new QVBoxLayout(grpStudents);
     studentsLayout->addWidget(dbgStudents, 1);
-    // The export takes what the list above shows, so it stands under it.
+    // The export and the statistics take what the list above shows, so they stand under it.
     auto *recordBar = new QHBoxLayout;
     recordBar->addWidget(lblRecNo);
     recordBar->addWidget(lblResumed, 1);
+    recordBar->addWidget(btnStatistics);
     recordBar->addWidget(btnExport);
     studentsLayout->addLayout(recordBar);
     studentsLayout->addWidget(lblMonitorActions);
@@ -217,6 +221,7 @@ TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *paren
     connect(btnApply, &QPushButton::clicked, this, &TfrmTestResults::Apply);
     connect(btnAdvanced, &QPushButton::clicked, this, &TfrmTestResults::btnAdvancedClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmTestResults::btnExportClick);
+    connect(btnStatistics, &QPushButton::clicked, this, &TfrmTestResults::btnStatisticsClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmTestResults::btnDeleteClick);
     connect(btnShowQuestion, &QPushButton::clicked, this, &TfrmTestResults::btnShowQuestionClick);
     connect(btnScoreEssay, &QPushButton::clicked, this, &TfrmTestResults::btnScoreEssayClick);
@@ -240,6 +245,8 @@ TfrmTestResults::TfrmTestResults(const AdminPageContext &context, QWidget *paren
     updateControls();
 }
 
+TfrmTestResults::~TfrmTestResults() = default;
+
 void TfrmTestResults::PageShown()
 {
     Designations words;
@@ -253,6 +260,7 @@ void TfrmTestResults::PagesClosed()
 {
     frmAdvancedFilter->hide();
     frmAdvancedFilter->ClearAll(); // the criteria typed for the list just closed
+    frmItemAnalysis.destroy();       // the figures of the results just closed
     m_attempts->close();
     m_tests->clear();
     m_essays->clear();
@@ -394,6 +402,7 @@ void TfrmTestResults::updateControls()
     lblRecNo->setText(RecordText());
     btnDelete->setEnabled(m_attempts->rowCount() > 0);
     btnExport->setEnabled(m_attempts->isOpen());
+    btnStatistics->setEnabled(m_attempts->isOpen());
     btnShowQuestion->setEnabled(m_tests->rowCount() > 0);
     btnScoreEssay->setEnabled(m_essays->rowCount() > 0);
 }
@@ -485,4 +494,12 @@ void TfrmTestResults::btnExportClick()
             .arg(summary.answers)
             .arg(QDir::toNativeSeparators(summary.files.join(QLatin1Char('\n')))),
         MessageKind::Information);
+}
+
+void TfrmTestResults::btnStatisticsClick()
+{
+    // The figures are read from the results themselves: the page's own permission.
+    if (!m_attempts->isOpen() || !permit(P::ViewTestResults))
+        return;
+    frmItemAnalysis->Open(m_attempts->where());
 }

@@ -7,6 +7,7 @@
 #include "AdminSettings.h"
 #include "Designations.h"
 #include "ResultsFilter.h"
+#include "ui/LazyWindow.h"
 
 #include <QDialog>
 
@@ -25,6 +26,7 @@ class QTabWidget;
 class QTextEdit;
 class RecordGrid;
 class TfrmAdvancedFilter;
+class TfrmItemAnalysis;
 class TfrmScoreEssay;
 
 // "Question": an answered test's question in full, read-only.
@@ -45,6 +47,7 @@ class TfrmTestResults : public AdminPage
     Q_OBJECT
 public:
     explicit TfrmTestResults(const AdminPageContext &context, QWidget *parent = nullptr);
+    ~TfrmTestResults() override; // where the lazily made statistics window is a complete type
 
     void PageShown() override;
     void PagesClosed() override;
@@ -67,7 +70,8 @@ public:
 
     OptionalDateEdit *edtFrom = nullptr, *edtTo = nullptr;
     QComboBox *cbPeriod = nullptr;
-    QPushButton *btnApply = nullptr, *btnAdvanced = nullptr, *btnExport = nullptr, *btnDelete = nullptr;
+    QPushButton *btnApply = nullptr, *btnAdvanced = nullptr, *btnExport = nullptr, *btnDelete = nullptr,
+                *btnStatistics = nullptr;
     QGroupBox *grpStudents = nullptr;
     RecordGrid *dbgStudents = nullptr, *dbgTests = nullptr, *dbgEssay = nullptr;
     QLabel *lblResumed = nullptr;
@@ -80,6 +84,8 @@ public:
     TfrmAdvancedFilter *frmAdvancedFilter = nullptr;
     TfrmTestResultsFullQuestion *frmFullQuestion = nullptr;
     TfrmScoreEssay *frmScoreEssay = nullptr;
+    // "Statistics...": the item analysis of the attempts listed, made when first asked for.
+    LazyWindow<TfrmItemAnalysis> frmItemAnalysis;
 
 public Q_SLOTS:
     void btnAdvancedClick();
@@ -87,6 +93,7 @@ public Q_SLOTS:
     void btnShowQuestionClick();
     void btnScoreEssayClick();
     void btnExportClick();
+    void btnStatisticsClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
