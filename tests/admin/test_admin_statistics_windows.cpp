@@ -12,6 +12,7 @@
 #include "ItemAnalysisModel.h"
 #include "ItemStatistics.h"
 #include "ResultsListModels.h"
+#include "core/AnswerChoices.h"
 #include "core/QuestionTypes.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestEnvironment.h"
@@ -37,6 +38,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QSqlQuery>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -839,6 +841,80 @@ private Q_SLOTS:
         // Another login forgets the figures with the window.
         page.PagesClosed();
         QVERIFY(!page.frmItemAnalysis.made());
+    }
+
+    // Attempts the station tracked, with what each student marked: the question window shows
+    // each answer's count and the mean total of those who chose a wrong one.
+    void keptAnswersReachTheQuestionWindow()
+    {
+        openDatabase();
+        const int bank = db->addBank(QStringLiteral("Maths"));
+        const int test = db->addChoiceTest(bank, int(Code::SingleChoice), QStringLiteral("Two plus two?"),
+                                           {"*4", "5", "6"});
+        QList<int> answerIds;
+        QSqlQuery q(db->db());
+        QVERIFY(q.exec(QStringLiteral("select ID from answers where No_ID = %1 order by ID").arg(test)));
+        while (q.next())
+            answerIds << q.value(0).toInt();
+        QCOMPARE(answerIds.size(), 3);
+        // Marked: the right "4" once, the wrong "5" twice.
+        for (int marked : {0, 1, 1}) {
+            const bool right = marked == 0;
+            ContentBuilder::Attempt a;
+            a.date = QDate::currentDate();
+            a.lastName = QStringLiteral("Tracked");
+            a.testGroupId = 9;
+            a.testGroupName = QStringLiteral("Tracked");
+            a.maxPoints = a.testsCount = 1;
+            a.earnedPoints = a.correctTests = right ? 1 : 0;
+            a.tests = {{right, right ? 1 : 0, 10, RichText::PlainTextToRtf(QStringLiteral("Two plus two?")),
+                        QStringLiteral("Maths")}};
+            const int id = db->builder().addAttempt(a);
+            db->builder().exec(QStringLiteral("insert into attempt_draws (draw_result_id, draw_position, draw_test_id, "
+                                              "draw_answered, draw_correct, draw_points) values (?, 0, ?, 1, ?, ?)"),
+                               {id, test, right ? 1 : 0, right ? 1 : 0});
+            QStringList given = {"0", "0", "0"};
+            given[marked] = QStringLiteral("1");
+            db->builder().exec(QStringLiteral("insert into attempt_choices (choice_result_id, choice_test_id, "
+                                              "choice_given) values (?, ?, ?)"),
+                               {id, test, AnswerChoices::Write(answerIds, given)});
+        }
+        MessageDialogHook hook;
+        TfrmItemAnalysis window;
+        QVERIFY(window.Open({}));
+        QCOMPARE(window.Items()->rowCount(), 1);
+        QCOMPARE(window.Items()->item(0).attempts, 3);
+        window.dbgItems->setFocus();
+        QTest::keyClick(window.dbgItems, Qt::Key_Enter);
+        QTableWidget *answers = window.frmQuestion->dbgAnswers;
+        QVERIFY(!answers->isHidden());
+        QCOMPARE(answers->rowCount(), 3);
+        const QLocale locale;
+        const QList<QStringList> expected = {{"4", "Yes", "1", ""},
+                                             {"5", "No", "2", locale.toString(0.0, 'f', 1)},
+                                             {"6", "No", "0", ""}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                QCOMPARE(answers->item(r, c)->text(), expected[r][c]);
+        QVERIFY(hook.texts().isEmpty());
+    }
+
+    // The results cannot be read: the error is said through the program's message and the
+    // window stays closed.
+    void aReadFailureIsSaid()
+    {
+        openDatabase();
+        addAttempts();
+        db->builder().exec(QStringLiteral("alter table results_students rename to results_gone"));
+        MessageDialogHook hook;
+        hook.answer(DialogResult::OK);
+        TfrmItemAnalysis window;
+        QVERIFY(!window.Open({}));
+        QCOMPARE(hook.requests().size(), 1);
+        QCOMPARE(hook.requests().at(0).kind, MessageKind::Error);
+        QVERIFY2(hook.requests().at(0).text.startsWith(QStringLiteral("The results could not be read: ")),
+                 qPrintable(hook.requests().at(0).text));
+        QVERIFY(!window.isVisible());
     }
 
     // The results listed hold no finished attempt: said, and no window. Without the
