@@ -8,10 +8,13 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
+#include <QThread>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 #include <optional>
 
@@ -27,6 +30,10 @@ using ItemStatistics::Item;
 constexpr int ShownAnswers = 10;
 // Attempts named in one "IN (...)" list, well under every engine's limit of bound values.
 constexpr qsizetype IdsPerStatement = 500;
+// Below this many attempts one connection reads them fast enough; above, up to MaxRuns read
+// runs of them at once.
+constexpr qsizetype ParallelFrom = 20000;
+constexpr int MaxRuns = 4;
 
 QString analysedAttempts(const ResultsFilter::Where &where)
 {
@@ -52,11 +59,81 @@ struct RawItem {
     int mergedInto = -1;
 };
 
+// Runs `sql` (ending in "where") for the attempts `ids` (ascending) by `column`, which leads an
+// index: one statement over their ID range when they are most of it, else a list of IDs at a
+// time. Rows of other attempts in the range are left to the caller to skip.
+bool ForAttempts(const QSqlDatabase &db, const QList<int> &ids, const QString &sql, const char *column,
+                 const std::function<void(const SqlDialect::RawRow &)> &row, QString *error)
+{
+    if (ids.isEmpty())
+        return true;
+    const QString name = QLatin1String(column);
+    const qint64 span = qint64(ids.last()) - ids.first() + 1;
+    if (span <= 4 * qint64(ids.size()))
+        return Sql::ReadEachRaw(db, sql + QStringLiteral(" %1 between ? and ?").arg(name), {ids.first(), ids.last()},
+                                row, error);
+    for (qsizetype from = 0; from < ids.size(); from += IdsPerStatement) {
+        const QList<int> slice = ids.mid(from, IdsPerStatement);
+        QVariantList values;
+        for (int id : slice)
+            values << id;
+        if (!Sql::ReadEachRaw(db, sql + QStringLiteral(" %1 in (%2)").arg(name, Sql::Placeholders(slice.size())),
+                              values, row, error))
+            return false;
+    }
+    return true;
+}
+
+// A question's length and its first and last bytes: a rich text's whole length hashed for
+// every row would cost more than the rest of the read, and the bytes are compared anyway.
+size_t sampleHash(QByteArrayView text)
+{
+    constexpr qsizetype Sample = 48;
+    if (text.size() <= 2 * Sample)
+        return qHashBits(text.data(), text.size());
+    return qHashMulti(text.size(), qHashBits(text.data(), Sample), qHashBits(text.data() + text.size() - Sample, Sample));
+}
+
+// Items found by the bytes of their bank and question as stored: millions of rows are matched
+// without making a string of each.
+class TextItems
+{
+public:
+    explicit TextItems(QList<RawItem> *items) : m_items(items) {}
+
+    int find(bool essay, QByteArrayView bank, QByteArrayView question, double points)
+    {
+        const size_t hash = qHashMulti(essay ? 1u : 0u, qHashBits(bank.data(), bank.size()), sampleHash(question));
+        QList<int> &candidates = m_byText[hash];
+        for (int i : std::as_const(candidates)) {
+            RawItem &item = (*m_items)[i];
+            if (item.essay == essay && QByteArrayView(item.bank) == bank && QByteArrayView(item.question) == question) {
+                item.points = std::max(item.points, points);
+                return i;
+            }
+        }
+        RawItem item;
+        item.essay = essay;
+        item.bank = bank.toByteArray();
+        item.question = question.toByteArray();
+        item.type = essay ? int(QuestionTypes::Code::Essay) : 0;
+        item.points = points;
+        m_items->append(item);
+        candidates.append(int(m_items->size()) - 1);
+        return int(m_items->size()) - 1;
+    }
+
+private:
+    QList<RawItem> *m_items;
+    QHash<size_t, QList<int>> m_byText;
+};
+
 class Reader
 {
 public:
-    Reader(const QSqlDatabase &db, const ResultsFilter::Where &where, int testGroupId, const PlainText &plainText)
-        : m_db(db), m_where(where), m_testGroupId(testGroupId), m_plainText(plainText)
+    Reader(const QSqlDatabase &db, const ResultsFilter::Where &where, int testGroupId, const PlainText &plainText,
+           const ReadOptions &options)
+        : m_db(db), m_where(where), m_testGroupId(testGroupId), m_plainText(plainText), m_options(options)
     {
     }
 
@@ -68,7 +145,7 @@ public:
             return false;
         if (m_ids.isEmpty())
             return true;
-        if (!readDraws(error) || !readTestRows(error) || !readEssayRows(error) || !matchTextItemsToTests(error) ||
+        if (!readDraws(error) || !readTextRows(error) || !matchTextItemsToTests(error) ||
             !readTests(error) || !readChoices(error))
             return false;
         assemble();
@@ -94,28 +171,10 @@ private:
         return at >= 0 && at < qint64(m_index.size()) ? m_index[std::size_t(at)] : -1;
     }
 
-    // Runs `sql` (ending in "where") for the analysed attempts by `column`: one statement over
-    // their ID range when they are most of it (a scan is then cheapest), else a list of IDs at
-    // a time. Rows of other attempts in the range are skipped by attemptOf.
     bool forAttempts(const QString &sql, const char *column, const std::function<void(const SqlDialect::RawRow &)> &row,
                      QString *error)
     {
-        const QString name = QLatin1String(column);
-        const qint64 span = qint64(m_ids.last()) - m_ids.first() + 1;
-        if (span <= 4 * qint64(m_ids.size()))
-            // "+" keeps the engine from walking the column's index row by row: a plain scan.
-            return Sql::ReadEachRaw(m_db, sql + QStringLiteral(" +%1 between ? and ?").arg(name),
-                                    {m_ids.first(), m_ids.last()}, row, error);
-        for (qsizetype from = 0; from < m_ids.size(); from += IdsPerStatement) {
-            const QList<int> slice = m_ids.mid(from, IdsPerStatement);
-            QVariantList values;
-            for (int id : slice)
-                values << id;
-            if (!Sql::ReadEachRaw(m_db, sql + QStringLiteral(" %1 in (%2)").arg(name, Sql::Placeholders(slice.size())),
-                                  values, row, error))
-                return false;
-        }
-        return true;
+        return ForAttempts(m_db, m_ids, sql, column, row, error);
     }
 
     void indexAttempts()
@@ -130,17 +189,16 @@ private:
         m_drawn.assign(m_ids.size(), false);
     }
 
-    void addMark(int attempt, int item, double mark)
+    static void addMark(ItemStatistics::AttemptMarks &attempt, int item, double mark)
     {
-        QList<ItemStatistics::Mark> &marks = m_input->attempts[attempt].marks;
         // Two alike tests in one attempt cannot be told apart by their rows: the first counts.
-        for (const ItemStatistics::Mark &m : std::as_const(marks))
+        for (const ItemStatistics::Mark &m : std::as_const(attempt.marks))
             if (m.item == item)
                 return;
         ItemStatistics::Mark m;
         m.item = item;
         m.mark = mark;
-        marks.append(m);
+        attempt.marks.append(m);
     }
 
     // Attempts a station tracked know each drawn test by its ID: their answers are read
@@ -177,7 +235,7 @@ private:
                     m_items[item].points = std::max(m_items[item].points, points);
                 if (answered)
                     m_answered.insert({attempt, testId});
-                addMark(attempt, item, answered && r.integer(3) == 1 ? points : 0.0);
+                addMark(m_input->attempts[attempt], item, answered && r.integer(3) == 1 ? points : 0.0);
             },
             error);
     }
@@ -197,74 +255,155 @@ private:
         return int(m_items.size()) - 1;
     }
 
-    // A question's length and its first and last bytes: a rich text's whole length hashed for
-    // every row would cost more than the rest of the read, and the bytes are compared anyway.
-    static size_t sampleHash(QByteArrayView text)
-    {
-        constexpr qsizetype Sample = 48;
-        if (text.size() <= 2 * Sample)
-            return qHashBits(text.data(), text.size());
-        return qHashMulti(text.size(), qHashBits(text.data(), Sample), qHashBits(text.data() + text.size() - Sample, Sample));
-    }
+    // The rows matched by text: the 2.5 rows of untracked attempts and every attempt's essays.
+    // Most of the history is read as ranges of the tables' rows, a few attempts by their IDs;
+    // on a file several runs are read at once, each on a connection of its own, with items and
+    // marks of its own that are merged afterwards.
+    struct RowRange {
+        qint64 first = 0, last = -1;
+    };
+    struct TextRun {
+        QList<int> ids;                // these attempts' rows, or
+        RowRange testRows, essayRows;  // the rows in these ranges
+        QList<RawItem> items;
+        struct Found {
+            int attempt, item;
+            double mark;
+        };
+        QList<Found> marks;
+        QString error;
+        bool ok = true;
+    };
 
-    // The item of a bank and question as stored, found by their bytes: millions of rows are
-    // matched without making a string of each.
-    int textItem(bool essay, QByteArrayView bank, QByteArrayView question, double points)
+    bool readTextRows(QString *error)
     {
-        const size_t hash = qHashMulti(essay ? 1u : 0u, qHashBits(bank.data(), bank.size()), sampleHash(question));
-        QList<int> &candidates = m_byText[hash];
-        for (int i : std::as_const(candidates)) {
-            RawItem &item = m_items[i];
-            if (item.essay == essay && QByteArrayView(item.bank) == bank && QByteArrayView(item.question) == question) {
-                item.points = std::max(item.points, points);
-                return i;
-            }
+        QList<TextRun> run;
+        if (!planTextRuns(&run, error))
+            return false;
+        if (run.size() == 1) {
+            run[0].ok = readTextRun(m_db, run[0]);
+        } else {
+            std::vector<std::thread> threads;
+            for (qsizetype r = 0; r < run.size(); ++r)
+                threads.emplace_back([this, &run, r] { readTextRunOwnConnection(run[r], r); });
+            for (std::thread &t : threads)
+                t.join();
         }
-        RawItem item;
-        item.essay = essay;
-        item.bank = bank.toByteArray();
-        item.question = question.toByteArray();
-        item.type = essay ? int(QuestionTypes::Code::Essay) : 0;
-        item.points = points;
-        m_items.append(item);
-        candidates.append(int(m_items.size()) - 1);
-        return int(m_items.size()) - 1;
+        for (const TextRun &r : std::as_const(run))
+            if (!r.ok)
+                return Sql::Fail(error, r.error, QStringLiteral("item analysis"));
+        mergeTextRuns(run);
+        return true;
     }
 
-    bool readTestRows(QString *error)
+    bool planTextRuns(QList<TextRun> *runs, QString *error)
     {
-        return forAttempts(
-            QStringLiteral("select No_ID, result_correct, result_point, result_test_bank, result_test_name"
-                           " from results_tests where"),
-            "No_ID",
-            [this](const SqlDialect::RawRow &r) {
-                const int attempt = attemptOf(r.integer(0));
-                if (attempt < 0 || m_drawn[attempt])
-                    return;
-                const double points = r.real(2);
-                const int item = textItem(false, r.utf8(3), r.utf8(4), points);
-                addMark(attempt, item, r.integer(1) == 1 ? points : 0.0);
+        const bool parallel = !SqlDialect::IsServer(m_db) &&
+                              (m_options.runs > 1 || (m_options.runs == 0 && m_ids.size() >= ParallelFrom));
+        const int count = parallel ? qBound(1, m_options.runs > 1 ? m_options.runs : QThread::idealThreadCount(), MaxRuns) : 1;
+        RowRange attempts, tests, essays;
+        if (!rowRange(QStringLiteral("results_students"), &attempts, error))
+            return false;
+        // Most of every attempt there is: one pass over the tables beats finding each one's rows.
+        if (4 * qint64(m_ids.size()) >= attempts.last - attempts.first + 1) {
+            if (!rowRange(QStringLiteral("results_tests"), &tests, error) ||
+                !rowRange(QStringLiteral("results_essay"), &essays, error))
+                return false;
+            const auto part = [count](const RowRange &all, int r) {
+                const qint64 per = (all.last - all.first + count) / count;
+                return RowRange{all.first + r * per, std::min(all.last, all.first + (r + 1) * per - 1)};
+            };
+            for (int r = 0; r < count; ++r) {
+                TextRun run;
+                run.testRows = part(tests, r);
+                run.essayRows = part(essays, r);
+                runs->append(run);
+            }
+            return true;
+        }
+        const qsizetype per = (m_ids.size() + count - 1) / count;
+        for (int r = 0; r < count; ++r) {
+            TextRun run;
+            run.ids = m_ids.mid(r * per, per);
+            runs->append(run);
+        }
+        return true;
+    }
+
+    // The first and last row ID of a table (none when empty: last < first).
+    bool rowRange(const QString &table, RowRange *range, QString *error)
+    {
+        *range = {};
+        return Sql::ReadEachRaw(
+            // Each by itself: the engine finds either at once, both together by a scan.
+            m_db, QStringLiteral("select (select min(ID) from %1), (select max(ID) from %1)").arg(table), {},
+            [range](const SqlDialect::RawRow &r) {
+                if (!r.isNull(0))
+                    *range = {r.integer(0), r.integer(1)};
             },
             error);
     }
 
-    bool readEssayRows(QString *error)
+    void readTextRunOwnConnection(TextRun &run, qsizetype number)
     {
-        return forAttempts(
-            QStringLiteral("select No_ID, result_essay_question, result_essay_checkedup, result_essay_score,"
-                           " result_essay_points from results_essay where"),
-            "No_ID",
-            [this](const SqlDialect::RawRow &r) {
-                const int attempt = attemptOf(r.integer(0));
-                if (attempt < 0)
-                    return;
-                const int item = textItem(true, {}, r.utf8(1), r.real(4));
-                // An essay not yet scored has no mark.
-                if (r.integer(2) == 1)
-                    addMark(attempt, item, r.real(3));
-            },
-            error);
+        const QString name = QStringLiteral("item-analysis-%1-%2").arg(quintptr(this)).arg(number);
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db, name);
+            run.ok = db.open();
+            if (!run.ok)
+                run.error = db.lastError().text();
+            else
+                run.ok = readTextRun(db, run);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
+
+    // Reads only into the run: the runs read at once share nothing they write.
+    bool readTextRun(const QSqlDatabase &db, TextRun &run)
+    {
+        TextItems items(&run.items);
+        const auto tests = [&](const SqlDialect::RawRow &r) {
+            const int attempt = attemptOf(r.integer(0));
+            if (attempt < 0 || m_drawn[attempt])
+                return;
+            const double points = r.real(2);
+            run.marks.append({attempt, items.find(false, r.utf8(3), r.utf8(4), points), r.integer(1) == 1 ? points : 0.0});
+        };
+        const auto essays = [&](const SqlDialect::RawRow &r) {
+            const int attempt = attemptOf(r.integer(0));
+            if (attempt < 0)
+                return;
+            const int item = items.find(true, {}, r.utf8(1), r.real(4));
+            // An essay not yet scored has no mark.
+            if (r.integer(2) == 1)
+                run.marks.append({attempt, item, r.real(3)});
+        };
+        const QString testSql = QStringLiteral("select No_ID, result_correct, result_point, result_test_bank,"
+                                               " result_test_name from results_tests where");
+        const QString essaySql = QStringLiteral("select No_ID, result_essay_question, result_essay_checkedup,"
+                                                " result_essay_score, result_essay_points from results_essay where");
+        if (!run.ids.isEmpty())
+            return ForAttempts(db, run.ids, testSql, "No_ID", tests, &run.error) &&
+                   ForAttempts(db, run.ids, essaySql, "No_ID", essays, &run.error);
+        const QString range = QStringLiteral(" ID between ? and ?");
+        return Sql::ReadEachRaw(db, testSql + range, {run.testRows.first, run.testRows.last}, tests, &run.error) &&
+               Sql::ReadEachRaw(db, essaySql + range, {run.essayRows.first, run.essayRows.last}, essays, &run.error);
+    }
+
+    void mergeTextRuns(QList<TextRun> &runs)
+    {
+        TextItems global(&m_items);
+        for (TextRun &run : runs) {
+            QList<int> toGlobal;
+            for (const RawItem &item : std::as_const(run.items))
+                toGlobal << global.find(item.essay, item.bank, item.question, item.points);
+            for (const TextRun::Found &f : std::as_const(run.marks))
+                addMark(m_input->attempts[f.attempt], toGlobal[f.item], f.mark);
+            run.marks = {}; // freed run by run
+        }
+    }
+
     // A text-matched item whose bank and question are those of a test in the banks is that
     // test: an ID-matched item of it takes its marks, else it learns its ID and type.
     bool matchTextItemsToTests(QString *error)
@@ -427,6 +566,7 @@ private:
     ResultsFilter::Where m_where;
     int m_testGroupId = 0;
     PlainText m_plainText;
+    ReadOptions m_options;
     Input *m_input = nullptr;
     bool m_hasAdditions = false;
 
@@ -436,7 +576,6 @@ private:
     std::vector<bool> m_drawn;     // attempts read from their draw
     QList<RawItem> m_items;
     QHash<int, int> m_byId;
-    QHash<size_t, QList<int>> m_byText;
     QHash<int, QList<ItemStatistics::AnswerRow>> m_answers; // by raw item
     QSet<std::pair<int, int>> m_answered; // (attempt index, test ID) answered in the draw
 };
@@ -490,9 +629,9 @@ bool FindTestGroup(const QSqlDatabase &db, const QString &name, int *id, bool *f
 }
 
 bool ReadInput(const QSqlDatabase &db, const ResultsFilter::Where &where, int testGroupId, const PlainText &plainText,
-               ItemStatistics::Input *input, QString *error)
+               ItemStatistics::Input *input, QString *error, const ReadOptions &options)
 {
-    Reader reader(db, where, testGroupId, plainText);
+    Reader reader(db, where, testGroupId, plainText, options);
     if (reader.read(input, error))
         return true;
     *input = {};

@@ -41,9 +41,16 @@ bool ListTestGroups(const QSqlDatabase &db, const ResultsFilter::Where &where, Q
 // attempts; false in `*found` when neither knows it.
 bool FindTestGroup(const QSqlDatabase &db, const QString &name, int *id, bool *found, QString *error);
 
+// How many connections read the rows at once on a file: 0 as many as the machine's cores allow
+// (at most 4) for a large history, one for a small one; 1 the given connection alone; N that
+// many (at most 4) whatever the size. The input is the same either way.
+struct ReadOptions {
+    int runs = 0;
+};
+
 // The input of ItemStatistics::Analyse for the finished attempts of `testGroupId` that
 // `where` lists.
 bool ReadInput(const QSqlDatabase &db, const ResultsFilter::Where &where, int testGroupId, const PlainText &plainText,
-               ItemStatistics::Input *input, QString *error);
+               ItemStatistics::Input *input, QString *error, const ReadOptions &options = {});
 
 } // namespace ItemAnalysisData
