@@ -41,6 +41,7 @@ def open_statistics(d, admin, db):
     d.click(d.find(admin, 'push button', 'Apply'))
     total = int(sqlite(db, 'SELECT count(*) FROM results_students')[0][0])
     d.find(admin, 'label', f'Record 1 from {total}', timeout=20)
+    d.screenshot('results-page')
     d.click(d.find(admin, 'push button', 'Statistics...'))
     window = d.window('Item Analysis', timeout=30)
     group, finished = busiest_group(db)
