@@ -2,6 +2,7 @@
 
 #include "AdminWindows.h"
 #include "core/ProgramNames.h"
+#include "core/ProgramVersion.h"
 #include "ui/ErrorReport.h"
 #include "ui/MessageDialogs.h"
 #include "ui/SingleInstance.h"
@@ -12,11 +13,7 @@ int main(int argc, char **argv)
     GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QString::fromLatin1(ProgramNames::Organization));
     QCoreApplication::setApplicationName(QString::fromLatin1(ProgramNames::AdminApplication));
-    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
-                                                .arg(QUORINTH_VERSION_MAJOR)
-                                                .arg(QUORINTH_VERSION_MINOR)
-                                                .arg(QUORINTH_VERSION_PATCH)
-                                                .arg(QUORINTH_VERSION_BUILD));
+    QCoreApplication::setApplicationVersion(ProgramVersion::Text());
     SetErrorReportCaption(ProgramNames::AdminCaption());
 
     SingleInstance instance(QString::fromLatin1(ProgramNames::AdminInstanceKey));

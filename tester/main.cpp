@@ -2,6 +2,7 @@
 
 #include "StationWindows.h"
 #include "core/ProgramNames.h"
+#include "core/ProgramVersion.h"
 #include "ui/ErrorReport.h"
 #include "ui/SingleInstance.h"
 #include "ui/WheelAsArrowKeys.h"
@@ -11,11 +12,7 @@ int main(int argc, char **argv)
     GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QString::fromLatin1(ProgramNames::Organization));
     QCoreApplication::setApplicationName(QString::fromLatin1(ProgramNames::StationApplication));
-    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
-                                                .arg(QUORINTH_VERSION_MAJOR)
-                                                .arg(QUORINTH_VERSION_MINOR)
-                                                .arg(QUORINTH_VERSION_PATCH)
-                                                .arg(QUORINTH_VERSION_BUILD));
+    QCoreApplication::setApplicationVersion(ProgramVersion::Text());
     SetErrorReportCaption(ProgramNames::StationCaption());
 
     SingleInstance instance(QString::fromLatin1(ProgramNames::StationInstanceKey));

@@ -1,6 +1,7 @@
 #include "CtlCommands.h"
 
 #include "AdminCommands.h"
+#include "CtlHelp.h"
 #include "DemoDatabase.h"
 #include "InterchangeCommands.h"
 #include "ItemAnalysisCommands.h"
@@ -14,6 +15,7 @@
 #include "core/Database.h"
 #include "core/DatabaseLocation.h"
 #include "core/InitialDatabase.h"
+#include "core/ProgramVersion.h"
 #include "core/Schema.h"
 #include "core/SchemaAdditions.h"
 
@@ -341,19 +343,22 @@ const QList<Command> &commands()
     return list;
 }
 
+QList<CtlHelp::Entry> helpEntries()
+{
+    QList<CtlHelp::Entry> entries;
+    for (const Command &c : commands())
+        entries.append({c.name, c.arguments, c.help});
+    return entries;
+}
+
 void usage(QTextStream &s)
 {
-    s << "usage: quorinthctl COMMAND ARGUMENTS" << Qt::endl;
-    qsizetype nameWidth = 0, argumentsWidth = 0;
-    for (const Command &c : commands()) {
-        nameWidth = std::max(nameWidth, qsizetype(qstrlen(c.name)));
-        argumentsWidth = std::max(argumentsWidth, qsizetype(qstrlen(c.arguments)));
-    }
-    for (const Command &c : commands())
-        s << "  " << QString::fromLatin1(c.name).leftJustified(nameWidth + 1)
-          << QString::fromLatin1(c.arguments).leftJustified(argumentsWidth + 1) << c.help << Qt::endl;
-    s << "A FOLDER holding the database may also be a server, postgresql://user@host:port/dbname (the password"
-         " comes from ~/.pgpass or PGPASSWORD)." << Qt::endl;
+    s << CtlHelp::Usage(helpEntries()) << Qt::flush;
+}
+
+bool isHelpOption(const QString &arg)
+{
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h");
 }
 
 } // namespace
@@ -364,10 +369,23 @@ int RunCtlCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         usage(args.isEmpty() ? err : out);
         return args.isEmpty() ? 2 : 0;
     }
+    if (args.size() == 1 && args[0] == QLatin1String("--version")) {
+        out << "quorinthctl " << ProgramVersion::Text() << Qt::endl;
+        return 0;
+    }
+    // Not in the help: the build writes the manual page from the same table.
+    if (args.size() == 1 && args[0] == QLatin1String("--man")) {
+        out << CtlHelp::ManPage(helpEntries(), ProgramVersion::Text()) << Qt::flush;
+        return 0;
+    }
     for (const Command &c : commands()) {
         if (args[0] != QLatin1String(c.name))
             continue;
         const QStringList rest = args.mid(1);
+        if (rest.size() == 1 && isHelpOption(rest[0])) {
+            out << CtlHelp::CommandHelp({c.name, c.arguments, c.help}) << Qt::flush;
+            return 0;
+        }
         if (rest.size() < c.minArguments || rest.size() > c.maxArguments) {
             err << "usage: quorinthctl " << c.name << " " << c.arguments << Qt::endl;
             return 2;
