@@ -382,10 +382,8 @@ void TfrmItemAnalysis::drawHistogram(const ItemStatistics::TestFigures &test)
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
     x->append(bands);
-    // Totals of different tests have no common maximum: the chart says so instead of bars.
-    x->setTitleText(test.totals.isEmpty() && test.attempts > 0 && !test.sameItems
-                        ? tr("none comparable: the attempts drew different tests")
-                        : tr("Total (%), from"));
+    // Attempts that drew different tests are compared by their own maximum each.
+    x->setTitleText(test.sameItems ? tr("Total (%), from") : tr("Total (% of the attempt's own maximum), from"));
     auto *y = new QValueAxis;
     y->setRange(0, std::max(highest, 1));
     y->setLabelFormat(QStringLiteral("%d"));

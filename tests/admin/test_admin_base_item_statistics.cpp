@@ -569,8 +569,8 @@ private Q_SLOTS:
             CheckTest(analysis.test, ReferenceTest(input));
     }
 
-    // Each analysed attempt's total as a percentage of the maximum, for the histogram; none when
-    // the attempts drew different tests or there is no maximum.
+    // Each analysed attempt's total as a percentage of its own maximum, for the histogram, also
+    // when the attempts drew different tests; none without a maximum.
     void attemptTotals_data()
     {
         QTest::addColumn<Input>("input");
@@ -579,7 +579,8 @@ private Q_SLOTS:
         Input one = Matrix({MakeItem("x", 1, 1), MakeItem("y", 1, 3)}, {{1, 2}, {0, 1}});
         one.attempts.insert(1, AttemptMarks{}); // holds nothing: not there
         QTest::newRow("an empty attempt") << one << QList<double>{75, 25};
-        QTest::newRow("different draws") << DifferentDraws() << QList<double>{};
+        // Totals 3 of 3, 1 of 2, 1 of 2, 0 of 3, 2 of 2; the sixth holds nothing.
+        QTest::newRow("different draws") << DifferentDraws() << QList<double>{100, 50, 50, 0, 100};
         QTest::newRow("zero maximum") << Matrix({MakeItem("zero", 1, 0)}, {{0}, {0}}) << QList<double>{};
     }
     void attemptTotals()

@@ -386,6 +386,9 @@ Analysis Analyse(const Input &input)
     TestFigures &test = result.test;
     test.attempts = analysed;
     test.sameItems = sameItems;
+    for (qsizetype a = 0; a < attemptCount; ++a)
+        if (held[a] && attemptMax[a] > 0)
+            test.totals << 100.0 * attemptTotal[a] / attemptMax[a];
     if (!sameItems || analysed == 0)
         return result;
     double maximum = 0;
@@ -403,9 +406,6 @@ Analysis Analyse(const Input &input)
     for (qsizetype a = 0; a < attemptCount; ++a)
         if (held[a])
             totals.push_back(attemptTotal[a]);
-    if (maximum > 0)
-        for (double t : totals)
-            test.totals << 100.0 * t / maximum;
     const double rawBase = totals.front();
     double rawSum = 0, rawLo = rawBase, rawHi = rawBase;
     for (double t : totals) {

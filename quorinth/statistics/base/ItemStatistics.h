@@ -87,7 +87,7 @@ struct ItemFigures {
 // Said instead of the whole-test figures when the attempts do not all hold the same items.
 inline constexpr const char *DifferentTests = "attempts drew different tests";
 
-// Every figure but `attempts` is empty unless sameItems.
+// Every figure but `attempts` and `totals` is empty unless sameItems.
 struct TestFigures {
     bool sameItems = false; // every analysed attempt holds the same items (true when there are none)
     int attempts = 0;       // analysed attempts (those holding at least one mark)
@@ -99,8 +99,9 @@ struct TestFigures {
     std::optional<double> alpha;         // 100 x p/(p-1) x (1 - sum item variances / variance of totals)
     std::optional<double> errorRatio;    // 100 x sqrt(1 - alpha/100)
     std::optional<double> standardError; // errorRatio x sd / 100
-    // Each analysed attempt's total as a percentage of the maximum, in the attempts' order
-    // (the statistics window's histogram); empty unless sameItems.
+    // Each analysed attempt's total as a percentage of its own maximum (the sum of its items'
+    // points: the common maximum when sameItems), in the attempts' order, for the histogram;
+    // attempts without points are left out. Given whatever the attempts drew.
     QList<double> totals;
 };
 
