@@ -11,8 +11,10 @@ once instead of waiting for a time-out.
 """
 import argparse
 import ctypes
+import glob
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -491,10 +493,11 @@ def _end_group(proc):
         pass
 
 
-def run_drive(title, work, drive):
+def run_drive(title, work, drive, shots=None):
     """The frame of every driver: a fresh home and log folder under `work`, a desktop, then
     drive(d, home, logs), which raises on anything unexpected. Prints why a drive failed and
-    returns the exit code (0 when everything was as expected)."""
+    returns the exit code (0 when everything was as expected). With `shots`, the screenshots
+    taken are copied into that folder, whatever the outcome."""
     try:
         require_tools()
     except DesktopError as e:
@@ -513,6 +516,10 @@ def run_drive(title, work, drive):
         return 1
     finally:
         d.close()
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            for shot in glob.glob(os.path.join(logs, '*.png')):
+                shutil.copy(shot, shots)
 
 
 def driver_main(doc, title, add_arguments, run):

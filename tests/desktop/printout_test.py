@@ -12,9 +12,7 @@ Any message while the preview shows is a failure.
 Usage: printout_test.py --bin BUILD/bin --work FOLDER [--shots FOLDER]
 Exit code 0 when everything was as expected.
 """
-import glob
 import os
-import shutil
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -92,44 +90,38 @@ def stored_title(home):
 
 
 def run(args):
-    def drive(d, home, logs):
-        try:
-            db_folder = os.path.join(args.work, 'db')
-            ctl = os.path.join(args.bin, 'quorinthctl')
-            for command in ('demo', 'admin-db'):
-                quorinthctl(d, ctl, command, db_folder)
-            d.start()
-            admin = log_in_as_admin(d, args.bin)
-            menu_item(d, admin, 'Application Mode', 'Test Editor')
-            editor = d.window('Test Editor')
-            choose_bank(d, editor)
+    def drive(d, home, _logs):
+        db_folder = os.path.join(args.work, 'db')
+        ctl = os.path.join(args.bin, 'quorinthctl')
+        for command in ('demo', 'admin-db'):
+            quorinthctl(d, ctl, command, db_folder)
+        d.start()
+        admin = log_in_as_admin(d, args.bin)
+        menu_item(d, admin, 'Application Mode', 'Test Editor')
+        editor = d.window('Test Editor')
+        choose_bank(d, editor)
 
-            print('-- the Export wizard', flush=True)
-            walk_the_wizard(d, open_wizard(d, editor))
-            print('-- the preview', flush=True)
-            preview = check_preview(d)
-            d.click(preview)  # the focus into the preview, for its Escape
-            d.key('Escape')
-            d.wait_for(lambda: not window_showing(d, 'Print Preview'), 'the preview to close')
-            d.wait_for(lambda: not window_showing(d, 'Export'), 'the wizard to close with the preview')
+        print('-- the Export wizard', flush=True)
+        walk_the_wizard(d, open_wizard(d, editor))
+        print('-- the preview', flush=True)
+        preview = check_preview(d)
+        d.click(preview)  # the focus into the preview, for its Escape
+        d.key('Escape')
+        d.wait_for(lambda: not window_showing(d, 'Print Preview'), 'the preview to close')
+        d.wait_for(lambda: not window_showing(d, 'Export'), 'the wizard to close with the preview')
 
-            print('-- the title kept', flush=True)
-            stored = stored_title(home)
-            expect(stored == CUSTOM_TITLE, f'the settings hold the title {stored!r}')
-            wizard = open_wizard(d, editor)
-            d.click(d.find(wizard, 'push button', 'To Last Page'))
-            title = d.find(wizard, 'text', 'Custom title:')
-            expect(d.text(title) == CUSTOM_TITLE, f'the reopened wizard shows the title {d.text(title)!r}')
-            d.click(d.find(wizard, 'push button', 'Cancel'))
-            d.wait_for(lambda: not window_showing(d, 'Export'), 'the wizard to close on Cancel')
-            print(f'{TITLE}: {BANK!r} previewed with the title {CUSTOM_TITLE!r}', flush=True)
-        finally:
-            if args.shots:
-                os.makedirs(args.shots, exist_ok=True)
-                for shot in glob.glob(os.path.join(logs, '*.png')):
-                    shutil.copy(shot, args.shots)
+        print('-- the title kept', flush=True)
+        stored = stored_title(home)
+        expect(stored == CUSTOM_TITLE, f'the settings hold the title {stored!r}')
+        wizard = open_wizard(d, editor)
+        d.click(d.find(wizard, 'push button', 'To Last Page'))
+        title = d.find(wizard, 'text', 'Custom title:')
+        expect(d.text(title) == CUSTOM_TITLE, f'the reopened wizard shows the title {d.text(title)!r}')
+        d.click(d.find(wizard, 'push button', 'Cancel'))
+        d.wait_for(lambda: not window_showing(d, 'Export'), 'the wizard to close on Cancel')
+        print(f'{TITLE}: {BANK!r} previewed with the title {CUSTOM_TITLE!r}', flush=True)
 
-    return run_drive(TITLE, args.work, drive)
+    return run_drive(TITLE, args.work, drive, args.shots)
 
 
 def main():

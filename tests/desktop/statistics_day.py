@@ -13,10 +13,8 @@ the window.
 Usage: statistics_day.py --bin BUILD/bin --work FOLDER [--shots FOLDER]
 Exit code 0 when everything was as expected.
 """
-import glob
 import os
 import re
-import shutil
 import sys
 import zipfile
 
@@ -96,32 +94,26 @@ def export(d, window, work, group):
 
 
 def run(args):
-    def drive(d, _home, logs):
-        try:
-            db_folder = os.path.join(args.work, 'db')
-            db = os.path.join(db_folder, 'Quorinth.mdb')
-            ctl = os.path.join(args.bin, 'quorinthctl')
-            quorinthctl(d, ctl, 'demo', db_folder, '--attempts', str(ATTEMPTS))
-            quorinthctl(d, ctl, 'admin-db', db_folder)
-            d.start()
-            admin = log_in_as_admin(d, args.bin)
-            print('-- Statistics... from the results page', flush=True)
-            window, table, group, finished = open_statistics(d, admin, db)
-            d.screenshot('item-analysis')
-            print('-- an item in full', flush=True)
-            show_first_question(d, window, table)
-            print('-- exported to XLSX', flush=True)
-            target = export(d, window, args.work, group)
-            d.key('Escape')
-            d.wait_for(lambda: not window_showing(d, 'Item Analysis'), 'the Item Analysis window to close')
-            print(f'{TITLE}: {group!r} analysed over {finished} attempts, exported to {target}', flush=True)
-        finally:
-            if args.shots:
-                os.makedirs(args.shots, exist_ok=True)
-                for shot in glob.glob(os.path.join(logs, '*.png')):
-                    shutil.copy(shot, args.shots)
+    def drive(d, _home, _logs):
+        db_folder = os.path.join(args.work, 'db')
+        db = os.path.join(db_folder, 'Quorinth.mdb')
+        ctl = os.path.join(args.bin, 'quorinthctl')
+        quorinthctl(d, ctl, 'demo', db_folder, '--attempts', str(ATTEMPTS))
+        quorinthctl(d, ctl, 'admin-db', db_folder)
+        d.start()
+        admin = log_in_as_admin(d, args.bin)
+        print('-- Statistics... from the results page', flush=True)
+        window, table, group, finished = open_statistics(d, admin, db)
+        d.screenshot('item-analysis')
+        print('-- an item in full', flush=True)
+        show_first_question(d, window, table)
+        print('-- exported to XLSX', flush=True)
+        target = export(d, window, args.work, group)
+        d.key('Escape')
+        d.wait_for(lambda: not window_showing(d, 'Item Analysis'), 'the Item Analysis window to close')
+        print(f'{TITLE}: {group!r} analysed over {finished} attempts, exported to {target}', flush=True)
 
-    return run_drive(TITLE, args.work, drive)
+    return run_drive(TITLE, args.work, drive, args.shots)
 
 
 def main():

@@ -1,5 +1,7 @@
 #include "ItemAnalysisData.h"
 
+#include "AnswerJudging.h"
+
 #include "core/AnswerChoices.h"
 #include "core/QuestionTypes.h"
 #include "core/SchemaAdditions.h"
@@ -26,8 +28,6 @@ using ItemStatistics::Given;
 using ItemStatistics::Input;
 using ItemStatistics::Item;
 
-// The station shows at most this many answers of a test, the first in ID order.
-constexpr int ShownAnswers = 10;
 // Attempts named in one "IN (...)" list, well under every engine's limit of bound values.
 constexpr qsizetype IdsPerStatement = 500;
 // Below this many attempts one connection reads them fast enough; above, up to MaxRuns read
@@ -480,7 +480,7 @@ private:
                            [this](const QSqlQuery &q) {
                                const int item = m_byId.value(q.value(0).toInt());
                                QList<ItemStatistics::AnswerRow> &rows = m_answers[item];
-                               if (rows.size() >= ShownAnswers)
+                               if (rows.size() >= MaxAnswerRows) // the first in ID order, as the station shows them
                                    return;
                                ItemStatistics::AnswerRow row;
                                row.answerId = q.value(1).toInt();
