@@ -84,14 +84,14 @@ bool ForAttempts(const QSqlDatabase &db, const QList<int> &ids, const QString &s
     return true;
 }
 
-// A question's length and its first and last bytes: a rich text's whole length hashed for
-// every row would cost more than the rest of the read, and the bytes are compared anyway.
+// A question's length and its last bytes (its last words: the start of a rich text is mostly
+// the same header in every question). Hashing every row's whole text would cost more than the
+// rest of the read; the bytes are compared anyway.
 size_t sampleHash(QByteArrayView text)
 {
-    constexpr qsizetype Sample = 48;
-    if (text.size() <= 2 * Sample)
-        return qHashBits(text.data(), text.size());
-    return qHashMulti(text.size(), qHashBits(text.data(), Sample), qHashBits(text.data() + text.size() - Sample, Sample));
+    constexpr qsizetype Sample = 32;
+    const qsizetype from = std::max<qsizetype>(0, text.size() - Sample);
+    return qHashMulti(text.size(), qHashBits(text.data() + from, text.size() - from));
 }
 
 // Items found by the bytes of their bank and question as stored: millions of rows are matched
@@ -363,6 +363,9 @@ private:
     bool readTextRun(const QSqlDatabase &db, TextRun &run)
     {
         TextItems items(&run.items);
+        // About one mark per row of the ranges read: taken at once, not grown row by row.
+        if (run.ids.isEmpty())
+            run.marks.reserve(qsizetype(std::max<qint64>(0, run.testRows.last - run.testRows.first + 1)));
         const auto tests = [&](const SqlDialect::RawRow &r) {
             const int attempt = attemptOf(r.integer(0));
             if (attempt < 0 || m_drawn[attempt])
