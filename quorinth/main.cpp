@@ -4,6 +4,7 @@
 #include "core/ProgramNames.h"
 #include "core/ProgramVersion.h"
 #include "ui/ErrorReport.h"
+#include "ui/ProgramIcon.h"
 #include "ui/MessageDialogs.h"
 #include "ui/SingleInstance.h"
 #include "ui/WheelAsArrowKeys.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QString::fromLatin1(ProgramNames::Organization));
     QCoreApplication::setApplicationName(QString::fromLatin1(ProgramNames::AdminApplication));
     QCoreApplication::setApplicationVersion(ProgramVersion::Text());
+    SetProgramIdentity(app, ProgramNames::AdminDesktopId);
     SetErrorReportCaption(ProgramNames::AdminCaption());
 
     SingleInstance instance(QString::fromLatin1(ProgramNames::AdminInstanceKey));

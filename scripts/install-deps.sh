@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libicu-dev sqlite3
   libbenchmark-dev
   libxlsxwriter-dev zlib1g-dev
+  libqt6svg6
 )
 if [[ "${1:-}" == "--test" ]]; then
   # Offscreen/X11 runs, the RTF reader's fuzzing and sanitizers, word-processor interoperability,
@@ -15,10 +16,13 @@ if [[ "${1:-}" == "--test" ]]; then
   # LibreOffice Calc reads the exported results back (CSV and XLSX) to check what a spreadsheet
   # program makes of them. pdftotext reads the printed test banks back. xmllint checks exported QTI
   # packages against the IMS schemas when those are beside the project. The database suites run a
-  # second time on a private PostgreSQL cluster.
+  # second time on a private PostgreSQL cluster. The packages stage builds the Debian packages
+  # (dpkg-shlibdeps), checks them with lintian and the desktop files with their validators, and
+  # the manual page is checked with groff.
   packages+=(xvfb xauth x11-utils clang libclang-rt-14-dev unrtf libreoffice-writer-nogui
     libreoffice-calc-nogui openbox xdotool dbus at-spi2-core python3-pyatspi imagemagick poppler-utils
-    postgresql-15 libxml2-utils)
+    postgresql-15 libxml2-utils
+    dpkg-dev lintian desktop-file-utils appstream groff-base)
 fi
 missing=()
 for p in "${packages[@]}"; do

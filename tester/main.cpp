@@ -4,6 +4,7 @@
 #include "core/ProgramNames.h"
 #include "core/ProgramVersion.h"
 #include "ui/ErrorReport.h"
+#include "ui/ProgramIcon.h"
 #include "ui/SingleInstance.h"
 #include "ui/WheelAsArrowKeys.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QString::fromLatin1(ProgramNames::Organization));
     QCoreApplication::setApplicationName(QString::fromLatin1(ProgramNames::StationApplication));
     QCoreApplication::setApplicationVersion(ProgramVersion::Text());
+    SetProgramIdentity(app, ProgramNames::StationDesktopId);
     SetErrorReportCaption(ProgramNames::StationCaption());
 
     SingleInstance instance(QString::fromLatin1(ProgramNames::StationInstanceKey));

@@ -6,6 +6,7 @@
 #include "StationClock.h"
 #include "StationQueries.h"
 #include "StationSettings.h"
+#include "core/ProgramData.h"
 #include "core/ProgramNames.h"
 #include "ui/uAbout.h"
 #include "uAdminLogin.h"
@@ -359,9 +360,9 @@ void TfrmPrepare::FormShow()
 
     StationSettings::Values settings = StationSettings::Read();
     if (settings.db.isEmpty()) {
-        // First start: the database shipped beside the program.
-        const QString shipped = QDir(m_programFolder).filePath(QStringLiteral("Data"));
-        if (m_dm->TestDatabaseFolder(shipped)) {
+        // First start: the database shipped with the program (beside it, or where it was installed).
+        const QString shipped = ProgramData::Folder(m_programFolder, QStringLiteral("Data"));
+        if (!shipped.isEmpty() && m_dm->TestDatabaseFolder(shipped)) {
             settings.db = shipped;
             QString error;
             if (!StationSettings::WriteDatabaseFolder(shipped, &error))

@@ -8,6 +8,10 @@ inline constexpr const char *AdminApplication = "Quorinth"; // settings applicat
 inline constexpr const char *StationApplication = "Tester"; // settings application and message caption
 inline constexpr const char *AdminInstanceKey = "Corvane.Quorinth";
 inline constexpr const char *StationInstanceKey = "Corvane.Tester";
+// The desktop entries' and icons' names (packaging/): the window manager matches the windows
+// to their menu entries by these.
+inline constexpr const char *AdminDesktopId = "org.corvane.Quorinth";
+inline constexpr const char *StationDesktopId = "org.corvane.QuorinthStation";
 } // namespace ProgramNames
 
 #include <QString>
