@@ -609,6 +609,10 @@ private slots:
             {"close another station's running attempt", "UPDATE attempt_runs SET run_closed = 1 WHERE run_result_id = RUNNING"},
             {"run another station's attempt", "INSERT INTO attempt_runs (run_result_id, run_station, run_token, "
                                               "run_started_at, run_beat_at) VALUES (OTHER, 'PC', 't', 1, 2)"},
+            {"keep answers chosen for another station's attempt",
+             "INSERT INTO attempt_choices (choice_result_id, choice_test_id, choice_given) VALUES (OTHER, 1, '1:1')"},
+            {"change the answers chosen", "UPDATE attempt_choices SET choice_given = '1:0'"},
+            {"delete the answers chosen", "DELETE FROM attempt_choices"},
             {"read the attempt keys", "SELECT * FROM quorinth_private.attempt_keys"},
             {"claim another station's attempt", "INSERT INTO quorinth_private.attempt_keys VALUES (OTHER, 'x')"},
             {"create a table", "CREATE TABLE spare (a integer)"},
@@ -711,6 +715,10 @@ private slots:
                                                        "action_kind, action_minutes, action_reason) VALUES (%1, 1, 'a', 1, 10, 'r')").arg(id), admin);
             row("read the monitor's actions", QStringLiteral("SELECT count(*) FROM attempt_actions"), true);
             row("change a monitor action", QStringLiteral("UPDATE attempt_actions SET action_minutes = 600"), admin);
+            row("keep the answers chosen", QStringLiteral("INSERT INTO attempt_choices (choice_result_id, choice_test_id, "
+                                                          "choice_given) VALUES (%1, 1, '1:1,2:0')").arg(id), true);
+            row("read the answers chosen", QStringLiteral("SELECT count(*) FROM attempt_choices"), true);
+            row("delete the answers chosen", QStringLiteral("DELETE FROM attempt_choices WHERE choice_result_id = %1").arg(id), admin);
         }
     }
     void rightsOnTheAdditions()
