@@ -5,6 +5,7 @@
 
 #include "AdminCommands.h"
 
+#include "AdminFirstRun.h"
 #include "AdminSettings.h"
 #include "DatabaseMaintenance.h"
 #include "FolderSettingCommand.h"
@@ -16,13 +17,6 @@
 namespace AdminCommands {
 
 namespace {
-
-// The test the program's login makes of its folder: the database opens and has the
-// current schema.
-bool usableFolder(const QString &folder, QString *error)
-{
-    return FolderHoldsCurrentSchema(folder, error);
-}
 
 // The database file of FOLDER (or the server URL given instead), or an empty string after
 // saying there is none.
@@ -46,10 +40,10 @@ QString lines(const QString &text)
 
 int DatabaseFolder(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    return FolderSettingCommand({"Quorinth", [] { return AdminSettings::DatabaseFolder(); }, usableFolder,
-                                 [](const QString &folder, QString *error) {
-                                     return AdminSettings::WriteDatabaseFolder(folder, error);
-                                 }},
+    // The check and the store the first-run window uses as well: the database opens and has
+    // the current schema, then DBPath.
+    const DatabaseSetup::FolderStore store = AdminFirstRun::Store();
+    return FolderSettingCommand({"Quorinth", [] { return AdminSettings::DatabaseFolder(); }, store.usable, store.write},
                                 args, out, err);
 }
 

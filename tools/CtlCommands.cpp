@@ -14,6 +14,7 @@
 #include "SimulateCommands.h"
 #include "core/Database.h"
 #include "core/DatabaseLocation.h"
+#include "core/DatabaseSetup.h"
 #include "core/InitialDatabase.h"
 #include "core/ProgramVersion.h"
 #include "core/Schema.h"
@@ -62,13 +63,10 @@ QString createdName(const QString &location)
 // Adds the additions the database at `location` lacks, as its owner. False after saying why.
 bool addAdditions(const QString &location, int *before, int *after, QTextStream &err)
 {
-    const QString connection = QStringLiteral("quorinthctl-additions");
     QString error;
-    const bool ok = Database::Open(connection, Database::Locate(location), &error) &&
-                    SchemaAdditions::Apply(QSqlDatabase::database(connection), before, after, &error);
-    Database::Close(connection);
+    const bool ok = DatabaseSetup::AddAdditions(location, before, after, &error);
     if (!ok)
-        err << "The additions could not be added: " << error << Qt::endl;
+        err << error << Qt::endl;
     return ok;
 }
 
@@ -92,17 +90,12 @@ void printInitialContent(QTextStream &out)
 int initFolder(const QString &folder, QTextStream &out, QTextStream &err)
 {
     QString error;
-    if (!InitialDatabase::Create(folder, &error)) {
+    int before = 0, after = 0;
+    if (!DatabaseSetup::CreateFolderDatabase(folder, &before, &after, &error)) {
         err << error << Qt::endl;
         return 1;
     }
     const QString created = QDir(folder).filePath(QString::fromLatin1(Database::FileName));
-    int before = 0, after = 0;
-    if (!addAdditions(folder, &before, &after, err)) {
-        // A new file is all or nothing, as without the additions.
-        QFile::remove(created);
-        return 1;
-    }
     out << "Created " << created << Qt::endl;
     printInitialContent(out);
     printAdditions(before, after, out);

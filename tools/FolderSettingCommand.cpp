@@ -1,24 +1,5 @@
 #include "FolderSettingCommand.h"
 
-#include "core/Database.h"
-#include "core/Schema.h"
-
-#include <QDir>
-#include <QFileInfo>
-
-bool FolderHoldsCurrentSchema(const QString &folder, QString *error)
-{
-    const QString connection = QStringLiteral("quorinthctl-folder-check");
-    if (!Database::Open(connection, Database::Locate(folder), error))
-        return false;
-    const QString version = Schema::VersionOf(QSqlDatabase::database(connection, false));
-    Database::Close(connection);
-    if (version == QLatin1String(Schema::CurrentVersion))
-        return true;
-    *error = QStringLiteral("the database is of version %1, not %2.").arg(version, QLatin1String(Schema::CurrentVersion));
-    return false;
-}
-
 int FolderSettingCommand(const FolderSetting &setting, const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const QString program = QString::fromLatin1(setting.program);
@@ -37,15 +18,16 @@ int FolderSettingCommand(const FolderSetting &setting, const QStringList &args, 
         return 0;
     }
     // A server URL is kept as it is (its plain form); a folder is made absolute.
-    const QString folder = Database::IsServerAddress(args[0]) ? Database::Locate(args[0])
-                                                              : QDir::toNativeSeparators(QFileInfo(args[0]).absoluteFilePath());
-    if (!setting.usable(folder, &error)) {
+    QString folder;
+    switch (DatabaseSetup::StoreFolder({setting.usable, setting.write}, args[0], &folder, &error)) {
+    case DatabaseSetup::StoreResult::Unusable:
         err << "Not set: " << error << Qt::endl;
         return 1;
-    }
-    if (!setting.write(folder, &error)) {
+    case DatabaseSetup::StoreResult::NotWritten:
         err << error << Qt::endl;
         return 1;
+    case DatabaseSetup::StoreResult::Stored:
+        break;
     }
     out << program << " uses the database in " << folder << Qt::endl;
     return 0;

@@ -3,6 +3,8 @@
 // folder and says whether it is usable (exit 1 when unset or unusable); FOLDER stores it,
 // made absolute, only when the program can use it.
 
+#include "core/DatabaseSetup.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -18,7 +20,5 @@ struct FolderSetting {
 
 int FolderSettingCommand(const FolderSetting &setting, const QStringList &args, QTextStream &out, QTextStream &err);
 
-// True when the database at `folder` opens and holds the current schema; otherwise `error`
-// says why ("the database is of version Unknown, not 2.5."). Both programs refuse any other
-// version, so neither setting takes such a folder.
-bool FolderHoldsCurrentSchema(const QString &folder, QString *error);
+// The check both settings make of a folder (common/core/DatabaseSetup).
+using DatabaseSetup::FolderHoldsCurrentSchema;
