@@ -1,5 +1,10 @@
 #include "StationWindows.h"
 
+#include "StationSetup.h"
+#include "core/ProgramNames.h"
+#include "ui/DatabaseChoiceDialog.h"
+#include "ui/ModalWindow.h"
+
 #include "AnswerOutbox.h"
 #include "StationConnection.h"
 #include "core/SqlAccess.h"
@@ -149,6 +154,39 @@ StationWindows::~StationWindows()
 void StationWindows::Start()
 {
     frmPrepare->show();
+    // The wizard took the database shipped with the station when it could; with none at all,
+    // the choice of the shared database's folder or server, then the wizard starts again.
+    if (StationSetup::NeedsChoice())
+        showDatabaseChoice();
+}
+
+void StationWindows::showDatabaseChoice()
+{
+    const QList<DatabaseChoiceDialog::Option> options = {
+        {tr("The database is in a folder (shared on the network)"), false, QString()},
+        {tr("The database is on a database server"), true, QString()},
+    };
+    frmDatabaseChoice = new DatabaseChoiceDialog(
+        tr("Choose the Database"),
+        tr("This station has no database yet. Choose the folder that holds the database of Quorinth, or give the "
+           "address of its database server."),
+        ProgramNames::StationCaption(), options, [](int, const QString &location, QString *error) {
+            QString stored;
+            switch (StationSetup::PointAt(location.trimmed(), &stored, error)) {
+            case DatabaseSetup::StoreResult::Stored:
+                return true;
+            case DatabaseSetup::StoreResult::Unusable:
+                *error = tr("The station cannot use the database in %1: %2").arg(stored, *error);
+                return false;
+            case DatabaseSetup::StoreResult::NotWritten:
+                break;
+            }
+            return false;
+        }, frmPrepare);
+    frmDatabaseChoice->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmDatabaseChoice, &QObject::destroyed, this, [this] { frmDatabaseChoice = nullptr; });
+    connect(frmDatabaseChoice, &QDialog::accepted, frmPrepare, &TfrmPrepare::FormShow);
+    ShowModalWindow(frmDatabaseChoice);
 }
 
 void StationWindows::BringRunningWindowToFront()

@@ -15,6 +15,7 @@
 class AnswerOutbox;
 
 class Tdm;
+class DatabaseChoiceDialog;
 class TfrmAbout;
 class TfrmAdminLogin;
 class TfrmChangePassword;
@@ -38,6 +39,8 @@ public:
 
     Tdm *dm;
     TfrmPrepare *frmPrepare;
+    // The first start's choice of the database; made by Start() only while none is set.
+    DatabaseChoiceDialog *frmDatabaseChoice = nullptr;
     LazyWindow<TfrmTester> frmTester;
     LazyWindow<TfrmResult> frmResult;
     LazyWindow<TfrmAbout> frmAbout;
@@ -53,6 +56,7 @@ public:
     static QString KeptAnswersText(int stored, int waiting, int refused);
 
 private:
+    void showDatabaseChoice();
     void sendKeptAnswers();
     void tickOutbox();
     TfrmTester *makeTester();

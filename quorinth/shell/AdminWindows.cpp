@@ -1,6 +1,7 @@
 #include "AdminWindows.h"
 
 #include "AdminDatabase.h"
+#include "AdminFirstRun.h"
 #include "AdminSettings.h"
 #include "DatabaseMaintenance.h"
 #include "core/Database.h"
@@ -17,6 +18,7 @@
 #include "uTestGroups.h"
 #include "uTestResults.h"
 #include "uUsers.h"
+#include "ui/DatabaseChoiceDialog.h"
 #include "ui/FolderChooser.h"
 #include "ui/ModalWindow.h"
 #include "ui/MessageDialogs.h"
@@ -182,7 +184,39 @@ TfrmTestResults *AdminWindows::resultsPage() const
 
 void AdminWindows::Start()
 {
+    // No database set yet: a login could only fail, so the choice of one comes first.
+    if (AdminFirstRun::NeedsChoice()) {
+        showFirstRun();
+        return;
+    }
     frmLogin->ShowLogin();
+}
+
+void AdminWindows::showFirstRun()
+{
+    using AdminFirstRun::Choice;
+    static const QList<Choice> choices = {Choice::CreateNew, Choice::OpenExisting, Choice::ConnectServer,
+                                          Choice::Demonstration};
+    const QList<DatabaseChoiceDialog::Option> options = {
+        {tr("Create a new database in a folder"), false, AdminFirstRun::SuggestedFolder(Choice::CreateNew)},
+        {tr("Open the database in an existing folder"), false, QString()},
+        {tr("Connect to a database server"), true, QString()},
+        {tr("Open the demonstration database (a new one with sample tests, students and test groups)"), false,
+         AdminFirstRun::SuggestedFolder(Choice::Demonstration)},
+    };
+    frmFirstRun = new DatabaseChoiceDialog(
+        tr("Welcome to Quorinth"),
+        tr("Quorinth has no database yet. Choose where its tests, students and results are to be kept. "
+           "You log in as \"admin\" without a password to a new database."),
+        caption(), options, [](int index, const QString &location, QString *error) {
+            QString stored;
+            return AdminFirstRun::Apply(choices[index], location, &stored, error);
+        });
+    frmFirstRun->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmFirstRun, &QObject::destroyed, this, [this] { frmFirstRun = nullptr; });
+    connect(frmFirstRun, &QDialog::accepted, this, [this] { frmLogin->ShowLogin(); });
+    connect(frmFirstRun, &QDialog::rejected, this, &AdminWindows::endProgram);
+    frmFirstRun->show();
 }
 
 QWidget *AdminWindows::mainWindow() const

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class DatabaseChoiceDialog;
 class TfrmAbout;
 class TfrmAdmin;
 class TfrmEditor;
@@ -55,6 +56,8 @@ public:
 
     AdminSession session;
     TfrmLogin *frmLogin;
+    // The first start's choice of a database; made by Start() only while none is set.
+    DatabaseChoiceDialog *frmFirstRun = nullptr;
     LazyWindow<TfrmAdmin> frmAdmin;
     LazyWindow<TfrmEditor> frmEditor;
     LazyWindow<TfrmAdminSettings> frmSettings;
@@ -66,6 +69,7 @@ Q_SIGNALS:
     void programEndRequested();
 
 private:
+    void showFirstRun();
     // What the pages of the administration window are given.
     AdminPageContext pageContext();
     TfrmAdmin *makeAdminWindow();

@@ -6,6 +6,8 @@
 #include "PermissionFlags.h"
 #include "AdminDatabase.h"
 #include "AdminWindows.h"
+#include "AdminSettings.h"
+#include "ui/DatabaseChoiceDialog.h"
 #include "Designations.h"
 #include "fixtures/TempDatabase.h"
 #include "fixtures/TestServer.h"
@@ -37,7 +39,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -184,7 +188,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("message");
         const QString connect = QStringLiteral("Could not connect to the database.\r\nDo you want change database location?");
-        QTest::newRow("no DBPath") << "unset" << connect;
         QTest::newRow("missing folder") << "missing" << connect;
         QTest::newRow("old schema") << "old" << QStringLiteral(
             "Your database is old, you could not use it any more,\r\nDo you want do change database location?");
@@ -193,9 +196,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, problem);
         QFETCH(QString, message);
-        if (problem == QLatin1String("unset"))
-            PointSettingsAt(QString());
-        else if (problem == QLatin1String("missing"))
+        if (problem == QLatin1String("missing"))
             PointSettingsAt(QStringLiteral("/nonexistent/quorinth"));
         else
             db->builder().exec(QStringLiteral("ALTER TABLE students ADD COLUMN extra INTEGER"));
@@ -211,6 +212,63 @@ private Q_SLOTS:
         QVERIFY(!w.frmSettings->DesignationsShown());
         QVERIFY(!w.frmSettings->pcSettings->isTabVisible(0));
         w.frmSettings->reject();
+    }
+
+    // With no database set there is nothing to log in to: the first-run window comes instead of
+    // the login, and a database it makes is the one the login then opens.
+    void noDatabaseSetOffersTheFirstRunChoice()
+    {
+        PointSettingsAt(QString());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        MessageDialogHook hook;
+        hook.answer(DialogResult::OK);
+        AdminWindows w;
+        QSignalSpy end(&w, &AdminWindows::programEndRequested);
+        w.Start();
+        QVERIFY(w.frmFirstRun && w.frmFirstRun->isVisible());
+        QVERIFY(!w.frmLogin->isVisible());
+        QCOMPARE(w.frmFirstRun->chosenIndex(), 0);
+        QVERIFY(w.frmFirstRun->edtFolder->text().endsWith(QStringLiteral("Quorinth")));
+        QVERIFY(!w.frmFirstRun->edtServer->isEnabled());
+
+        // An empty folder to open: said, and the window stays.
+        w.frmFirstRun->findChild<QRadioButton *>(QStringLiteral("rbChoice1"))->setChecked(true);
+        w.frmFirstRun->edtFolder->setText(dir.path());
+        w.frmFirstRun->btnOK->click();
+        QCOMPARE(hook.texts().size(), 1);
+        QVERIFY(hook.texts()[0].startsWith(QStringLiteral("Quorinth cannot use the database in ")));
+        QVERIFY(w.frmFirstRun->isVisible());
+        QCOMPARE(AdminSettings::DatabaseFolder(), QString());
+
+        // A new database in a folder not there yet: made, set, and the login opens it.
+        const QString folder = dir.filePath(QStringLiteral("school"));
+        w.frmFirstRun->findChild<QRadioButton *>(QStringLiteral("rbChoice0"))->setChecked(true);
+        w.frmFirstRun->edtFolder->setText(folder);
+        w.frmFirstRun->btnOK->click();
+        QCOMPARE(hook.texts().size(), 1);
+        QTRY_VERIFY(!w.frmFirstRun);
+        QCOMPARE(AdminSettings::DatabaseFolder(), QDir::toNativeSeparators(folder));
+        QVERIFY(w.frmLogin->isVisible());
+        typeLogin(w, QStringLiteral("admin"));
+        QCOMPARE(hook.texts().size(), 1);
+        QCOMPARE(w.session.CurrentLoginName, QStringLiteral("admin"));
+        QVERIFY(!w.frmLogin->isVisible());
+        // Logged in: the first page the account has, in the editor or the administration window.
+        QVERIFY((w.frmEditor.made() && w.frmEditor->isVisible()) || (w.frmAdmin.made() && w.frmAdmin->isVisible()));
+        QCOMPARE(end.size(), 0);
+    }
+
+    void firstRunExitEndsTheProgram()
+    {
+        PointSettingsAt(QString());
+        AdminWindows w;
+        QSignalSpy end(&w, &AdminWindows::programEndRequested);
+        w.Start();
+        QVERIFY(w.frmFirstRun);
+        QTest::keyClick(w.frmFirstRun, Qt::Key_Escape);
+        QCOMPARE(end.size(), 1);
+        QVERIFY(!w.frmLogin->isVisible());
     }
 
     void damagedFlagsOfAUserEndTheProgram()
