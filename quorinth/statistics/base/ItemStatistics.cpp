@@ -110,12 +110,13 @@ double LargestCentredCoProduct(double *marks, double *rests, qsizetype n, double
 
 // Mean, median, SD, skewness and kurtosis of the totals as percentages of `maximum`. The
 // moments are taken of the raw totals and scaled after, since a percentage of a large total
-// would round away the differences between totals. Reorders `totals`.
-void TotalsFigures(std::vector<double> &totals, double maximum, TestFigures *test)
+// would round away the differences between totals. Reorders `totals`. Returns the raw totals'
+// sample variance where they spread (the coefficient of internal consistency needs it).
+std::optional<double> TotalsFigures(std::vector<double> &totals, double maximum, TestFigures *test)
 {
     const auto n = static_cast<qsizetype>(totals.size());
     if (n == 0 || !(maximum > 0))
-        return;
+        return std::nullopt;
     const double toPercent = 100.0 / maximum;
     const double reference = totals.front();
     double sum = 0, lo = reference, hi = reference;
@@ -142,16 +143,16 @@ void TotalsFigures(std::vector<double> &totals, double maximum, TestFigures *tes
         median = (median + *std::max_element(totals.begin(), middle)) / 2;
     test->median = median * toPercent;
     if (n < 2)
-        return;
+        return std::nullopt;
     const bool spread = !AllEqual(lo, hi);
     test->sd = spread ? std::sqrt(s2 / double(n - 1)) * toPercent : 0.0;
     if (!spread)
-        return;
+        return std::nullopt;
     const double dn = double(n);
     const double m2 = s2 / dn, m3 = s3 / dn, m4 = s4 / dn;
     const double k2 = dn * m2 / (dn - 1);
     if (!(k2 > 0))
-        return;
+        return std::nullopt;
     if (n >= 3) {
         const double k3 = dn * dn * m3 / ((dn - 1) * (dn - 2));
         test->skewness = k3 / std::pow(k2, 1.5);
@@ -160,6 +161,7 @@ void TotalsFigures(std::vector<double> &totals, double maximum, TestFigures *tes
         const double k4 = dn * dn * ((dn + 1) * m4 - 3 * (dn - 1) * m2 * m2) / ((dn - 1) * (dn - 2) * (dn - 3));
         test->kurtosis = k4 / (k2 * k2);
     }
+    return k2;
 }
 
 } // namespace
@@ -406,29 +408,14 @@ Analysis Analyse(const Input &input)
     for (qsizetype a = 0; a < attemptCount; ++a)
         if (held[a])
             totals.push_back(attemptTotal[a]);
-    const double rawBase = totals.front();
-    double rawSum = 0, rawLo = rawBase, rawHi = rawBase;
-    for (double t : totals) {
-        rawSum += t - rawBase;
-        rawLo = std::min(rawLo, t);
-        rawHi = std::max(rawHi, t);
-    }
-    const double rawOffset = rawSum / double(analysed);
-    double rawS2 = 0;
-    for (double t : totals) {
-        const double d = (t - rawBase) - rawOffset;
-        rawS2 += d * d;
-    }
-
-    if (p >= 2 && analysed >= 2 && !AllEqual(rawLo, rawHi)) {
-        const double totalVariance = rawS2 / double(analysed - 1);
-        double alpha = 100.0 * p / (p - 1) * (1 - itemVariances / totalVariance);
+    const std::optional<double> totalVariance = TotalsFigures(totals, maximum, &test);
+    if (p >= 2 && totalVariance) {
+        double alpha = 100.0 * p / (p - 1) * (1 - itemVariances / *totalVariance);
         // Every item the same up to rounding gives 100 a hair over.
         if (std::abs(alpha - 100) < 1e-9)
             alpha = 100;
         test.alpha = alpha;
     }
-    TotalsFigures(totals, maximum, &test);
     if (test.alpha && *test.alpha <= 100) {
         test.errorRatio = 100.0 * std::sqrt(1 - *test.alpha / 100);
         if (test.sd)
