@@ -12,6 +12,7 @@
 namespace {
 
 const char *Usage = "usage: quorinthctl simulate LOCATION --stations N [--minutes M] [--answer-every S] [--journal FILE]\n"
+                    "                            [--verify LOCATION]\n"
                     "                            [--kill-every S [--stale-after S] | --cut-off AT:SECONDS | --journals on]\n"
                     "       quorinthctl simulate LOCATION --check-journal FILE";
 
@@ -92,6 +93,8 @@ std::optional<Arguments> parse(const QStringList &a, QTextStream &err)
             args.options.journals = value == QLatin1String("on");
         } else if (option == QLatin1String("--journal")) {
             args.options.journalPath = value;
+        } else if (option == QLatin1String("--verify")) {
+            args.options.verifyAddress = Database::Locate(value);
         } else if (option == QLatin1String("--check-journal")) {
             args.checkJournal = value;
         } else {
@@ -124,7 +127,8 @@ int checkJournal(const Arguments &args, QTextStream &out, QTextStream &err)
         return 1;
     }
     const QString connection = QStringLiteral("simulator-check");
-    if (!Database::Open(connection, args.options.address, &error)) {
+    const QString &location = args.options.verifyAddress.isEmpty() ? args.options.address : args.options.verifyAddress;
+    if (!Database::Open(connection, location, &error)) {
         err << "Could not open the database: " << error << Qt::endl;
         return 1;
     }

@@ -756,6 +756,14 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         return false;
     auto closeSetup = qScopeGuard([] { Database::Close(SetupConnection); }); // after the handle below is gone
     const QSqlDatabase setup = QSqlDatabase::database(SetupConnection, false);
+    const QString verifyConnection = QStringLiteral("simulator-verify");
+    if (!options.verifyAddress.isEmpty() && !Database::Open(verifyConnection, options.verifyAddress, error))
+        return false;
+    auto closeVerify = qScopeGuard([&] {
+        if (!options.verifyAddress.isEmpty())
+            Database::Close(verifyConnection);
+    });
+    const QSqlDatabase check = options.verifyAddress.isEmpty() ? setup : QSqlDatabase::database(verifyConnection, false);
 
     auto shared = std::make_unique<Shared>();
     shared->address = options.address;
@@ -796,7 +804,7 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         return false;
     }
     QVariant lastId;
-    if (!Sql::ReadValue(setup, QStringLiteral("select max(ID) from results_students"), {}, &lastId, error))
+    if (!Sql::ReadValue(check, QStringLiteral("select max(ID) from results_students"), {}, &lastId, error))
         return false;
     Beliefs beliefs;
     beliefs.firstNewId = lastId.toInt() + 1;
@@ -870,8 +878,8 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
     }
     std::sort(report->answerLatencyMs.begin(), report->answerLatencyMs.end());
     if (beforeCompareHook())
-        beforeCompareHook()(setup);
-    if (!Compare(setup, beliefs, false, &report->comparison, &report->comparisonError)) {
+        beforeCompareHook()(check);
+    if (!Compare(check, beliefs, false, &report->comparison, &report->comparisonError)) {
         report->comparison = {};
         if (report->comparisonError.isEmpty())
             report->comparisonError = QStringLiteral("the database gave no reason.");
@@ -880,7 +888,7 @@ bool Run(const Options &options, Report *report, QString *error, const std::func
         // Every attempt of the run, killed or not, is taken to its end.
         QVariant open;
         QString openError;
-        if (Sql::ReadValue(setup,
+        if (Sql::ReadValue(check,
                            QStringLiteral("select count(*) from results_students where ID >= ? and"
                                           " (result_test_finished is null or result_test_finished <> 1)"),
                            {beliefs.firstNewId}, &open, &openError))

@@ -21,6 +21,10 @@ namespace StationSimulator {
 
 struct Options {
     QString address;             // Database::Locate() of the location
+    // When set: another location of the same database (Database::Locate()), used only for the
+    // final comparison. The stations may log in as a station role, which cannot read every
+    // row of the run; the check then reads them as the owner, say.
+    QString verifyAddress;
     int stations = 1;
     double minutes = 1;
     double answerEverySeconds = 5; // each pause drawn from 0.5x..1.5x of this

@@ -119,7 +119,7 @@ bool ReadFileRows(const QSqlDatabase &db, const QString &sql, const QVariantList
 
 Engine EngineOf(const QSqlDatabase &db)
 {
-    return db.driverName() == QLatin1String(Server::DriverName) ? Engine::Server : Engine::File;
+    return db.driverName() == Server::DriverName() ? Engine::Server : Engine::File;
 }
 
 QSqlDatabase AddServerConnection(const QString &connectionName, const DatabaseLocation &location)
@@ -174,6 +174,12 @@ bool PrepareConnection(QSqlDatabase &db, QString *error)
         }
     }
     return true;
+}
+
+void UseSessionKey(const QSqlDatabase &db, const QString &key)
+{
+    if (IsServer(db))
+        Server::UseSessionKey(db, key);
 }
 
 bool UseSharedJournal(QSqlDatabase &db, QString *error)

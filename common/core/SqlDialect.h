@@ -41,6 +41,11 @@ QSqlDatabase AddServerConnection(const QString &connectionName, const DatabaseLo
 // program writes as its own. `error` says why not.
 bool PrepareConnection(QSqlDatabase &db, QString *error);
 
+// Makes the server connection `db` carry `key` as its session key instead of the process's own
+// until it is made again, as another program's connection would (a test standing in for another
+// station). Nothing for a file.
+void UseSessionKey(const QSqlDatabase &db, const QString &key);
+
 // Puts a file into the rollback journal mode every copy of the programs shares (no WAL: the
 // file may be on a network share). The mode is stored in the file, so only for a file known
 // to be ours (the current schema, or a new file). A server: nothing to do.

@@ -1,6 +1,7 @@
 #include "core/SqlDialectServer.h"
 
 #include "core/DatabaseLocation.h"
+#include "core/ServerDriver.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -19,15 +20,6 @@ PGconn *rawHandle(const QSqlDatabase &db)
     const QVariant handle = db.driver()->handle();
     return handle.isValid() ? *static_cast<PGconn *const *>(handle.data()) : nullptr;
 }
-
-bool exec(QSqlDatabase &db, const QString &sql, QString *error)
-{
-    QSqlQuery q(db);
-    const bool ok = q.exec(sql);
-    if (!ok && error)
-        *error = q.lastError().text();
-    return ok;
-}
 } // namespace
 
 QString SessionKey()
@@ -42,9 +34,16 @@ QString SessionKey()
     return key;
 }
 
+QString DriverName()
+{
+    return ServerDriver::Name();
+}
+
 QSqlDatabase AddConnection(const QString &connectionName, const DatabaseLocation &location)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(DriverName), connectionName);
+    // Our own driver on libpq: unnamed statements and no session state, so the connection also
+    // works through a transaction pooler.
+    QSqlDatabase db = QSqlDatabase::addDatabase(DriverName(), connectionName);
     db.setHostName(location.host);
     db.setPort(location.port);
     db.setDatabaseName(location.database);
@@ -58,22 +57,21 @@ QSqlDatabase AddConnection(const QString &connectionName, const DatabaseLocation
 
 bool PrepareConnection(QSqlDatabase &db, QString *error)
 {
-    // Notices (an index that already exists) are not errors.
-    if (!exec(db, QStringLiteral("SET client_min_messages = warning"), error))
+    // Nothing is set on the session (a pooler would hand it to others): each transaction
+    // carries the process's key itself, which marks the attempts this program writes as its own.
+    auto *driver = qobject_cast<ServerDriver *>(db.driver());
+    if (!driver || !db.isOpen()) {
+        if (error) *error = QStringLiteral("No server connection.");
         return false;
-    // The key goes as a separate parameter of the protocol: Qt's driver would write it into
-    // the statement text, which other sessions of the same login see in pg_stat_activity.
-    PGconn *conn = rawHandle(db);
-    const QByteArray key = SessionKey().toLatin1();
-    const char *values[] = {key.constData()};
-    PGresult *result = conn ? PQexecParams(conn, "SELECT set_config('quorinth.session_key', $1, false)", 1, nullptr,
-                                           values, nullptr, nullptr, 0)
-                            : nullptr;
-    const bool ok = result && PQresultStatus(result) == PGRES_TUPLES_OK;
-    if (!ok && error)
-        *error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("No server connection.");
-    PQclear(result);
-    return ok;
+    }
+    driver->setSessionKey(SessionKey().toLatin1());
+    return true;
+}
+
+void UseSessionKey(const QSqlDatabase &db, const QString &key)
+{
+    if (auto *driver = qobject_cast<ServerDriver *>(db.driver()))
+        driver->setSessionKey(key.toLatin1());
 }
 
 bool IsBusy(const QSqlError &error)

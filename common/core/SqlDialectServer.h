@@ -5,10 +5,12 @@
 
 namespace SqlDialect::Server {
 
-inline constexpr const char *DriverName = "QPSQL";
+// The name the connections' driver (ServerDriver) is registered under.
+QString DriverName();
 
 QSqlDatabase AddConnection(const QString &connectionName, const DatabaseLocation &location);
 bool PrepareConnection(QSqlDatabase &db, QString *error);
+void UseSessionKey(const QSqlDatabase &db, const QString &key);
 bool IsBusy(const QSqlError &error);
 bool IsConnectionLost(const QSqlDatabase &db);
 bool IsOutage(const QSqlError &error);

@@ -214,7 +214,8 @@ class ServerRolesTest : public QObject
     void openStation(const QString &connection, const QString &key)
     {
         openAs(connection, m_database + QStringLiteral("_station_login"));
-        mustRun(connection, QStringLiteral("SELECT set_config('quorinth.session_key', ?, false)"), {key});
+        // Another station's process: its own key in each of its transactions.
+        SqlDialect::UseSessionKey(QSqlDatabase::database(connection), key);
     }
 
     TestGroupRow groupRow()
@@ -292,8 +293,8 @@ private slots:
         openAs(AdminConn, addLogin(m_database + QStringLiteral("_admin")));
 
         // Another station: the same role, its own process key.
-        mustRun(OtherStationConn, QStringLiteral("SELECT set_config('quorinth.session_key', ?, false)"),
-                {QStringLiteral("0123456789abcdef0123456789abcdef")});
+        SqlDialect::UseSessionKey(QSqlDatabase::database(OtherStationConn),
+                                  QStringLiteral("0123456789abcdef0123456789abcdef"));
         TestingSession other = stationSession();
         other.group.showAllTests = false; // the draw of single positions (the other station reads too)
         other.group.maxTests = 1;
