@@ -16,12 +16,13 @@ if [[ "${1:-}" == "--test" ]]; then
   # LibreOffice Calc reads the exported results back (CSV and XLSX) to check what a spreadsheet
   # program makes of them. pdftotext reads the printed test banks back. xmllint checks exported QTI
   # packages against the IMS schemas when those are beside the project. The database suites run a
-  # second time on a private PostgreSQL cluster. The packages stage builds the Debian packages
-  # (dpkg-shlibdeps), checks them with lintian and the desktop files with their validators, and
-  # the manual page is checked with groff.
+  # second time on a private PostgreSQL cluster, and the station's access once more through
+  # pgbouncer in front of one. The packages stage builds the Debian packages (dpkg-shlibdeps),
+  # checks them with lintian and the desktop files with their validators, and the manual page is
+  # checked with groff.
   packages+=(xvfb xauth x11-utils clang libclang-rt-14-dev unrtf libreoffice-writer-nogui
     libreoffice-calc-nogui openbox xdotool dbus at-spi2-core python3-pyatspi imagemagick poppler-utils
-    postgresql-15 libxml2-utils
+    postgresql-15 pgbouncer libxml2-utils
     dpkg-dev lintian desktop-file-utils appstream groff-base)
 fi
 missing=()

@@ -194,6 +194,11 @@ int initServer(const QStringList &a, QTextStream &out, QTextStream &err)
     for (const auto &[role, what] : {std::pair{names.admin, "the administrator program"}, std::pair{names.station, "the testing station"}})
         out << "  role \"" << role << "\" for " << what << (created.contains(role) ? " (created, without login)" : " (existing)")
             << Qt::endl;
+    // The programs keep no session state, so a transaction pooler (pgbouncer) in front of the
+    // server needs nothing but the logins: the same grants, the same login in its auth file.
+    out << "  logins, also through a transaction pooler: CREATE ROLE station_07 LOGIN PASSWORD '...' IN ROLE "
+        << ServerRoles::QuoteIdentifier(names.station) << "; (the same for an office with "
+        << ServerRoles::QuoteIdentifier(names.admin) << "), and the login in the pooler's auth_file" << Qt::endl;
     return 0;
 }
 

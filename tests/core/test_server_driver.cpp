@@ -41,6 +41,16 @@ QVariant one(const QString &sql, const QVariantList &values = {}, const QString 
     return q.value(0);
 }
 
+// The key as the session holds it outside any transaction of ours (SHOW is sent as it is):
+// empty when none is there, also when no session of the server connection ever set one.
+QString sessionLevelKey(const QString &connection)
+{
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    if (q.exec(QStringLiteral("show quorinth.session_key")) && q.next())
+        return q.value(0).toString();
+    return q.lastError().nativeErrorCode() == QLatin1String("42704") ? QString() : QStringLiteral("<failed>");
+}
+
 } // namespace
 
 class ServerDriverTest : public QObject
@@ -475,6 +485,56 @@ private Q_SLOTS:
                  qPrintable(error));
         QCOMPARE(key.toString(), SqlDialect::Server::SessionKey());
         QVERIFY(one(QStringLiteral("select pg_backend_pid()")) != pid);
+    }
+
+    // Through a transaction pooler (QUORINTH_TEST_POOLER: a station login's URL there, as
+    // scripts/test-stages/16 gives it): more clients than the pool has server connections, each
+    // with a key of its own. Every statement and transaction sees its own client's key and no
+    // other, a session-level read sees none at all (nothing a client set outlives its
+    // transaction on the server connection the next client gets), and nothing is prepared.
+    void throughATransactionPooler()
+    {
+        const QString url = qEnvironmentVariable("QUORINTH_TEST_POOLER");
+        if (url.isEmpty())
+            QSKIP("QUORINTH_TEST_POOLER is not set: no transaction pooler to run through");
+        constexpr int Clients = 30; // the stage's pool has 20 server connections
+        QStringList names, keys;
+        QString error;
+        for (int i = 0; i < Clients; ++i) {
+            names << QStringLiteral("pooled-%1").arg(i);
+            keys << QStringLiteral("%1").arg(i, 32, 10, QLatin1Char('k'));
+            QVERIFY2(Database::Open(names[i], url, &error), qPrintable(error));
+            SqlDialect::UseSessionKey(QSqlDatabase::database(names[i]), keys[i]);
+        }
+        const QString keyRead = QStringLiteral("select current_setting('quorinth.session_key', true), ?::int + 1");
+        for (int round = 0; round < 5; ++round) {
+            for (int i = 0; i < Clients; ++i) {
+                QSqlQuery q(QSqlDatabase::database(names[i]));
+                QVERIFY(q.prepare(keyRead));
+                q.addBindValue(round);
+                QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+                QCOMPARE(q.value(0).toString(), keys[i]);
+                QCOMPARE(q.value(1).toInt(), round + 1);
+                QCOMPARE(sessionLevelKey(names[(i + 1) % Clients]), QString());
+            }
+            // One client's transaction keeps its key while the others' statements go to the other
+            // server connections in between.
+            const int holder = round % Clients;
+            QSqlQuery control(QSqlDatabase::database(names[holder]));
+            QVERIFY2(control.exec(QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")), qPrintable(control.lastError().text()));
+            for (int i = 0; i < Clients; ++i) {
+                if (i == holder)
+                    continue;
+                QCOMPARE(one(keyRead, {i}, names[i]).toString(), keys[i]);
+                QCOMPARE(one(QStringLiteral("show quorinth.session_key"), {}, names[holder]).toString(), keys[holder]);
+            }
+            QCOMPARE(one(QStringLiteral("select count(*) from pg_prepared_statements where ? = 1"), {1}, names[holder])
+                         .toLongLong(),
+                     qlonglong(0));
+            QVERIFY(control.exec(QStringLiteral("COMMIT")));
+        }
+        for (const QString &name : std::as_const(names))
+            Database::Close(name);
     }
 };
 

@@ -265,6 +265,13 @@ private slots:
         QCOMPARE(init.exitCode, 0);
         QVERIFY2(init.out.startsWith(QStringLiteral("Created %1\n").arg(url(m_database))), qPrintable(init.out));
         QVERIFY(init.out.contains(QStringLiteral("\"%1_station\" for the testing station (created, without login)").arg(m_database)));
+        // After the role lines: what a login needs, directly or through a pooler.
+        const QStringList initLines = init.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(initLines.last(), QStringLiteral("  logins, also through a transaction pooler: CREATE ROLE station_07 LOGIN "
+                                                  "PASSWORD '...' IN ROLE \"%1_station\"; (the same for an office with "
+                                                  "\"%1_admin\"), and the login in the pooler's auth_file")
+                                       .arg(m_database));
+        QVERIFY(initLines.at(initLines.size() - 2).contains(QStringLiteral("for the testing station")));
         QVERIFY2(init.out.contains(QStringLiteral("  additions version %1 (added)\n").arg(SchemaAdditions::LatestVersion)), qPrintable(init.out));
         QVERIFY(roleExists(m_database + QStringLiteral("_admin")));
         QVERIFY(!scalar(Maintenance, QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = ?"),
