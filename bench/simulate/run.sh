@@ -5,15 +5,18 @@
 #
 #   bench/simulate/run.sh BUILD_DIR file   STATIONS [MINUTES] [ANSWER_EVERY] [SIMULATE OPTIONS...]
 #   bench/simulate/run.sh BUILD_DIR server STATIONS [MINUTES] [ANSWER_EVERY] [SIMULATE OPTIONS...]
+#   bench/simulate/run.sh BUILD_DIR pooler STATIONS [MINUTES] [ANSWER_EVERY] [SIMULATE OPTIONS...]
 #
 # MINUTES defaults to 1, ANSWER_EVERY (seconds) to 5; further arguments go to simulate (for
 # example --cut-off 60:180). The server run starts its own cluster
 # (scripts/private-postgres.sh, max_connections sized for the stations) in a temporary folder
-# and stops it at the end. Prints the simulator's report, then the lowest available memory
+# and stops it at the end; "pooler" puts pgbouncer in transaction mode in front of it
+# (POOL_SIZE server connections, default 20) and runs the stations as a login of the station
+# role through it, the final check as the database's owner directly. Prints the simulator's report, then the lowest available memory
 # (and how far below the start it went) and the highest one-minute load.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-usage="usage: run.sh BUILD_DIR file|server STATIONS [MINUTES] [ANSWER_EVERY] [SIMULATE OPTIONS...]"
+usage="usage: run.sh BUILD_DIR file|server|pooler STATIONS [MINUTES] [ANSWER_EVERY] [SIMULATE OPTIONS...]"
 bin="$(cd "${1:?$usage}" && pwd)/bin"
 engine="${2:?$usage}"
 stations="${3:?$usage}"
@@ -25,7 +28,8 @@ chmod 711 "$work" # the server runs as its own user (as root: "postgres") and mu
 port=$((40000 + RANDOM % 10000))
 cleanup() {
   kill "${sampler:-}" 2>/dev/null || true
-  [[ "$engine" == server ]] && "$root/scripts/private-postgres.sh" stop "$work/pg" 2>/dev/null || true
+  [[ -f "$work/pgbouncer/pgbouncer.pid" ]] && kill "$(cat "$work/pgbouncer/pgbouncer.pid")" 2>/dev/null || true
+  [[ "$engine" != file ]] && "$root/scripts/private-postgres.sh" stop "$work/pg" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,6 +51,53 @@ case "$engine" in
     psql "$QUORINTH_PG_BASE/postgres" -qc "CREATE DATABASE bench" >/dev/null
     location="$QUORINTH_PG_BASE/bench"
     "$bin/quorinthctl" demo "$location" >/dev/null
+    ;;
+  pooler)
+    pool="${POOL_SIZE:-20}"
+    "$root/scripts/private-postgres.sh" start "$work/pg" "$port" -c max_connections=$((pool * 2 + 50)) \
+      -c shared_buffers=256MB -c work_mem=1MB
+    eval "$("$root/scripts/private-postgres.sh" env "$work/pg")"
+    secret() { head -c 18 /dev/urandom | base64 | tr -d '/+='; }
+    owner_pw="$(secret)"; station_pw="$(secret)"; pooler_port=$((port + 1))
+    (umask 077
+     printf '127.0.0.1:%s:*:quorinth:%s\n127.0.0.1:%s:bench:bench_owner:%s\n127.0.0.1:%s:bench:bench_pc:%s\n' \
+       "$port" "$PGPASSWORD" "$port" "$owner_pw" "$pooler_port" "$station_pw" > "$work/pgpass")
+    export PGPASSFILE="$work/pgpass"; unset PGPASSWORD
+    psql "$QUORINTH_PG_BASE/postgres" -qX -v ON_ERROR_STOP=1 -v pw="$owner_pw" >/dev/null <<'SQL'
+CREATE ROLE bench_owner LOGIN CREATEROLE PASSWORD :'pw';
+CREATE DATABASE bench OWNER bench_owner;
+SQL
+    verify="postgresql://bench_owner@127.0.0.1:$port/bench"
+    "$bin/quorinthctl" demo "$verify" >/dev/null
+    "$bin/quorinthctl" init "$verify" >/dev/null
+    psql "$QUORINTH_PG_BASE/postgres" -qX -v ON_ERROR_STOP=1 -v pw="$station_pw" >/dev/null <<'SQL'
+CREATE ROLE bench_pc LOGIN PASSWORD :'pw' IN ROLE bench_station;
+SQL
+    mkdir -p "$work/pgbouncer"
+    (umask 077; printf '"bench_pc" "%s"\n' "$station_pw" > "$work/pgbouncer/userlist.txt")
+    cat > "$work/pgbouncer/pgbouncer.ini" <<INI
+[databases]
+bench = host=127.0.0.1 port=$port dbname=bench
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $pooler_port
+unix_socket_dir =
+auth_type = scram-sha-256
+auth_file = $work/pgbouncer/userlist.txt
+pool_mode = transaction
+default_pool_size = $pool
+max_client_conn = $((stations + 100))
+ignore_startup_parameters = extra_float_digits
+logfile = $work/pgbouncer/pgbouncer.log
+pidfile = $work/pgbouncer/pgbouncer.pid
+INI
+    [[ $(id -u) -eq 0 ]] && chown -R postgres "$work/pgbouncer"
+    # One descriptor per station: the soft limit (often 1024) raised to the hard one.
+    start_pooler=(sh -c 'ulimit -n "$(ulimit -Hn)"; exec pgbouncer -d "$1"' sh "$work/pgbouncer/pgbouncer.ini")
+    if [[ $(id -u) -eq 0 ]]; then runuser -u postgres -- "${start_pooler[@]}"; else "${start_pooler[@]}"; fi
+    for _ in $(seq 50); do pg_isready -q -h 127.0.0.1 -p "$pooler_port" && break; sleep 0.1; done
+    location="postgresql://bench_pc@127.0.0.1:$pooler_port/bench"
+    set -- --verify "$verify" "$@"
     ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac

@@ -77,7 +77,8 @@ logfile = $work/pgbouncer/pgbouncer.log
 pidfile = $work/pgbouncer/pgbouncer.pid
 INI
 [[ $(id -u) -eq 0 ]] && chown -R postgres "$work/pgbouncer"
-as_service pgbouncer -d "$work/pgbouncer/pgbouncer.ini"
+# One descriptor per client: the soft limit (often 1024) raised to the hard one.
+as_service sh -c 'ulimit -n "$(ulimit -Hn)"; exec pgbouncer -d "$1"' sh "$work/pgbouncer/pgbouncer.ini"
 for _ in $(seq 50); do
   [[ -s "$work/pgbouncer/pgbouncer.pid" ]] && pg_isready -q -h 127.0.0.1 -p "$pooler_port" && break
   sleep 0.1
