@@ -14,6 +14,10 @@
 # (POOL_SIZE server connections, default 20) and runs the stations as a login of the station
 # role through it, the final check as the database's owner directly. Prints the simulator's report, then the lowest available memory
 # (and how far below the start it went) and the highest one-minute load.
+#
+# RESTART_AT=SECONDS (server and pooler): the cluster is restarted (scripts/private-postgres.sh
+# restart: fast shutdown, started again with the same options) that many seconds after simulate
+# starts, in the background; pgbouncer stays up. A line says when the restart was done.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 usage="usage: run.sh BUILD_DIR file|server|pooler STATIONS [MINUTES] [ANSWER_EVERY] [SIMULATE OPTIONS...]"
@@ -23,11 +27,16 @@ stations="${3:?$usage}"
 minutes="${4:-1}"
 every="${5:-5}"
 shift $(( $# < 5 ? $# : 5 ))
+restart_at="${RESTART_AT:-}"
+if [[ -n "$restart_at" ]]; then
+  [[ "$restart_at" =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "RESTART_AT must be a number of seconds" >&2; exit 2; }
+  [[ "$engine" != file ]] || { echo "RESTART_AT needs the server or pooler engine" >&2; exit 2; }
+fi
 work="$(mktemp -d /tmp/quorinth-bench-XXXXXX)"
 chmod 711 "$work" # the server runs as its own user (as root: "postgres") and must reach its folder
 port=$((40000 + RANDOM % 10000))
 cleanup() {
-  kill "${sampler:-}" 2>/dev/null || true
+  kill "${sampler:-}" "${restarter:-}" 2>/dev/null || true
   [[ -f "$work/pgbouncer/pgbouncer.pid" ]] && kill "$(cat "$work/pgbouncer/pgbouncer.pid")" 2>/dev/null || true
   [[ "$engine" != file ]] && "$root/scripts/private-postgres.sh" stop "$work/pg" 2>/dev/null || true
   rm -rf "$work"
@@ -112,9 +121,21 @@ available() { awk '/MemAvailable/ {print int($2/1024)}' /proc/meminfo; }
 sampler=$!
 
 echo "== $engine, $stations stations, answer every $every s, $minutes min ($(nproc) cores, $(awk '/MemTotal/ {print int($2/1048576)}' /proc/meminfo) GB, available before: ${before} MB)"
+if [[ -n "$restart_at" ]]; then
+  (
+    sleep "$restart_at"
+    started=$(date +%s.%N)
+    "$root/scripts/private-postgres.sh" restart "$work/pg"
+    took=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN {printf "%.1f", b - a}')
+    echo "  server restarted $restart_at s after simulate started (the restart took $took s)"
+  ) &
+  restarter=$!
+fi
 status=0
 "$bin/quorinthctl" simulate "$location" --stations "$stations" --minutes "$minutes" --answer-every "$every" "$@" || status=$?
 kill "$sampler" 2>/dev/null || true
+# A run shorter than RESTART_AT ends without the restart.
+[[ -n "${restarter:-}" ]] && { kill "$restarter" 2>/dev/null && echo "  server not restarted: simulate ended first"; } || true
 awk -v before="$before" 'NR==1 || $1<min {min=$1} $2>load {load=$2} END {
   printf "  machine: lowest available memory %d MB (%d MB below the start: server and stations), highest 1-min load %.2f\n", min, before-min, load }' "$work/samples"
 exit $status
