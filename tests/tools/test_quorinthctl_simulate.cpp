@@ -227,6 +227,28 @@ private Q_SLOTS:
         QVERIFY2(figure(r.out, QStringLiteral("attempts written")) > 0, qPrintable(r.out));
     }
 
+    // The final check reads through --verify, not through the stations' location: pointed at
+    // a copy taken before the run, it finds the run's answers missing; at the same database,
+    // nothing.
+    void theFinalCheckReadsThroughVerify()
+    {
+        QTemporaryDir dir, before;
+        QCOMPARE(ctl({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+        const QString file = QStringLiteral("/Quorinth.mdb");
+        QVERIFY(QFile::copy(dir.path() + file, before.path() + file));
+        const QStringList run = {QStringLiteral("simulate"), dir.path(), QStringLiteral("--stations"), QStringLiteral("3"),
+                                 QStringLiteral("--minutes"), QStringLiteral("0.05"), QStringLiteral("--answer-every"),
+                                 QStringLiteral("0.1"), QStringLiteral("--verify")};
+        const Run elsewhere = ctl(run + QStringList{before.path()});
+        QCOMPARE(elsewhere.exitCode, 1);
+        QVERIFY2(figure(elsewhere.out, QStringLiteral("lost rows")) > 0, qPrintable(elsewhere.out + elsewhere.err));
+        // The first run's rows are there too: only this run's rows are compared.
+        const Run same = ctl(run + QStringList{dir.path()});
+        QVERIFY2(same.exitCode == 0, qPrintable(same.out + same.err));
+        QCOMPARE(figure(same.out, QStringLiteral("lost rows")), 0);
+        QCOMPARE(figure(same.out, QStringLiteral("duplicated rows")), 0);
+    }
+
     // The run took place but the database cannot be compared at the end: the report of the run
     // is printed all the same, with the reason, and the exit code says something is wrong.
     void aFailedComparisonKeepsTheReport()
