@@ -34,6 +34,8 @@ constexpr qsizetype IdsPerStatement = 500;
 // runs of them at once.
 constexpr qsizetype ParallelFrom = 20000;
 constexpr int MaxRuns = 4;
+// Rows of a result table read by one statement of a range.
+constexpr qint64 RowsPerStatement = 200000;
 
 QString analysedAttempts(const ResultsFilter::Where &where)
 {
@@ -389,9 +391,20 @@ private:
         if (!run.ids.isEmpty())
             return ForAttempts(db, run.ids, testSql, "No_ID", tests, &run.error) &&
                    ForAttempts(db, run.ids, essaySql, "No_ID", essays, &run.error);
-        const QString range = QStringLiteral(" ID between ? and ?");
-        return Sql::ReadEachRaw(db, testSql + range, {run.testRows.first, run.testRows.last}, tests, &run.error) &&
-               Sql::ReadEachRaw(db, essaySql + range, {run.essayRows.first, run.essayRows.last}, essays, &run.error);
+        return readRange(db, testSql, run.testRows, tests, &run.error) &&
+               readRange(db, essaySql, run.essayRows, essays, &run.error);
+    }
+
+    // A range of rows a slice at a time: a server's driver holds a statement's whole result,
+    // which for a history of millions of rows would be gigabytes at once.
+    static bool readRange(const QSqlDatabase &db, const QString &sql, const RowRange &range,
+                          const std::function<void(const SqlDialect::RawRow &)> &row, QString *error)
+    {
+        for (qint64 first = range.first; first <= range.last; first += RowsPerStatement)
+            if (!Sql::ReadEachRaw(db, sql + QStringLiteral(" ID between ? and ?"),
+                                  {first, std::min(range.last, first + RowsPerStatement - 1)}, row, error))
+                return false;
+        return true;
     }
 
     void mergeTextRuns(QList<TextRun> &runs)
