@@ -37,7 +37,7 @@ chmod 711 "$work" # the server runs as its own user (as root: "postgres") and mu
 port=$((40000 + RANDOM % 10000))
 cleanup() {
   kill "${sampler:-}" "${restarter:-}" 2>/dev/null || true
-  [[ -f "$work/pgbouncer/pgbouncer.pid" ]] && kill "$(cat "$work/pgbouncer/pgbouncer.pid")" 2>/dev/null || true
+  "$root/scripts/private-pgbouncer.sh" stop "$work/pgbouncer"
   [[ "$engine" != file ]] && "$root/scripts/private-postgres.sh" stop "$work/pg" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -82,29 +82,8 @@ SQL
     psql "$QUORINTH_PG_BASE/postgres" -qX -v ON_ERROR_STOP=1 -v pw="$station_pw" >/dev/null <<'SQL'
 CREATE ROLE bench_pc LOGIN PASSWORD :'pw' IN ROLE bench_station;
 SQL
-    mkdir -p "$work/pgbouncer"
-    (umask 077; printf '"bench_pc" "%s"\n' "$station_pw" > "$work/pgbouncer/userlist.txt")
-    cat > "$work/pgbouncer/pgbouncer.ini" <<INI
-[databases]
-bench = host=127.0.0.1 port=$port dbname=bench
-[pgbouncer]
-listen_addr = 127.0.0.1
-listen_port = $pooler_port
-unix_socket_dir =
-auth_type = scram-sha-256
-auth_file = $work/pgbouncer/userlist.txt
-pool_mode = transaction
-default_pool_size = $pool
-max_client_conn = $((stations + 100))
-ignore_startup_parameters = extra_float_digits
-logfile = $work/pgbouncer/pgbouncer.log
-pidfile = $work/pgbouncer/pgbouncer.pid
-INI
-    [[ $(id -u) -eq 0 ]] && chown -R postgres "$work/pgbouncer"
-    # One descriptor per station: the soft limit (often 1024) raised to the hard one.
-    start_pooler=(sh -c 'ulimit -n "$(ulimit -Hn)"; exec pgbouncer -d "$1"' sh "$work/pgbouncer/pgbouncer.ini")
-    if [[ $(id -u) -eq 0 ]]; then runuser -u postgres -- "${start_pooler[@]}"; else "${start_pooler[@]}"; fi
-    for _ in $(seq 50); do pg_isready -q -h 127.0.0.1 -p "$pooler_port" && break; sleep 0.1; done
+    "$root/scripts/private-pgbouncer.sh" start "$work/pgbouncer" "$pooler_port" "$port" bench bench_pc "$station_pw" \
+      "$pool" $((stations + 100))
     location="postgresql://bench_pc@127.0.0.1:$pooler_port/bench"
     set -- --verify "$verify" "$@"
     ;;

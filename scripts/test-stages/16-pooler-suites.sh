@@ -14,14 +14,8 @@ work="$(mktemp -d /tmp/quorinth-pooler.XXXXXX)"
 chmod 711 "$work" # the server and the pooler run as their own user when this runs as root
 port="${QUORINTH_TEST_PG_PORT:-54392}"
 pooler_port="${QUORINTH_TEST_POOLER_PORT:-54393}"
-as_service() {
-  # PostgreSQL and pgbouncer refuse to run as root.
-  if [[ $(id -u) -eq 0 ]]; then runuser -u postgres -- "$@"; else "$@"; fi
-}
 cleanup() {
-  if [[ -f "$work/pgbouncer/pgbouncer.pid" ]]; then
-    kill "$(cat "$work/pgbouncer/pgbouncer.pid")" 2>/dev/null || true
-  fi
+  "$root/scripts/private-pgbouncer.sh" stop "$work/pgbouncer"
   "$root/scripts/private-postgres.sh" stop "$work/pg" 2>/dev/null || true
   rm -rf "$work"
   echo "pooler stage: $((SECONDS - started)) s"
@@ -56,33 +50,7 @@ psql "$super_url" -qX -v ON_ERROR_STOP=1 -v station_pw="$station_pw" >/dev/null 
 CREATE ROLE station_pool LOGIN PASSWORD :'station_pw' IN ROLE exam_station;
 SQL
 
-mkdir -p "$work/pgbouncer"
-(umask 077
- printf '"station_pool" "%s"\n' "$station_pw" > "$work/pgbouncer/userlist.txt")
-cat > "$work/pgbouncer/pgbouncer.ini" <<INI
-[databases]
-exam = host=127.0.0.1 port=$port dbname=exam
-
-[pgbouncer]
-listen_addr = 127.0.0.1
-listen_port = $pooler_port
-unix_socket_dir =
-auth_type = scram-sha-256
-auth_file = $work/pgbouncer/userlist.txt
-pool_mode = transaction
-default_pool_size = 20
-max_client_conn = 2000
-ignore_startup_parameters = extra_float_digits
-logfile = $work/pgbouncer/pgbouncer.log
-pidfile = $work/pgbouncer/pgbouncer.pid
-INI
-[[ $(id -u) -eq 0 ]] && chown -R postgres "$work/pgbouncer"
-# One descriptor per client: the soft limit (often 1024) raised to the hard one.
-as_service sh -c 'ulimit -n "$(ulimit -Hn)"; exec pgbouncer -d "$1"' sh "$work/pgbouncer/pgbouncer.ini"
-for _ in $(seq 50); do
-  [[ -s "$work/pgbouncer/pgbouncer.pid" ]] && pg_isready -q -h 127.0.0.1 -p "$pooler_port" && break
-  sleep 0.1
-done
+"$root/scripts/private-pgbouncer.sh" start "$work/pgbouncer" "$pooler_port" "$port" exam station_pool "$station_pw"
 pooler_url="postgresql://station_pool@127.0.0.1:$pooler_port/exam"
 
 # (a) The driver's cases through the pooler, as the station login.
