@@ -129,7 +129,9 @@ TfrmItemQuestion::TfrmItemQuestion(QWidget *parent) : QDialog(parent)
 void TfrmItemQuestion::ShowItem(const ItemStatistics::ItemFigures &item)
 {
     const QLocale locale;
-    rvQuestion->setPlainText(item.item.question);
+    // In full where the stored text is known (formatting and pictures), else as listed.
+    if (item.item.stored.isNull() || !RichText::LoadRichTextFromField(*rvQuestion->document(), item.item.stored))
+        rvQuestion->setPlainText(item.item.question);
     lblBank->setText(item.item.bank);
     lblType->setText(QuestionTypes::NameOf(item.item.type));
     QStringList figures = {tr("points %1").arg(locale.toString(item.item.points, 'g', 6)),

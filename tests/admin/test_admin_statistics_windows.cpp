@@ -43,6 +43,8 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 using ItemStatistics::AnswerFigures;
@@ -857,6 +859,9 @@ private Q_SLOTS:
         while (q.next())
             answerIds << q.value(0).toInt();
         QCOMPARE(answerIds.size(), 3);
+        // The question as the editor stores it, with a bold word: shown so in the item window.
+        db->builder().exec(QStringLiteral("update tests set test_name=? where ID=?"),
+                           {QStringLiteral("{\\rtf1\\ansi Two plus {\\b two}?\\par}"), test});
         // Marked: the right "4" once, the wrong "5" twice.
         for (int marked : {0, 1, 1}) {
             const bool right = marked == 0;
@@ -886,6 +891,11 @@ private Q_SLOTS:
         QCOMPARE(window.Items()->item(0).attempts, 3);
         window.dbgItems->setFocus();
         QTest::keyClick(window.dbgItems, Qt::Key_Enter);
+        QTextDocument *question = window.frmQuestion->rvQuestion->document();
+        QCOMPARE(question->toPlainText(), QStringLiteral("Two plus two?"));
+        QTextCursor bold(question);
+        bold.setPosition(question->toPlainText().indexOf(QLatin1String("two")) + 1);
+        QCOMPARE(bold.charFormat().fontWeight(), int(QFont::Bold));
         QTableWidget *answers = window.frmQuestion->dbgAnswers;
         QVERIFY(!answers->isHidden());
         QCOMPARE(answers->rowCount(), 3);

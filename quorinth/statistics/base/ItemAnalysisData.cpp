@@ -564,6 +564,7 @@ private:
             Item item;
             item.bank = raw.bankName;
             item.question = raw.storedQuestion.isNull() ? QString() : m_plainText(raw.storedQuestion);
+            item.stored = raw.storedQuestion;
             item.type = raw.type;
             item.points = raw.points;
             if (QuestionTypes::HasAnswerRows(raw.type) && !QuestionTypes::IsEssay(raw.type))

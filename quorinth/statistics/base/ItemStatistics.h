@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -26,6 +27,7 @@ struct AnswerRow {
 struct Item {
     QString bank;
     QString question; // plain text
+    QVariant stored;  // the question as stored (rich text), to show it in full; null when unknown
     int type = 0;     // QuestionTypes::Code as stored
     double points = 0; // the item's full points (> 0 for facility and SD to be defined)
     // Known only for items of attempts that kept the answers chosen; empty otherwise.
